@@ -1,0 +1,52 @@
+# GoogleTest from the Debian sources in both trees, and one way to declare
+# a test program.
+include(CTest)
+include(GoogleTest)
+
+if(PELLAM_TESTS AND NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/third_party/googletest EXCLUDE_FROM_ALL)
+endif()
+
+# Every Windows test runs inside one Wine session (display, prefix and a
+# persistent wineserver) that these two fixture tests open and close.
+if(PELLAM_WINDOWS AND PELLAM_TESTS)
+  add_test(NAME wine_session_start
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run --build-dir ${CMAKE_BINARY_DIR} --session-start)
+  add_test(NAME wine_session_stop
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run --build-dir ${CMAKE_BINARY_DIR} --session-stop)
+  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session)
+  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session)
+endif()
+
+# pellam_add_gtest(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...])
+# Natively each test case is its own ctest test. Under Wine the whole program
+# is one ctest test: listing test cases would cost a Wine start per program at
+# every build.
+function(pellam_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
+  pellam_warnings(${name})
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  if(PELLAM_WINDOWS)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES
+      FIXTURES_REQUIRED wine_session
+      TIMEOUT ${T_TIMEOUT}
+      LABELS "wine;${T_LABELS}"
+      ENVIRONMENT "PELLAM_BUILD_DIR=${CMAKE_BINARY_DIR};PELLAM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "native;${T_LABELS}"
+                 ENVIRONMENT "PELLAM_BUILD_DIR=${CMAKE_BINARY_DIR};PELLAM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endif()
+endfunction()
