@@ -50,3 +50,31 @@ function(pellam_add_gtest name)
                  ENVIRONMENT "PELLAM_BUILD_DIR=${CMAKE_BINARY_DIR};PELLAM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 endfunction()
+
+# pellam_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n])
+# A libFuzzer target, built only in the sanitizer tree; its ctest test runs it
+# for a short fixed time over a copy of the seed corpus kept in the tree.
+function(pellam_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT PELLAM_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set(_work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  set(_corpus_args)
+  if(F_CORPUS)
+    set(_corpus_args ${F_CORPUS})
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+                   $<TARGET_FILE:${name}> -max_total_time=${F_SECONDS} -rss_limit_mb=1024
+                   ${_work} ${_corpus_args})
+  set_tests_properties(${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
+  file(MAKE_DIRECTORY ${_work})
+endfunction()
