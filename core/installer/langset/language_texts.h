@@ -40,6 +40,11 @@ std::string LanguageText(int number);
 // length written. A size of 0 writes nothing.
 std::size_t LanguageText(int number, char* buffer, std::size_t size);
 
+// For callers that have an English text of their own for a number: answers
+// true with the text when the current source or the program's own table
+// holds it, false (and `text` unchanged) otherwise.
+bool FindLanguageText(int number, std::string& text);
+
 // The program's own table alone: the text of 76 to 82, or nullptr.
 const char* BuiltInText(int number);
 
