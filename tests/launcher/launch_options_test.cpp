@@ -1,5 +1,6 @@
 // The launcher's argument parser: stored arguments and command line.
 
+#include "launch/home_directory.h"
 #include "launch/java_setting.h"
 #include "launch/launch_options.h"
 #include "launch/open_request.h"
@@ -145,6 +146,23 @@ TEST(OpenRequest, OnlyDrivePathsAreAbsolute) {
     EXPECT_EQ(ResolveRequestPath("C:\\base", "\\\\srv\\share\\a"), "C:\\base\\\\\\srv\\share\\a");
     EXPECT_EQ(ResolveRequestPath("C:\\base", "1:\\a"), "C:\\base\\1:\\a");
     EXPECT_EQ(ResolveRequestPath("C:\\base", "C:/a\\b"), "C:\\base\\C:/a\\b");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HomeDirectory, IsTwoLevelsAboveTheExecutable) {
+    using pellam::launch::HomeFromModulePath;
+    std::string home;
+    ASSERT_TRUE(HomeFromModulePath("C:\\Pellam\\bin\\pellam.exe", &home));
+    EXPECT_EQ(home, "C:\\Pellam");
+    ASSERT_TRUE(HomeFromModulePath("C:\\Pellam\\tools\\pellam.exe", &home));
+    EXPECT_EQ(home, "C:\\Pellam");
+    ASSERT_TRUE(HomeFromModulePath("C:\\bin\\pellam.exe", &home));
+    EXPECT_EQ(home, "C:");
+    EXPECT_FALSE(HomeFromModulePath("C:\\pellam.exe", &home));
+    EXPECT_FALSE(HomeFromModulePath("pellam.exe", &home));
 }
 
 }  // namespace
