@@ -45,6 +45,15 @@ std::vector<std::string> ExportedNames(HMODULE module) {
     return names;
 }
 
+std::vector<std::string> ImportedDlls(HMODULE module) {
+    std::vector<std::string> names;
+    IMAGE_DATA_DIRECTORY dir = Directory(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
+    if (dir.VirtualAddress == 0) return names;
+    for (auto* desc = At<IMAGE_IMPORT_DESCRIPTOR>(module, dir.VirtualAddress); desc->Name != 0; ++desc)
+        names.push_back(At<const char>(module, desc->Name));
+    return names;
+}
+
 ImportPatch::ImportPatch(HMODULE module, const char* dll, const char* function, void* replacement) {
     IMAGE_DATA_DIRECTORY dir = Directory(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
     if (dir.VirtualAddress == 0) return;

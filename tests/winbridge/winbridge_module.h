@@ -28,6 +28,9 @@ struct WinbridgeModule {
 // The names in a loaded module's export table.
 std::vector<std::string> ExportedNames(HMODULE module);
 
+// The DLLs a loaded module imports from, as its import table names them.
+std::vector<std::string> ImportedDlls(HMODULE module);
+
 // Points the module's import of dll!function at `replacement` until the
 // object goes away; original() is what it pointed at before.
 class ImportPatch {

@@ -95,6 +95,14 @@ TEST_F(Winbridge, ExportsExactlyTheTwoStandardCallNames) {
     EXPECT_THAT(names, ElementsAre("_Java_nativ_W32Native_getEnv@12", "_Java_nativ_W32Native_getRegStringValue@20"));
 }
 
+TEST_F(Winbridge, NeedsNothingButSystemLibraries) {
+    // A JVM's directory holds no compiler runtime DLLs.
+    std::vector<std::string> dlls = ImportedDlls(module_->module);
+    for (std::string& name : dlls) CharUpperA(name.data());
+    std::sort(dlls.begin(), dlls.end());
+    EXPECT_THAT(dlls, ElementsAre("ADVAPI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL"));
+}
+
 // --- getEnv -----------------------------------------------------------------
 
 constexpr const char* kVariable = "PELLAM_WINBRIDGE_TEST";
