@@ -33,10 +33,11 @@ std::optional<std::string> EnvironmentValue(const char* name) {
     DWORD result = GetEnvironmentVariableA(name, buffer.data(), kFirstEnvironmentBuffer);
     // A result not below the buffer size is the size needed (its NUL
     // included). Another thread may let the value grow between two queries,
-    // so ask again until it fits.
+    // so ask again until it fits; every retry asks for more than before.
     while (result >= buffer.size()) {
-        buffer.assign(result, '\0');
-        result = GetEnvironmentVariableA(name, buffer.data(), result);
+        DWORD size = result > buffer.size() ? result : static_cast<DWORD>(buffer.size() + 1);
+        buffer.assign(size, '\0');
+        result = GetEnvironmentVariableA(name, buffer.data(), size);
     }
     if (result == 0) return std::nullopt;
     buffer.resize(result);
