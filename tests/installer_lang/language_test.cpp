@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "installer/langset/check_hook.h"
+#include "installer/check/check.h"
 #include "installer/langset/language_table.h"
 #include "installer/langset/language_texts.h"
+#include "installer/porttype/porttype.h"
 
 namespace pellam::installer {
 namespace {
@@ -48,58 +48,74 @@ TEST(LanguageTable, CodesAndNamesOfIndexes) {
     EXPECT_EQ(LanguageIndexOfName(nullptr), -1);
 }
 
+std::vector<std::string>& CheckReports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
 TEST(LanguageTable, BadIndexGivesTheCheckDiagnosticAndAnEmptyAnswer) {
-    std::vector<std::string> messages;
-    LanguageCheckHandler previous =
-        SetLanguageCheckHandler([&](const std::string& m) { messages.push_back(m); });
+    CheckReports().clear();
+    const CheckReporter previous =
+        SetCheckReporter([](const char* text) { CheckReports().emplace_back(text); });
     EXPECT_STREQ(LanguageCode(15), "");
     EXPECT_STREQ(LanguageName(-1), "");
     EXPECT_STREQ(LanguageCode(7), "nld");
-    SetLanguageCheckHandler(previous);
-    ASSERT_EQ(messages.size(), 2u);
-    for (const std::string& m : messages) {
+    SetCheckReporter(previous);
+    ASSERT_EQ(CheckReports().size(), 2u);
+    const std::string tail = " in file langset";
+    for (const std::string& m : CheckReports()) {
         EXPECT_EQ(m.rfind("Check failed at line ", 0), 0u) << m;
-        EXPECT_NE(m.find(" in file langset"), std::string::npos) << m;
+        ASSERT_GT(m.size(), tail.size());
+        EXPECT_EQ(m.substr(m.size() - tail.size()), tail) << m;
     }
 }
 
-// Feeds a fixed list of adaptive ints, as the script's stream would.
-struct IntFeed {
-    std::vector<std::int32_t> values;
-    std::size_t used = 0;
-    bool operator()(std::int32_t& v) {
-        if (used == values.size()) {
-            return false;
-        }
-        v = values[used++];
-        return true;
+// The offer as the script carries it: default, then the flags, then whatever
+// field follows (777), written with the stream's own writer.
+std::vector<std::uint8_t> OfferBytes(bool narrow, int flagCount) {
+    MemoryOutputStream out;
+    out.setNarrow(narrow);
+    out.writeInt(5);
+    for (int i = 0; i < flagCount; ++i) {
+        out.writeInt(i == 5 || i == 3 || i == 13 ? 1 : 0);
     }
-};
+    out.writeInt(777);
+    return out.bytes();
+}
 
 TEST(LanguageSet, FlagCountFollowsTheFormatVersion) {
-    std::vector<std::int32_t> stream = {5};
-    for (int i = 0; i < 20; ++i) {
-        stream.push_back(i == 5 || i == 3 || i == 13 ? 1 : 0);
+    for (bool narrow : {true, false}) {
+        SCOPED_TRACE(narrow ? "narrow" : "wide");
+        const std::vector<std::uint8_t> old = OfferBytes(narrow, 11);
+        MemoryInputStream oldStream(old);
+        oldStream.setNarrow(narrow);
+        oldStream.setFormatVersion(301);
+        LanguageSet v301;
+        ASSERT_TRUE(v301.read(oldStream));
+        EXPECT_EQ(v301.defaultIndex, 5);
+        EXPECT_TRUE(v301.offers(3));
+        EXPECT_FALSE(v301.offers(13));  // beyond the 11 flags of the old format
+        std::int32_t next = 0;
+        ASSERT_TRUE(oldStream.readInt(next));
+        EXPECT_EQ(next, 777);
+
+        const std::vector<std::uint8_t> current = OfferBytes(narrow, 20);
+        MemoryInputStream currentStream(current);
+        currentStream.setNarrow(narrow);
+        currentStream.setFormatVersion(302);
+        LanguageSet v302;
+        ASSERT_TRUE(v302.read(currentStream));
+        EXPECT_TRUE(v302.offers(13));
+        ASSERT_TRUE(currentStream.readInt(next));
+        EXPECT_EQ(next, 777);
+
+        // An old offer read as a new one runs past the end of the data.
+        MemoryInputStream misread(old);
+        misread.setNarrow(narrow);
+        misread.setFormatVersion(302);
+        LanguageSet truncated;
+        EXPECT_FALSE(truncated.read(misread));
     }
-    stream.push_back(777);  // the next field of the script
-
-    IntFeed old{stream};
-    LanguageSet v301;
-    ASSERT_TRUE(v301.read(std::ref(old), 301));
-    EXPECT_EQ(old.used, 12u);
-    EXPECT_EQ(v301.defaultIndex, 5);
-    EXPECT_TRUE(v301.offers(3));
-    EXPECT_FALSE(v301.offers(13));  // beyond the 11 flags of the old format
-
-    IntFeed current{stream};
-    LanguageSet v302;
-    ASSERT_TRUE(v302.read(std::ref(current), 302));
-    EXPECT_EQ(current.used, 21u);
-    EXPECT_TRUE(v302.offers(13));
-
-    IntFeed shortFeed{std::vector<std::int32_t>(stream.begin(), stream.begin() + 15)};
-    LanguageSet truncated;
-    EXPECT_FALSE(truncated.read(std::ref(shortFeed), 302));
 }
 
 TEST(LanguageSet, ChoiceTakesTheSystemLanguageOnlyWhenOffered) {

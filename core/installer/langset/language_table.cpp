@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-#include "installer/langset/check_hook.h"
+#include "installer/check/check.h"
+#include "installer/porttype/porttype.h"
 
 namespace pellam::installer {
 
@@ -59,7 +60,7 @@ bool ValidIndex(int index, int line) {
     if (index >= 0 && index < kLanguageCount) {
         return true;
     }
-    LanguageCheckFailed(line, "langset");
+    ReportCheckFailure(line, "langset");  // the module's own stem
     return false;
 }
 
@@ -106,13 +107,13 @@ bool LanguageSet::offers(int index) const {
     return index >= 0 && index < kLanguageCount && available[index] != 0;
 }
 
-bool LanguageSet::read(const std::function<bool(std::int32_t&)>& readInt, int formatVersion) {
-    if (!readInt(defaultIndex)) {
+bool LanguageSet::read(InputStream& stream) {
+    if (!stream.readInt(defaultIndex)) {
         return false;
     }
-    const int count = FlagCount(formatVersion);
+    const int count = FlagCount(stream.formatVersion());
     for (int i = 0; i < count; ++i) {
-        if (!readInt(available[i])) {
+        if (!stream.readInt(available[i])) {
             return false;
         }
     }

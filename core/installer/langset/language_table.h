@@ -5,9 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 namespace pellam::installer {
+
+class InputStream;
 
 constexpr int kLanguageCount = 15;
 constexpr int kUsEnglishIndex = 3;
@@ -43,10 +44,10 @@ struct LanguageSet {
     // True when index is within the table and flagged as offered.
     bool offers(int index) const;
 
-    // Reads the default and the flags in stream order through `readInt` (the
-    // stream's adaptive-int reader). A failed read fails the whole read; the
-    // values read before it stay.
-    bool read(const std::function<bool(std::int32_t&)>& readInt, int formatVersion);
+    // Reads the default and the flags (adaptive ints) in stream order, as
+    // many flags as the stream's format version carries. A failed read fails
+    // the whole read; the values read before it stay.
+    bool read(InputStream& stream);
 
     // The offer of one language only, default and sole flag alike (the
     // uninstaller speaks the installation's language whatever the system's).
