@@ -1,0 +1,575 @@
+// The operation log: every kind through the writer and the reader, phases and
+// states, damaged logs, texts by number, the working file and its placing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "installer/check/check.h"
+#include "installer/oplog/oplog.h"
+#include "installer/oplog/oplog_records.h"
+#include "test_files.h"
+
+namespace pellam::installer {
+namespace {
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using pellam::test::ReadWholeFile;
+using pellam::test::ScratchDirectory;
+using pellam::test::WriteWholeFile;
+
+OpLogHeader SampleHeader() {
+    OpLogHeader h;
+    h.uninstallMode = 1;
+    h.languageIndex = 3;
+    h.settingsValueA = 17;
+    h.settingsValueB = -4;
+    h.undoStepMillis = 100;
+    h.productName = "Pellam 4.2";
+    return h;
+}
+
+std::vector<std::uint8_t> HeaderBytes(const OpLogHeader& h = SampleHeader()) {
+    MemoryOutputStream out;
+    EXPECT_TRUE(h.writeRecord(out));
+    return out.bytes();
+}
+
+std::string Describe(const OpLogRecord& r) {
+    std::string text = OpLogKindName(static_cast<std::int32_t>(r.kind()));
+    for (const auto& [name, value] : r.describe()) text += " " + name + "=" + value;
+    return text;
+}
+
+GroupItemBlock SampleItem() {
+    GroupItemBlock item;
+    item.x = 10;
+    item.y = -20;
+    item.hotKey = 0x0641;
+    item.iconIndex = 2;
+    item.startMinimized = 1;
+    std::strcpy(item.name, "Pellam");
+    std::strcpy(item.commandLine, "C:\\Pellam\\bin\\pellam.exe -open");
+    std::strcpy(item.iconPath, "C:\\Pellam\\bin\\pellam.ico");
+    std::strcpy(item.defaultDirectory, "C:\\Pellam");
+    return item;
+}
+
+struct KindCase {
+    OpLogKind kind;
+    std::function<bool(OpLogWriter&)> write;
+    std::string described;
+};
+
+std::vector<KindCase> EveryKind() {
+    static const std::uint8_t data[] = {1, 2, 3, 0xFF};
+    return {
+        {OpLogKind::DirCreated, [](OpLogWriter& w) { return w.logDirCreated("C:\\Pellam"); },
+         R"(DirCreated path="C:\\Pellam")"},
+        {OpLogKind::DirRemoved, [](OpLogWriter& w) { return w.logDirRemoved("C:\\Old"); },
+         R"(DirRemoved path="C:\\Old")"},
+        {OpLogKind::FileDeleted, [](OpLogWriter& w) { return w.logFileDeleted("C:\\a.txt"); },
+         R"(FileDeleted path="C:\\a.txt")"},
+        {OpLogKind::FileMoved, [](OpLogWriter& w) { return w.logFileMoved("C:\\a", "C:\\b"); },
+         R"(FileMoved from="C:\\a" to="C:\\b")"},
+        {OpLogKind::FileCreated, [](OpLogWriter& w) { return w.logFileCreated("C:\\new.dll"); },
+         R"(FileCreated path="C:\\new.dll")"},
+        {OpLogKind::FileSizeSaved, [](OpLogWriter& w) { return w.logFileSizeSaved("C:\\log.txt", 4096); },
+         R"(FileSizeSaved path="C:\\log.txt" size=4096)"},
+        {OpLogKind::AttributesChanged, [](OpLogWriter& w) { return w.logAttributesChanged("C:\\r.txt", 1, 32); },
+         R"(AttributesChanged path="C:\\r.txt" old=1 new=32)"},
+        {OpLogKind::IniSectionAdded, [](OpLogWriter& w) { return w.logIniSectionAdded("C:\\w.ini", "Pellam"); },
+         R"(IniSectionAdded file="C:\\w.ini" section="Pellam")"},
+        {OpLogKind::IniSectionDeleted, [](OpLogWriter& w) { return w.logIniSectionDeleted("C:\\w.ini", "Old"); },
+         R"(IniSectionDeleted file="C:\\w.ini" section="Old")"},
+        {OpLogKind::IniEntryInserted,
+         [](OpLogWriter& w) { return w.logIniEntryInserted("C:\\s.ini", "386Enh", "device", 2); },
+         R"(IniEntryInserted file="C:\\s.ini" section="386Enh" key="device" index=2)"},
+        {OpLogKind::IniEntryDeleted,
+         [](OpLogWriter& w) { return w.logIniEntryDeleted("C:\\s.ini", "386Enh", "device", "vpd.386", 1); },
+         R"(IniEntryDeleted file="C:\\s.ini" section="386Enh" key="device" old="vpd.386" index=1)"},
+        {OpLogKind::IniEntryChanged,
+         [](OpLogWriter& w) { return w.logIniEntryChanged("C:\\w.ini", "Intl", "sLanguage", "deu", 0); },
+         R"(IniEntryChanged file="C:\\w.ini" section="Intl" key="sLanguage" old="deu" index=0)"},
+        {OpLogKind::GroupCreated, [](OpLogWriter& w) { return w.logGroupCreated("Pellam"); },
+         R"(GroupCreated group="Pellam")"},
+        {OpLogKind::GroupDeleted, [](OpLogWriter& w) { return w.logGroupDeleted("Old group"); },
+         R"(GroupDeleted group="Old group")"},
+        {OpLogKind::GroupItemCreated, [](OpLogWriter& w) { return w.logGroupItemCreated("Pellam", "Readme"); },
+         R"(GroupItemCreated group="Pellam" item="Readme")"},
+        {OpLogKind::GroupItemDeleted, [](OpLogWriter& w) { return w.logGroupItemDeleted("Pellam", SampleItem()); },
+         R"(GroupItemDeleted group="Pellam" name="Pellam" command="C:\\Pellam\\bin\\pellam.exe -open" )"
+         R"(icon="C:\\Pellam\\bin\\pellam.ico" iconIndex=2 directory="C:\\Pellam" x=10 y=-20 hotKey=1601 minimized=1)"},
+        {OpLogKind::RegKeyCreated, [](OpLogWriter& w) { return w.logRegKeyCreated(0, "Software\\VANTOR\\PELLAM"); },
+         R"(RegKeyCreated key="HKLM\\Software\\VANTOR\\PELLAM")"},
+        {OpLogKind::RegKeyDeleted, [](OpLogWriter& w) { return w.logRegKeyDeleted(2, "Software\\Old"); },
+         R"(RegKeyDeleted key="HKCU\\Software\\Old")"},
+        {OpLogKind::RegValueCreated,
+         [](OpLogWriter& w) { return w.logRegValueCreated(1, ".pel", "Content Type"); },
+         R"(RegValueCreated key="HKCR\\.pel" value="Content Type")"},
+        {OpLogKind::RegValueChanged,
+         [](OpLogWriter& w) { return w.logRegValueChanged(3, ".DEFAULT\\X", "Path", 1, 4, data); },
+         R"(RegValueChanged key="HKUS\\.DEFAULT\\X" value="Path" type=1 size=4 data=010203FF)"},
+        {OpLogKind::RegValueDeleted,
+         [](OpLogWriter& w) { return w.logRegValueDeleted(4, "System\\Y", "", 3, 0, nullptr); },
+         R"(RegValueDeleted key="HKCF\\System\\Y" value="" type=3 size=0 data=)"},
+        {OpLogKind::FontAdded, [](OpLogWriter& w) { return w.logFontAdded("C:\\WINDOWS\\FONTS\\trv10.ttf"); },
+         R"(FontAdded path="C:\\WINDOWS\\FONTS\\trv10.ttf")"},
+        {OpLogKind::OleServerRegistered, [](OpLogWriter& w) { return w.logOleServerRegistered("C:\\p\\ole.dll"); },
+         R"(OleServerRegistered path="C:\\p\\ole.dll")"},
+        {OpLogKind::OpaqueData, [](OpLogWriter& w) { return w.logOpaqueData(42, 3, data); },
+         R"(OpaqueData id=42 size=3 data=010203)"},
+    };
+}
+
+OpLogReadResult Read(const std::vector<std::uint8_t>& bytes, OpLogHeader& header, OpLogRecordList& records,
+                     bool keepNeverUndo = false) {
+    MemoryInputStream in(bytes);
+    OpLogReadOptions options;
+    options.keepNeverUndo = keepNeverUndo;
+    return ReadOpLog(in, header, records, options);
+}
+
+TEST(OpLog, EveryKindRoundTripsThroughWriterAndReader) {
+    std::vector<KindCase> cases = EveryKind();
+    ASSERT_EQ(cases.size(), static_cast<std::size_t>(kOpLogKindCount));
+    MemoryOutputStream out;
+    ASSERT_TRUE(SampleHeader().writeRecord(out));
+    StreamOpLogWriter writer(out);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        writer.setPhase(static_cast<std::int32_t>(i % 2));
+        ASSERT_TRUE(cases[i].write(writer)) << Describe(*CreateOpLogRecord(static_cast<int>(cases[i].kind)));
+    }
+
+    OpLogHeader header;
+    OpLogRecordList records;
+    OpLogReadResult result = Read(out.bytes(), header, records);
+    ASSERT_TRUE(result.ok()) << result.describe();
+    EXPECT_EQ(header.uninstallMode, 1);
+    EXPECT_EQ(header.languageIndex, 3);
+    EXPECT_EQ(header.settingsValueA, 17);
+    EXPECT_EQ(header.settingsValueB, -4);
+    EXPECT_EQ(header.undoStepMillis, 100);
+    EXPECT_EQ(header.productName, "Pellam 4.2");
+    ASSERT_EQ(records.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(records[i]->kind(), cases[i].kind);
+        EXPECT_EQ(records[i]->phase, static_cast<std::int32_t>(i % 2));
+        EXPECT_EQ(Describe(*records[i]), cases[i].described);
+    }
+    // The item block keeps every byte of the item.
+    auto* item = dynamic_cast<GroupItemDeletedRecord*>(records[15].get());
+    ASSERT_NE(item, nullptr);
+    std::uint8_t expected[GroupItemBlock::kSize], actual[GroupItemBlock::kSize];
+    SampleItem().encode(expected);
+    item->item.encode(actual);
+    EXPECT_EQ(std::memcmp(expected, actual, sizeof expected), 0);
+}
+
+TEST(OpLog, EnvelopeAndBodyBytesAreLittleEndianFourByteIntegers) {
+    MemoryOutputStream out;
+    StreamOpLogWriter writer(out);
+    writer.setPhase(1);
+    ASSERT_TRUE(writer.logFileSizeSaved("ab", 0x01020304));
+    EXPECT_EQ(out.bytes(), (std::vector<std::uint8_t>{5, 0, 0, 0, 1, 0, 0, 0, 2, 'a', 'b', 4, 3, 2, 1}));
+
+    MemoryOutputStream item;
+    StreamOpLogWriter itemWriter(item);
+    ASSERT_TRUE(itemWriter.logGroupItemDeleted("g", SampleItem()));
+    EXPECT_EQ(item.bytes().size(), 4 + 4 + 2 + GroupItemBlock::kSize);
+    // Offsets of the block: name at 20, command line at 80.
+    const std::uint8_t* block = item.bytes().data() + 10;
+    EXPECT_EQ(block[4], 0xEC);  // y = -20
+    EXPECT_STREQ(reinterpret_cast<const char*>(block + 20), "Pellam");
+    EXPECT_STREQ(reinterpret_cast<const char*>(block + 80), "C:\\Pellam\\bin\\pellam.exe -open");
+    EXPECT_STREQ(reinterpret_cast<const char*>(block + 852), "C:\\Pellam");
+}
+
+TEST(OpLog, HeaderOnlyLoadsAsAnEmptyList) {
+    OpLogHeader header;
+    OpLogRecordList records;
+    EXPECT_TRUE(Read(HeaderBytes(), header, records).ok());
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(header.productName, "Pellam 4.2");
+}
+
+TEST(OpLog, PhasesGiveInitialStatesAndNeverUndoIsDropped) {
+    MemoryOutputStream out;
+    SampleHeader().writeRecord(out);
+    StreamOpLogWriter writer(out);
+    struct Step {
+        std::int32_t phase;
+        bool fileDeleted;
+    };
+    const Step steps[] = {{0, false}, {1, false}, {2, false}, {0, true}, {1, true}, {2, true}};
+    for (const Step& s : steps) {
+        writer.setPhase(s.phase);
+        if (s.fileDeleted) {
+            writer.logFileDeleted("C:\\gone.txt");
+        } else {
+            writer.logFileCreated("C:\\made.txt");
+        }
+    }
+    OpLogHeader header;
+    OpLogRecordList records;
+    ASSERT_TRUE(Read(out.bytes(), header, records).ok());
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0]->state, OpLogState::Pending);
+    EXPECT_EQ(records[1]->state, OpLogState::Kept);
+    EXPECT_EQ(records[2]->state, OpLogState::NotUndoable);
+    EXPECT_EQ(records[3]->state, OpLogState::NotUndoable);
+    EXPECT_EQ(records[2]->kind(), OpLogKind::FileDeleted);
+    EXPECT_FALSE(records[2]->isUndoable());
+    EXPECT_TRUE(records[0]->isUndoable());
+
+    OpLogRecordList all;
+    ASSERT_TRUE(Read(out.bytes(), header, all, /*keepNeverUndo=*/true).ok());
+    EXPECT_EQ(all.size(), 6u);
+}
+
+TEST(OpLog, PhaseOutsideTheRangeIsACheckFailureAndTheRecordIsKept) {
+    ScratchDirectory dir;
+    std::string diagnostics = dir.file("diagnostics.txt");
+    SetCheckDiagnosticsFile(diagnostics);
+    std::vector<std::uint8_t> bytes = HeaderBytes();
+    MemoryOutputStream out;
+    StreamOpLogWriter writer(out);
+    writer.setPhase(7);
+    ASSERT_TRUE(writer.logDirCreated("C:\\x"));
+    bytes.insert(bytes.end(), out.bytes().begin(), out.bytes().end());
+
+    OpLogHeader header;
+    OpLogRecordList records;
+    ASSERT_TRUE(Read(bytes, header, records).ok());
+    SetCheckDiagnosticsFile("");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->phase, 7);
+    EXPECT_EQ(records[0]->state, OpLogState::Kept);
+    EXPECT_THAT(ReadWholeFile(diagnostics), ContainsRegex("^Check failed at line [0-9]+ in file oplog\r?\n$"));
+}
+
+TEST(OpLog, OpaqueDataOfSizeZeroAndNegativeSizes) {
+    MemoryOutputStream out;
+    SampleHeader().writeRecord(out);
+    StreamOpLogWriter writer(out);
+    ASSERT_TRUE(writer.logOpaqueData(9, 0, nullptr));
+    EXPECT_FALSE(writer.logOpaqueData(9, -1, nullptr));  // refused: nothing written
+    EXPECT_FALSE(writer.logRegValueChanged(0, "k", "v", 1, -4, nullptr));
+    OpLogHeader header;
+    OpLogRecordList records;
+    ASSERT_TRUE(Read(out.bytes(), header, records).ok());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Describe(*records[0]), "OpaqueData id=9 size=0 data=");
+
+    // A negative size on file: kind 22, and the registry kinds likewise.
+    struct Case {
+        std::int32_t kind;
+        std::vector<std::uint8_t> body;
+    };
+    const Case cases[] = {
+        {22, {9, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {19, {1, 'k', 0, 0, 0, 0, 1, 'v', 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::vector<std::uint8_t> bytes = HeaderBytes();
+        MemoryOutputStream env;
+        env.writeInt32(c.kind);
+        env.writeInt32(0);
+        bytes.insert(bytes.end(), env.bytes().begin(), env.bytes().end());
+        bytes.insert(bytes.end(), c.body.begin(), c.body.end());
+        OpLogRecordList r;
+        OpLogReadResult result = Read(bytes, header, r);
+        EXPECT_EQ(result.error, OpLogError::BadRecord);
+        EXPECT_THAT(result.describe(), HasSubstr(kOpLogBadData));
+    }
+}
+
+TEST(OpLog, HugeDeclaredSizeInAShortFileFailsWithoutTakingTheMemory) {
+    std::vector<std::uint8_t> bytes = HeaderBytes();
+    MemoryOutputStream env;
+    env.writeInt32(22);
+    env.writeInt32(0);
+    env.writeInt32(1);
+    env.writeInt32(0x7FFFFFFF);
+    env.writeBytes("abc", 3);
+    bytes.insert(bytes.end(), env.bytes().begin(), env.bytes().end());
+    OpLogHeader header;
+    OpLogRecordList records;
+    EXPECT_EQ(Read(bytes, header, records).error, OpLogError::BadRecord);
+}
+
+TEST(OpLog, EveryCutInsideARecordFailsAndEveryCutBetweenRecordsIsTheEnd) {
+    MemoryOutputStream out;
+    SampleHeader().writeRecord(out);
+    std::vector<std::size_t> boundaries = {out.bytes().size()};
+    StreamOpLogWriter writer(out);
+    for (const KindCase& c : EveryKind()) {
+        ASSERT_TRUE(c.write(writer));
+        boundaries.push_back(out.bytes().size());
+    }
+    const std::vector<std::uint8_t>& full = out.bytes();
+    for (std::size_t cut = 0; cut <= full.size(); ++cut) {
+        std::vector<std::uint8_t> prefix(full.begin(), full.begin() + cut);
+        OpLogHeader header;
+        OpLogRecordList records;
+        OpLogReadResult result = Read(prefix, header, records);
+        bool boundary = std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
+        if (cut < boundaries[0]) {
+            EXPECT_EQ(result.error, OpLogError::BadHeader) << cut;
+        } else if (boundary) {
+            EXPECT_TRUE(result.ok()) << cut << ": " << result.describe();
+        } else {
+            EXPECT_EQ(result.error, OpLogError::BadRecord) << cut;
+        }
+    }
+}
+
+TEST(OpLog, UnknownKindsFailTheLoad) {
+    for (std::int32_t kind : {24, -1, 0x7FFFFFFF}) {
+        SCOPED_TRACE(kind);
+        std::vector<std::uint8_t> bytes = HeaderBytes();
+        MemoryOutputStream good;
+        StreamOpLogWriter writer(good);
+        writer.logDirCreated("C:\\a");
+        good.writeInt32(kind);
+        good.writeInt32(0);
+        bytes.insert(bytes.end(), good.bytes().begin(), good.bytes().end());
+        OpLogHeader header;
+        OpLogRecordList records;
+        OpLogReadResult result = Read(bytes, header, records);
+        EXPECT_EQ(result.error, OpLogError::UnknownKind);
+        EXPECT_EQ(result.recordIndex, 1u);
+        EXPECT_EQ(records.size(), 1u);  // what came before the damage
+        EXPECT_THAT(result.describe(), HasSubstr("unknown kind " + std::to_string(kind)));
+    }
+}
+
+TEST(OpLog, PathsLongerThan259AreRefusedByWriterAndReader) {
+    MemoryOutputStream out;
+    StreamOpLogWriter writer(out);
+    EXPECT_TRUE(writer.logDirCreated(std::string(259, 'd')));
+    std::size_t afterGood = out.bytes().size();
+    EXPECT_FALSE(writer.logDirCreated(std::string(260, 'd')));
+    EXPECT_FALSE(writer.logFileMoved("C:\\a", std::string(300, 'b')));
+    EXPECT_FALSE(writer.logRegKeyCreated(0, std::string(260, 'k')));
+    EXPECT_EQ(out.bytes().size(), afterGood);
+    // Texts are not bounded by a path buffer.
+    EXPECT_TRUE(writer.logGroupCreated(std::string(1000, 'g')));
+    EXPECT_FALSE(writer.logGroupCreated(std::string(65536, 'g')));
+
+    std::vector<std::uint8_t> bytes = HeaderBytes();
+    MemoryOutputStream bad;
+    bad.writeInt32(0);
+    bad.writeInt32(0);
+    bad.writeString(std::string(260, 'p'));
+    bytes.insert(bytes.end(), bad.bytes().begin(), bad.bytes().end());
+    OpLogHeader header;
+    OpLogRecordList records;
+    EXPECT_EQ(Read(bytes, header, records).error, OpLogError::BadRecord);
+}
+
+TEST(OpLog, NullWriterWritesNothingAndAnswersTrue) {
+    NullOpLogWriter writer;
+    for (const KindCase& c : EveryKind()) EXPECT_TRUE(c.write(writer));
+}
+
+// ---- texts ---------------------------------------------------------------------
+
+OpLogTextLookup FakeTexts() {
+    static const std::map<int, std::string> table = {
+        {5, "Register server %s"},
+        {6, "Server: %s"},
+        {156, "Pending"},
+        {160, "Failed"},
+        {161, "Create directory %s"},
+        {162, "Directory: %s"},
+        {165, "From: %s\r\nTo: %s"},
+        {170, "File: %s\r\nSize: %d bytes"},
+        {176, "File: %s\r\nSection: %s\r\nKey: %s\r\nIndex: %d\r\nOld value: %s"},
+        {187, "Group: %s\r\nItem: %s\r\nCommand: %s\r\nIcon: %s,%d\r\nDirectory: %s"},
+        {188, "Create key %s"},
+        {189, "Key: %s"},
+        {193, "Create value %s %s"},
+        {194, "Key: %s\r\nValue: %s"},
+        {198, "Data %d"},
+    };
+    return [](int number) {
+        auto it = table.find(number);
+        return it == table.end() ? std::string("NO SUCH STRING!!!") : it->second;
+    };
+}
+
+TEST(OpLogTexts, ShortAndDetailTextsByNumberWithTheirArguments) {
+    MemoryOutputStream out;
+    SampleHeader().writeRecord(out);
+    StreamOpLogWriter writer(out);
+    writer.logDirCreated("C:\\P");
+    writer.logFileMoved("C:\\a", "C:\\b");
+    writer.logFileSizeSaved("C:\\f", 12);
+    writer.logIniEntryChanged("C:\\w.ini", "Intl", "sLanguage", "deu", 1);
+    writer.logGroupItemDeleted("Pellam", SampleItem());
+    writer.logRegKeyCreated(0, "Software\\V");
+    writer.logRegValueCreated(9, "Odd", "Name");
+    writer.logOpaqueData(42, 0, nullptr);
+    writer.logOleServerRegistered("C:\\s.dll");
+    writer.logFontAdded("C:\\f.ttf");
+    OpLogHeader header;
+    OpLogRecordList r;
+    ASSERT_TRUE(Read(out.bytes(), header, r).ok());
+    ASSERT_EQ(r.size(), 10u);
+    OpLogTextLookup texts = FakeTexts();
+    EXPECT_EQ(r[0]->shortText(texts), "Create directory C:\\P");
+    EXPECT_EQ(r[0]->detailText(texts), "Directory: C:\\P");
+    EXPECT_EQ(r[1]->detailText(texts), "From: C:\\a\r\nTo: C:\\b");
+    EXPECT_EQ(r[2]->detailText(texts), "File: C:\\f\r\nSize: 12 bytes");
+    EXPECT_EQ(r[3]->detailText(texts), "File: C:\\w.ini\r\nSection: Intl\r\nKey: sLanguage\r\nIndex: 1\r\nOld value: deu");
+    EXPECT_EQ(r[4]->detailText(texts),
+              "Group: Pellam\r\nItem: Pellam\r\nCommand: C:\\Pellam\\bin\\pellam.exe -open\r\n"
+              "Icon: C:\\Pellam\\bin\\pellam.ico,2\r\nDirectory: C:\\Pellam");
+    EXPECT_EQ(r[5]->shortText(texts), "Create key HKLM\\Software\\V");
+    EXPECT_EQ(r[5]->detailText(texts), "Key: HKEY_LOCAL_MACHINE\\Software\\V");
+    EXPECT_EQ(r[6]->shortText(texts), "Create value Unknown\\Odd Name");
+    EXPECT_EQ(r[6]->detailText(texts), "Key: Unknown\\Odd\r\nValue: Name");
+    EXPECT_EQ(r[7]->shortText(texts), "Data 42");
+    EXPECT_EQ(r[8]->shortText(texts), "Register server C:\\s.dll");
+    EXPECT_EQ(r[8]->detailText(texts), "Server: C:\\s.dll");
+    EXPECT_EQ(r[9]->shortText(texts), "NO SUCH STRING!!!");  // 197 is not in the table
+    EXPECT_EQ(OpLogStateText(texts, OpLogState::Pending), "Pending");
+    EXPECT_EQ(OpLogStateText(texts, OpLogState::UndoFailed), "Failed");
+    EXPECT_EQ(OpLogStateText(texts, OpLogState::Kept), "NO SUCH STRING!!!");
+}
+
+TEST(OpLogTexts, ItemBlockWithoutNulsShowsOnlyItsOwnBytes) {
+    GroupItemDeletedRecord record;
+    std::memset(record.item.name, 'N', sizeof record.item.name);
+    std::memset(record.item.commandLine, 'C', sizeof record.item.commandLine);
+    EXPECT_EQ(record.item.nameText(), std::string(60, 'N'));
+    EXPECT_EQ(record.shortText([](int) { return std::string("%s"); }), std::string(60, 'N'));
+}
+
+// ---- the working file and its placing ------------------------------------------
+
+TEST(OpLogFiles, WorkingFileHoldsTheHeaderAtOnceAndEachRecordAsItComes) {
+    ScratchDirectory dir;
+    auto writer = FileOpLogWriter::Create(dir.path(), SampleHeader());
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->path(), OpLogPath(dir.path(), "cvlog3.nnn"));
+    std::vector<std::uint8_t> header = HeaderBytes();
+    EXPECT_EQ(ReadWholeFile(writer->path()), std::string(header.begin(), header.end()));
+    ASSERT_TRUE(writer->logDirCreated("C:\\P"));
+    EXPECT_EQ(ReadWholeFile(writer->path()).size(), header.size() + 8 + 5);  // before closing
+    EXPECT_TRUE(writer->close());
+    EXPECT_FALSE(writer->logDirCreated("C:\\Q"));
+
+    OpLogHeader back;
+    OpLogRecordList records;
+    ASSERT_TRUE(ReadOpLogFile(writer->path(), back, records).ok());
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(back.productName, "Pellam 4.2");
+}
+
+TEST(OpLogFiles, NoWriterWhenTheWorkingFileCannotBeOpened) {
+    ScratchDirectory dir;
+    EXPECT_EQ(FileOpLogWriter::Create(dir.file("missing-directory"), SampleHeader()), nullptr);
+    OpLogHeader header;
+    OpLogRecordList records;
+    EXPECT_EQ(ReadOpLogFile(dir.file("cvlog3.000"), header, records).error, OpLogError::Unreadable);
+}
+
+// Writes a log with `count` records to `path`.
+void WriteLog(const std::string& path, const OpLogHeader& header, int count, const std::string& prefix) {
+    MemoryOutputStream out;
+    header.writeRecord(out);
+    StreamOpLogWriter writer(out);
+    for (int i = 0; i < count; ++i) writer.logFileCreated(prefix + std::to_string(i));
+    ASSERT_TRUE(WriteWholeFile(path, std::string(out.bytes().begin(), out.bytes().end())));
+}
+
+TEST(OpLogFiles, NumbersProbeFromZeroAndUseTheFirstMissingName) {
+    ScratchDirectory dir;
+    EXPECT_EQ(NumberedOpLogName(7), "cvlog3.007");
+    EXPECT_EQ(FirstMissingOpLogNumber(dir.path()), 0);
+    EXPECT_EQ(LastExistingOpLogNumber(dir.path()), -1);
+    OpLogPlacement none = PlanOpLogPlacement(dir.path(), true);
+    EXPECT_EQ(none.action, OpLogPlacement::NewNumber);  // nothing to extend yet
+    EXPECT_EQ(none.number, 0);
+
+    WriteLog(dir.file("cvlog3.000"), SampleHeader(), 1, "a");
+    WriteLog(dir.file("cvlog3.002"), SampleHeader(), 1, "c");
+    OpLogPlacement fresh = PlanOpLogPlacement(dir.path(), false);
+    EXPECT_EQ(fresh.action, OpLogPlacement::NewNumber);
+    EXPECT_EQ(fresh.number, 1);
+    EXPECT_EQ(fresh.path, dir.file("cvlog3.001"));
+    OpLogPlacement extend = PlanOpLogPlacement(dir.path(), true);
+    EXPECT_EQ(extend.action, OpLogPlacement::AppendToExisting);
+    EXPECT_EQ(extend.number, 0);
+    EXPECT_EQ(extend.path, dir.file("cvlog3.000"));
+}
+
+TEST(OpLogFiles, ExtendingAppendsOnlyTheRecordsAndKeepsTheFirstHeader) {
+    ScratchDirectory dir;
+    OpLogHeader first = SampleHeader();
+    OpLogHeader second = SampleHeader();
+    second.uninstallMode = 2;
+    second.languageIndex = 5;
+    second.productName = "Pellam extension";
+    WriteLog(dir.file("cvlog3.000"), first, 2, "first");
+    // Enough records for several 1024-byte blocks.
+    WriteLog(dir.file("cvlog3.nnn"), second, 200, "C:\\Pellam\\extension\\file");
+    ASSERT_TRUE(OpLogHasRecords(dir.file("cvlog3.nnn")));
+    ASSERT_TRUE(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000")));
+
+    OpLogHeader header;
+    OpLogRecordList records;
+    ASSERT_TRUE(ReadOpLogFile(dir.file("cvlog3.000"), header, records).ok());
+    EXPECT_EQ(header.uninstallMode, 1);
+    EXPECT_EQ(header.languageIndex, 3);
+    EXPECT_EQ(header.productName, "Pellam 4.2");
+    ASSERT_EQ(records.size(), 202u);
+    EXPECT_EQ(Describe(*records[1]), "FileCreated path=\"first1\"");
+    EXPECT_EQ(Describe(*records[201]), "FileCreated path=\"C:\\\\Pellam\\\\extension\\\\file199\"");
+}
+
+TEST(OpLogFiles, AppendingACutWorkingLogKeepsTheEarlierLogReadable) {
+    ScratchDirectory dir;
+    WriteLog(dir.file("cvlog3.000"), SampleHeader(), 1, "first");
+    WriteLog(dir.file("cvlog3.nnn"), SampleHeader(), 3, "w");
+    std::string working = ReadWholeFile(dir.file("cvlog3.nnn"));
+    ASSERT_TRUE(WriteWholeFile(dir.file("cvlog3.nnn"), working.substr(0, working.size() - 2)));
+    ASSERT_TRUE(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000")));
+    OpLogHeader header;
+    OpLogRecordList records;
+    ASSERT_TRUE(ReadOpLogFile(dir.file("cvlog3.000"), header, records).ok());
+    EXPECT_EQ(records.size(), 3u);  // the first log's one and the two complete ones
+
+    EXPECT_FALSE(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.005")));  // no such log
+}
+
+TEST(OpLogFiles, WorkingLogWithoutRecordsGetsNoNumber) {
+    ScratchDirectory dir;
+    WriteLog(dir.file("cvlog3.nnn"), SampleHeader(), 0, "");
+    EXPECT_FALSE(OpLogHasRecords(dir.file("cvlog3.nnn")));
+    EXPECT_FALSE(OpLogHasRecords(dir.file("absent")));
+}
+
+TEST(CheckDiagnostic, TextNamesTheLineAndTheSourceStem) {
+    EXPECT_EQ(CheckFailureText(12, "C:\\src\\installer\\langset.cpp"), "Check failed at line 12 in file langset");
+    EXPECT_EQ(CheckFailureText(3, "/work/core/installer/oplog/oplog.cpp"), "Check failed at line 3 in file oplog");
+
+    static std::string seen;
+    CheckReporter previous = SetCheckReporter([](const char* text) { seen = text; });
+    EXPECT_FALSE(CV_CHECK(1 + 1 == 3));
+    EXPECT_TRUE(CV_CHECK(1 + 1 == 2));
+    SetCheckReporter(previous);
+    EXPECT_THAT(seen, ContainsRegex("^Check failed at line [0-9]+ in file oplog_test$"));
+}
+
+}  // namespace
+}  // namespace pellam::installer
