@@ -187,6 +187,25 @@ TEST_F(XLauncherTest, FirstStartRunsTheIdeInItsHomeAndStaysBehindAsAnIconicWindo
     ASSERT_EQ(count, 1);
     EXPECT_EQ(protocols[0], XInternAtom(x_.display(), "WM_DELETE_WINDOW", False));
     XFree(protocols);
+
+    // Sized to its text in the first of the launcher's fonts that this
+    // server has (the window stays 300 by 50 without one).
+    unsigned expectedWidth = 300, expectedHeight = 50;
+    for (const char* name : {"-*-helvetica-bold-r-*-*-*-120-*-*-*-*-*-1", "-*-courier-bold-r-*-*-*-120-*-*-*-*-*-1",
+                             "-*-*-bold-r-*-*-*-120-*-*-*-*-*-1", "-*-*-*-*-*-*-*-120-*-*-*-*-*-1"}) {
+        if (XFontStruct* font = XLoadQueryFont(x_.display(), name)) {
+            const char text[] = "Closing this window will shut down Pellam.";
+            expectedWidth = static_cast<unsigned>(XTextWidth(font, text, sizeof text - 1) + 10);
+            expectedHeight = static_cast<unsigned>(font->ascent + font->descent + 10);
+            XFreeFont(x_.display(), font);
+            break;
+        }
+    }
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x_.display(), w, &attributes));
+    EXPECT_EQ(static_cast<unsigned>(attributes.width), expectedWidth);
+    EXPECT_EQ(static_cast<unsigned>(attributes.height), expectedHeight);
+    EXPECT_EQ(attributes.map_state, IsViewable);
 }
 
 TEST_F(XLauncherTest, LaterStartsHandTheirRequestsToTheRunningIde) {
@@ -271,9 +290,14 @@ TEST_F(XLauncherTest, SilentLauncherIsTakenOverAfterTenSeconds) {
     ASSERT_NE(silent, static_cast<Window>(None));
 
     const auto started = Clock::now();
+    // At the same time, one without an installation directory: it tries the
+    // hand-off first and only then finds the directory missing.
+    auto homeless = start({{"/abs/Homeless.java"}, {}, false});
     auto launcher = start({{"/abs/Taken.java"}});
-    ASSERT_TRUE(launcher);
+    ASSERT_TRUE(launcher && homeless);
     ASSERT_TRUE(launcher->waitForErrors(kNoResponse, 15s)) << launcher->errors();
+    EXPECT_EQ(homeless->waitForExit(5s), 1);
+    EXPECT_EQ(homeless->errors(), std::string(kNoResponse) + kMustBeSpecified);
     const auto waited = Clock::now() - started;
     EXPECT_GE(waited, 9500ms);
     EXPECT_LT(waited, 13s);
@@ -286,6 +310,7 @@ TEST_F(XLauncherTest, SilentLauncherIsTakenOverAfterTenSeconds) {
     EXPECT_NE(taken, static_cast<Window>(None));
     EXPECT_NE(taken, silent);
     EXPECT_TRUE(peer->running());
+    EXPECT_EQ(Count(record(), "Homeless"), 0u);
 }
 
 TEST_F(XLauncherTest, MissingHomeIsReportedWhenNoLauncherRuns) {
