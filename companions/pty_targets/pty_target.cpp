@@ -14,6 +14,8 @@
 //   flood N                  writes N bytes ('A' to 'Z' over and over), exits 0
 //   tick COUNT MS            COUNT times: sleeps MS, writes the monotonic
 //                            clock in ns and a line feed
+//   slow-reader N MS         writes "sleeping", sleeps MS, then reads N bytes
+//                            and writes "read <count> <FNV-1a hash, hex>"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -185,6 +187,25 @@ int main(int argc, char** argv) {
             ::usleep(ms * 1000);
             Say(std::to_string(MonotonicNanoseconds()) + "\n");
         }
+        return 0;
+    }
+    if (action == "slow-reader" && argc >= 4) {
+        long long want = std::atoll(argv[2]);
+        Say("sleeping\n");
+        ::usleep(static_cast<useconds_t>(std::atoi(argv[3])) * 1000);
+        unsigned hash = 2166136261u;
+        long long got = 0;
+        char buffer[4096];
+        while (got < want) {
+            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 16777619u;
+            got += n;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "read %lld %08x\n", got, hash);
+        Say(text);
         return 0;
     }
     return Usage();

@@ -457,6 +457,29 @@ TEST(Ptywedge, WaitingForInputCostsTheRelayNothing) {
     EXPECT_THAT(f.errors, HasSubstr("got hello\ngot x\n\n ----Pellam wedge: exit code for process is 0.\n"));
 }
 
+// More input than the terminal holds while the target is not reading: the
+// relay keeps what the terminal refuses and offers it again, so every byte
+// arrives, in order, once the target reads.
+TEST(Ptywedge, InputBeyondTheTerminalsRoomIsKeptUntilTheTargetReads) {
+    ScratchDirectory scratch;
+    const size_t size = 300000;
+    std::string input(size, ' ');
+    unsigned hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i) {
+        input[i] = static_cast<char>('a' + (i * 7) % 26);
+        hash = (hash ^ static_cast<unsigned char>(input[i])) * 16777619u;
+    }
+    IdeRun run(WedgeArgs("", "0", scratch.path(), {kTarget, "slow-reader", std::to_string(size), "500"}));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitForErrors("sleeping\n"));
+    run.write(input);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "read %zu %08x\n", size, hash);
+    Finished f = RunToEnd(run);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.errors, std::string("sleeping\n") + expected + "\n");
+}
+
 TEST(Ptywedge, ClosedInputDoesNotMakeTheRelaySpin) {
     ScratchDirectory scratch;
     std::string file = scratch.file("hup");
