@@ -1,0 +1,241 @@
+// A user's program for the wedge tests: each argument is one step, done in
+// order. Everything it prints goes straight to its standard handles (no C
+// runtime buffering), so the tests see it as soon as it is written.
+//
+//   out:TEXT  err:TEXT   a line on standard output / error
+//   args                 "argc=N", "arg[i]=<...>" and "cmdline=<...>" lines on stdout
+//   env:NAME             "env NAME=<value>" or "env NAME unset" on stdout
+//   cwd                  "cwd=<...>" on stdout
+//   read                 one line by ReadFile on standard input: "read=<line>" or "read eof"
+//   fgets                one line by fgets: "fgets=<line>" or "fgets eof"
+//   readfile             one ReadFile of up to 256 bytes: "readfile=<bytes, \r \n escaped>"
+//   record:FILE          append events to FILE from now on ("started pid=N", "ctrl-c",
+//                        "wm_close", "topmost", "read ...", "exit N")
+//   ctrl-c:ignore        Ctrl+C enabled in the process group, recorded and ignored
+//   ctrl-c:die           Ctrl+C enabled, recorded, then the default action ends the program
+//   window / window:ignore-close
+//                        a top-level window; WM_CLOSE ends the program (or is ignored)
+//   sleep:MS  hang       wait
+//   child:COMMAND        start COMMAND (not waited for)
+//   bytes:N              N bytes of a repeating pattern to stdout
+//   exit:N               end with code N (also the default 0 after the last step)
+// Arguments that begin with '-' are no steps; they are only there to be seen
+// by "args".
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+HANDLE g_record = INVALID_HANDLE_VALUE;
+CRITICAL_SECTION g_recordLock;
+HWND g_window = nullptr;
+bool g_ignoreClose = false;
+
+void Write(DWORD which, const std::string& text) {
+    HANDLE h = GetStdHandle(which);
+    DWORD written = 0;
+    size_t done = 0;
+    while (done < text.size()) {
+        if (!WriteFile(h, text.data() + done, static_cast<DWORD>(text.size() - done), &written, nullptr)) return;
+        done += written;
+    }
+}
+
+void Out(const std::string& line) { Write(STD_OUTPUT_HANDLE, line + "\n"); }
+
+void Record(const std::string& event) {
+    if (g_record == INVALID_HANDLE_VALUE) return;
+    std::string line = event + "\n";
+    EnterCriticalSection(&g_recordLock);
+    DWORD written = 0;
+    WriteFile(g_record, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    LeaveCriticalSection(&g_recordLock);
+}
+
+[[noreturn]] void End(int code) {
+    Record("exit " + std::to_string(code));
+    ExitProcess(static_cast<UINT>(code));
+}
+
+bool g_ctrlCDies = false;
+
+BOOL WINAPI OnControl(DWORD event) {
+    Record(event == CTRL_C_EVENT ? "ctrl-c" : event == CTRL_BREAK_EVENT ? "ctrl-break" : "control-event");
+    return g_ctrlCDies ? FALSE : TRUE;
+}
+
+std::string Escaped(const char* data, size_t size) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == '\r')
+            text += "\\r";
+        else if (data[i] == '\n')
+            text += "\\n";
+        else
+            text.push_back(data[i]);
+    }
+    return text;
+}
+
+// One line by single-byte ReadFile calls, without its line break.
+bool ReadLine(std::string& line) {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    line.clear();
+    for (;;) {
+        char c;
+        DWORD got = 0;
+        if (!ReadFile(in, &c, 1, &got, nullptr) || got == 0) return !line.empty();
+        if (c == '\n') break;
+        line.push_back(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        Record("wm_close");
+        if (g_ignoreClose) return 0;
+        End(0);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The window lives on a thread of its own so that later steps (read, hang)
+// still run while it answers its messages.
+DWORD WINAPI WindowThread(void*) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "WedgeTargetWindow";
+    RegisterClassA(&windowClass);
+    g_window = CreateWindowExA(0, windowClass.lpszClassName, "wedge target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+                               10, 200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!g_window) {
+        Record("window failed");
+        return 0;
+    }
+    Record("window");
+    SetTimer(g_window, 1, 50, nullptr);
+    bool toldTopmost = false;
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER && !toldTopmost &&
+            (GetWindowLongA(g_window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+            toldTopmost = true;
+            Record("topmost");
+        }
+        DispatchMessageA(&message);
+    }
+    return 0;
+}
+
+void StartWindow(bool ignoreClose) {
+    g_ignoreClose = ignoreClose;
+    HANDLE thread = CreateThread(nullptr, 0, WindowThread, nullptr, 0, nullptr);
+    if (thread) CloseHandle(thread);
+    for (int i = 0; i < 100 && !g_window; ++i) Sleep(10);
+}
+
+void Bytes(long long count) {
+    static char chunk[65536];
+    for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = static_cast<char>('a' + i % 26);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (count > 0) {
+        DWORD size = static_cast<DWORD>(count < static_cast<long long>(sizeof chunk) ? count : sizeof chunk);
+        DWORD written = 0;
+        if (!WriteFile(out, chunk, size, &written, nullptr)) End(1);
+        count -= written;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InitializeCriticalSection(&g_recordLock);
+    for (int i = 1; i < argc; ++i) {
+        std::string step = argv[i];
+        size_t colon = step.find(':');
+        std::string name = step.substr(0, colon);
+        std::string value = colon == std::string::npos ? "" : step.substr(colon + 1);
+        if (name == "out") {
+            Out(value);
+        } else if (name == "err") {
+            Write(STD_ERROR_HANDLE, value + "\n");
+        } else if (name == "args") {
+            Out("argc=" + std::to_string(argc - 1));
+            for (int a = 1; a < argc; ++a) Out("arg[" + std::to_string(a) + "]=<" + argv[a] + ">");
+            Out(std::string("cmdline=<") + GetCommandLineA() + ">");
+        } else if (name == "env") {
+            const char* v = getenv(value.c_str());
+            Out(v ? "env " + value + "=<" + v + ">" : "env " + value + " unset");
+        } else if (name == "cwd") {
+            char dir[MAX_PATH];
+            GetCurrentDirectoryA(MAX_PATH, dir);
+            Out(std::string("cwd=<") + dir + ">");
+        } else if (name == "read") {
+            std::string line;
+            bool got = ReadLine(line);
+            Record(got ? "read " + line : "read eof");
+            Out(got ? "read=<" + line + ">" : "read eof");
+        } else if (name == "fgets") {
+            char buffer[512];
+            if (fgets(buffer, sizeof buffer, stdin)) {
+                std::string line = Escaped(buffer, strlen(buffer));
+                Record("fgets " + line);
+                Out("fgets=<" + line + ">");
+            } else {
+                Record("fgets eof");
+                Out("fgets eof");
+            }
+        } else if (name == "readfile") {
+            char buffer[256];
+            DWORD got = 0;
+            if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr)) {
+                Record("readfile " + Escaped(buffer, got));
+                Out("readfile=<" + Escaped(buffer, got) + ">");
+            } else {
+                Record("readfile failed");
+                Out("readfile failed");
+            }
+        } else if (name == "record") {
+            g_record = CreateFileA(value.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_ALWAYS, 0, nullptr);
+            Record("started pid=" + std::to_string(GetCurrentProcessId()));
+        } else if (name == "ctrl-c") {
+            g_ctrlCDies = value == "die";
+            SetConsoleCtrlHandler(nullptr, FALSE);
+            SetConsoleCtrlHandler(OnControl, TRUE);
+        } else if (name == "window") {
+            StartWindow(value == "ignore-close");
+        } else if (name == "sleep") {
+            Sleep(static_cast<DWORD>(atol(value.c_str())));
+        } else if (name == "hang") {
+            for (;;) Sleep(1000);
+        } else if (name == "child") {
+            STARTUPINFOA startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION process{};
+            if (CreateProcessA(nullptr, &value[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+                Record("child pid=" + std::to_string(process.dwProcessId));
+                CloseHandle(process.hThread);
+                CloseHandle(process.hProcess);
+            } else {
+                Record("child failed");
+            }
+        } else if (name == "bytes") {
+            Bytes(atoll(value.c_str()));
+        } else if (name == "exit") {
+            End(atoi(value.c_str()));
+        } else if (step.empty() || step[0] != '-') {
+            Write(STD_ERROR_HANDLE, "wedgetarget: unknown step " + step + "\n");
+            End(99);
+        }
+    }
+    End(0);
+}

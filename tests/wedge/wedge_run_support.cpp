@@ -1,0 +1,118 @@
+#include "wedge_run_support.h"
+
+#include "cmdline/split_command_line.h"
+
+#include <chrono>
+
+namespace pellam::wedge::test {
+
+namespace {
+
+std::string Built(const char* relative) { return pellam::test::BuildDirectory() + relative; }
+
+}  // namespace
+
+std::string WedgePath() { return Built("\\wedge\\bin\\wedge.exe"); }
+std::string TargetPath() { return Built("\\wedge\\companions\\wedgetarget.exe"); }
+std::string IdePath() { return Built("\\wedge\\companions\\wedgeide.exe"); }
+
+std::string Quote(const std::string& argument) { return QuoteCommandLineArgument(argument); }
+
+std::string Line(const std::string& block, std::int32_t flags, const std::string& cwd, const std::string& command,
+                 const std::vector<std::string>& steps) {
+    std::string line = block + " " + std::to_string(flags) + " " + Quote(cwd) + " " + Quote(command);
+    for (const auto& step : steps) line += " " + Quote(step);
+    return line;
+}
+
+IdeResult RunIdeWith(const std::string& front, const std::string& line, const std::vector<std::string>& ideOptions,
+                     const std::map<std::string, std::string>& env) {
+    pellam::test::ChildOptions options;
+    options.argv = {IdePath(), "--wedge", front, "--line", line};
+    options.argv.insert(options.argv.end(), ideOptions.begin(), ideOptions.end());
+    options.env = env;
+    IdeResult result;
+    auto ide = pellam::test::ChildProcess::Start(options);
+    if (!ide) {
+        ADD_FAILURE() << "could not start the IDE stand-in";
+        return result;
+    }
+    result.status = ide->waitForExit(std::chrono::milliseconds(60000));
+    if (!result.status) {
+        ide->kill();
+        ADD_FAILURE() << "the IDE stand-in did not end";
+    }
+    // Its copies of the streams are written before it ends; give the
+    // collectors a moment to take the last of them.
+    SleepMilliseconds(150);
+    result.stream = ide->output();
+    result.wedgeStdout = ide->errors();
+    return result;
+}
+
+std::string EnvironmentValue(const char* name) {
+    char buffer[32768];
+    DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+std::string RegexEscape(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (strchr("\\^$.|?*+()[]{}", c)) escaped.push_back('\\');
+        escaped.push_back(c);
+    }
+    return escaped;
+}
+
+std::string TargetBytes(size_t count) {
+    std::string bytes;
+    for (size_t done = 0; done < count; done += 65536)
+        for (size_t i = 0; i < 65536 && done + i < count; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+    return bytes;
+}
+
+DWORD PidAfter(const std::string& text, const std::string& marker) {
+    size_t at = text.find(marker);
+    if (at == std::string::npos) return 0;
+    return static_cast<DWORD>(strtoul(text.c_str() + at + marker.size(), nullptr, 10));
+}
+
+DWORD PidFromRecord(const std::string& record) {
+    WaitForFileContaining(record, "started pid=", std::chrono::milliseconds(5000));
+    return PidAfter(ReadWholeFile(record), "started pid=");
+}
+
+bool WaitForProcessEnd(DWORD pid, DWORD timeoutMs) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process) return true;
+    bool ended = WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+Win98Copies::Win98Copies(WedgeRun&, const std::string& prefix) {
+    front = dir.file(prefix + "wedge.exe");
+    second = dir.file(prefix + "wedge2.exe");
+    std::string secondSource = WedgePath().substr(0, WedgePath().size() - 4) + "2.exe";
+    EXPECT_TRUE(CopyWholeFile(WedgePath(), front));
+    EXPECT_TRUE(CopyWholeFile(secondSource, second));
+    names = {prefix + "wedge.exe", prefix + "wedge2.exe"};
+    for (const auto& name : names) {
+        HKEY key = nullptr;
+        std::string path = "Software\\Wine\\AppDefaults\\" + name;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+            RegCloseKey(key);
+        } else {
+            ADD_FAILURE() << "could not write " << path;
+        }
+    }
+}
+
+Win98Copies::~Win98Copies() {
+    for (const auto& name : names) RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\Wine\\AppDefaults\\" + name).c_str());
+}
+
+}  // namespace pellam::wedge::test

@@ -1,0 +1,70 @@
+#pragma once
+// Running wedge.exe through the IDE stand-in, for the end-to-end tests.
+
+#include "child_process.h"
+#include "common/wedge_flags.h"
+#include "test_files.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pellam::wedge::test {
+
+using pellam::test::CopyWholeFile;
+using pellam::test::ReadWholeFile;
+using pellam::test::ScratchDirectory;
+using pellam::test::SleepMilliseconds;
+using pellam::test::WaitForFileContaining;
+
+struct IdeResult {
+    std::string stream;       // wedge's standard error: everything the IDE sees
+    std::string wedgeStdout;  // should stay empty
+    std::optional<int> status;
+};
+
+std::string WedgePath();
+std::string TargetPath();
+std::string IdePath();
+
+std::string Quote(const std::string& argument);
+// "<block> <flags> <cwd> <command> <steps...>", each field quoted as needed.
+std::string Line(const std::string& block, std::int32_t flags, const std::string& cwd, const std::string& command,
+                 const std::vector<std::string>& steps);
+
+IdeResult RunIdeWith(const std::string& front, const std::string& line, const std::vector<std::string>& ideOptions = {},
+                     const std::map<std::string, std::string>& env = {});
+inline IdeResult RunIde(const std::string& line, const std::vector<std::string>& ideOptions = {},
+                        const std::map<std::string, std::string>& env = {}) {
+    return RunIdeWith(WedgePath(), line, ideOptions, env);
+}
+
+std::string EnvironmentValue(const char* name);
+std::string RegexEscape(const std::string& text);
+// The bytes wedgetarget's "bytes:N" step writes.
+std::string TargetBytes(size_t count);
+
+// The target's process id from its record file ("started pid=N"), waiting
+// for it a little; 0 when it never came.
+DWORD PidFromRecord(const std::string& record);
+// The number after `marker` in `text`; 0 when absent.
+DWORD PidAfter(const std::string& text, const std::string& marker);
+bool WaitForProcessEnd(DWORD pid, DWORD timeoutMs);
+
+class WedgeRun : public ::testing::Test {};
+
+// Copies of wedge.exe and wedge2.exe with their own names, which Wine runs
+// as Windows 98 (platform id 1); the names are unique per test.
+struct Win98Copies {
+    Win98Copies(WedgeRun&, const std::string& prefix);
+    ~Win98Copies();
+    ScratchDirectory dir;
+    std::string front, second;
+    std::vector<std::string> names;
+};
+
+}  // namespace pellam::wedge::test

@@ -1,0 +1,294 @@
+// wedge.exe and wedge2.exe end to end, under Wine: the IDE stand-in starts
+// wedge with three Win32 pipes and hands back the one stream the IDE reads.
+
+#include "wedge_run_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace pellam::wedge::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+// ---- the exact stream of a run ----
+
+struct StreamCase {
+    const char* title;
+    std::int32_t flags;
+    std::vector<std::string> steps;
+    const char* pattern;  // regular expression for the whole stream; TARGET is the target's path
+};
+
+const StreamCase kStreamCases[] = {
+    {"exit code 0 ends with one empty line", 0, {"out:hello", "err:world"}, "\nhello\nworld\n\n"},
+    {"exit code 3 gives the exit line", 0, {"out:hello", "exit:3"},
+     "\nhello\n\n ----Pellam wedge2: exit code for process is 3.\n"},
+    {"negative exit codes print signed", 0, {"exit:-2"}, "\n\n ----Pellam wedge2: exit code for process is -2.\n"},
+    {"verbose", VERBOSE, {"out:hello"},
+     "\n ----Pellam wedge: pid for wedge is [0-9]+.\n"
+     " ----PELLAM wedge2: pid for wedge2 is [0-9]+.\n"
+     " ----Pellam wedge2: working directory is \\[CWD\\] platform id is 2.\n"
+     " ----Pellam wedge2: actual command sent \\[\"TARGET\" out:hello\\].\n"
+     " ----PELLAM wedge2: pid for process is [0-9]+.\n\n"
+     "hello\n"
+     "\n ----Pellam wedge2: exit code for process is 0.\n"},
+    {"verbose with the class path shown", VERBOSE | SHOW_CLASSPATH, {},
+     "\n ----Pellam wedge: pid for wedge is [0-9]+.\n"
+     " ----PELLAM wedge2: pid for wedge2 is [0-9]+.\n"
+     " ----PELLAM wedge2: CLASSPATH is \"C:\\\\cp\".\n"
+     "(.|\n)*exit code for process is 0.\n"},
+};
+
+class WedgeStream : public WedgeRun, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(WedgeStream, IsExactly) {
+    const StreamCase& c = GetParam();
+    ScratchDirectory cwd;
+    std::string pattern = c.pattern;
+    pattern = std::regex_replace(pattern, std::regex("TARGET"), RegexEscape(TargetPath()));
+    pattern = std::regex_replace(pattern, std::regex("CWD"), RegexEscape(cwd.path()));
+    IdeResult run = RunIde(Line("CLASSPATH\\rC:\\\\cp\\e", c.flags, cwd.path(), TargetPath(), c.steps));
+    EXPECT_TRUE(std::regex_match(run.stream, std::regex(pattern))) << c.title << "\n" << run.stream;
+    EXPECT_EQ(run.wedgeStdout, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WedgeStream, ::testing::ValuesIn(kStreamCases));
+
+// ---- the front end ----
+
+TEST_F(WedgeRun, EnvironmentBlockReachesTheTarget) {
+    ScratchDirectory cwd;
+    IdeResult run = RunIde(
+        Line("\"WT_SET\\rone two\\nWT_PATH\\pA;\\nWT_PATH\\a;C\\nWT_EMPTY\\r\\nWT_Q\\r\\dx\\d\\qy\\q\\e\"", 0,
+             cwd.path(), TargetPath(), {"env:WT_SET", "env:WT_PATH", "env:WT_EMPTY", "env:WT_Q", "cwd"}),
+        {}, {{"WT_PATH", "B"}});
+    EXPECT_EQ(run.stream, "\nenv WT_SET=<one two>\nenv WT_PATH=<A;B;C>\nenv WT_EMPTY=<>\nenv WT_Q=<\"x\"'y'>\ncwd=<" +
+                              cwd.path() + ">\n\n");
+}
+
+TEST_F(WedgeRun, FrontEndLineErrors) {
+    EXPECT_EQ(RunIde("A\\rx 0 C:\\ x").stream, "\n ----Pellam wedge: bad command line, no environment end flag.\n");
+    EXPECT_EQ(RunIde("A\\rx\\e zero C:\\ x").stream,
+              "\n ----Pellam wedge internal error: bad flags argument to wedge.\n");
+}
+
+TEST_F(WedgeRun, SecondStageMissing) {
+    ScratchDirectory dir;
+    std::string lonely = dir.file("lonely.exe");
+    ASSERT_TRUE(CopyWholeFile(WedgePath(), lonely));
+    IdeResult run = RunIdeWith(lonely, Line("\\e", 0, dir.path(), TargetPath(), {}));
+    EXPECT_EQ(run.stream, "\n ----Pellam wedge: wedge command \"" + dir.file("lonely2.exe") +
+                              "\" not found.\n ----   This executable should have been delivered with Pellam.\n");
+}
+
+TEST_F(WedgeRun, FrontEndWithoutDotInItsName) {
+    ScratchDirectory dir;
+    std::string plain = dir.file("plainwedge");
+    ASSERT_TRUE(CopyWholeFile(WedgePath(), plain));
+    IdeResult run = RunIdeWith(plain, Line("\\e", 0, dir.path(), TargetPath(), {}));
+    EXPECT_EQ(run.stream, " ----Pellam wedge error: unexpected module filename.");
+}
+
+TEST_F(WedgeRun, CygwinModeWithoutCygwinFallsBackToAnMsdosWindow) {
+    ScratchDirectory cwd;
+    std::string record = cwd.file("record.txt");
+    // The MSDOS window waits for a key before it starts the target; the IDE
+    // leaves while it waits, so nothing is started.
+    IdeResult run = RunIde(Line("\\e", MODE_CYGWIN | VERBOSE, cwd.path(), TargetPath(), {"record:" + record}),
+                           {"--leave-on", "actual command sent"});
+    EXPECT_THAT(run.stream,
+                StartsWith("\n ----Pellam wedge: pid for wedge is "));
+    EXPECT_THAT(run.stream, HasSubstr(".\n ----Pellam wedge warning: could not find cygwin1.dll.\n"
+                                      " ----   If you are using Cygwin, you may need to add the\n"
+                                      " ----   directory containing cygwin1.dll to your path.\n"
+                                      " ----   DOS shell will be used instead of cygwin wedge.\n"
+                                      " ----PELLAM wedge2: pid for wedge2 is "));
+    EXPECT_THAT(run.stream, Not(HasSubstr("wedgec")));
+    SleepMilliseconds(1500);
+    EXPECT_EQ(ReadWholeFile(record), "");
+}
+
+// ---- wedge2's start-up checks and command ----
+
+TEST_F(WedgeRun, SixArgumentsAreTooFew) {
+    ScratchDirectory cwd;
+    EXPECT_EQ(RunIde("\\e 0 " + Quote(cwd.path())).stream,
+              "\n ----Pellam wedge2 internal error: too few arguments to wedge2.\n");
+}
+
+TEST_F(WedgeRun, MissingWorkingDirectory) {
+    ScratchDirectory cwd;
+    std::string missing = cwd.file("not-there");
+    IdeResult run = RunIde(Line("\\e", 0, missing, TargetPath(), {}));
+    EXPECT_THAT(run.stream, StartsWith("\n\n ----Pellam wedge2 error: unable to change working directory to \"" +
+                                       missing + "\".\n ----   error no 2 \""));
+}
+
+TEST_F(WedgeRun, ExeRuleAndSearchOrder) {
+    ScratchDirectory cwd;
+    CreateDirectoryA(cwd.file("dir.d").c_str(), nullptr);
+    ASSERT_TRUE(CopyWholeFile(TargetPath(), cwd.file("prog.exe")));
+    ASSERT_TRUE(CopyWholeFile(TargetPath(), cwd.file("dir.d\\inner.exe")));
+    ASSERT_TRUE(CopyWholeFile(TargetPath(), cwd.file("dotted.v1")));
+    struct {
+        std::string command, found;
+    } cases[] = {
+        {"prog", cwd.file("prog.exe")},
+        {"dir.d\\inner", cwd.file("dir.d\\inner.exe")},
+        {"dotted.v1", cwd.file("dotted.v1")},
+        {TargetPath(), TargetPath()},
+    };
+    for (const auto& c : cases) {
+        IdeResult run = RunIde(Line("\\e", VERBOSE, cwd.path(), c.command, {"out:ran"}));
+        EXPECT_THAT(run.stream, HasSubstr(" ----Pellam wedge2: actual command sent [\"" + c.found + "\" out:ran].\n"))
+            << c.command << "\n" << run.stream;
+        EXPECT_THAT(run.stream, HasSubstr("\nran\n")) << c.command;
+    }
+    // Without the dot rule "dotted" would be looked for as dotted.v1.exe.
+    IdeResult notFound = RunIde(Line("\\e", 0, cwd.path(), "dotted", {}));
+    EXPECT_THAT(notFound.stream, HasSubstr("command \"dotted\" not found."));
+}
+
+TEST_F(WedgeRun, CommandNotFoundWithTwoLineHint) {
+    ScratchDirectory cwd;
+    IdeResult run =
+        RunIde(Line("NOT_FOUND_MESSAGE\\ifirst\\nNOT_FOUND_MESSAGE\\iline one\\\\nline \\dtwo\\d\\e", 0, cwd.path(),
+                    "nosuchprogram", {"x"}));
+    EXPECT_EQ(run.stream, "\n ----Pellam wedge2 error: command \"nosuchprogram\" not found.\n"
+                          " ----   This command must be in the current working directory\n"
+                          " ----   or on the current PATH to use this function.\n"
+                          " ----   PATH is \"" + EnvironmentValue("PATH") + "\".\n"
+                          " ----   \n"
+                          " ----   line one\n"
+                          " ----   line \"two\"\n");
+}
+
+TEST_F(WedgeRun, AbsoluteCommandThatDoesNotExist) {
+    ScratchDirectory cwd;
+    std::string command = cwd.file("nothing.exe");
+    IdeResult run = RunIde(Line("NOT_FOUND_MESSAGE\\ihint\\e", 0, cwd.path(), command, {}));
+    EXPECT_EQ(run.stream, "\n ----Pellam wedge2 error: command \"" + command + "\" does not exist.\n"
+                          " ----   \n ----   hint\n");
+}
+
+TEST_F(WedgeRun, ClassPathOptionUnlessTheCommandCarriesOne) {
+    ScratchDirectory cwd;
+    const std::string block = "ADD_APPLETVIEWER_CLASSPATH\\i\\nCLASSPATH\\rC:\\\\my cp;.\\e";
+    // -J-cp as the first argument is not looked at: the option is added.
+    IdeResult first = RunIde(Line(block, 0, cwd.path(), TargetPath(), {"-J-cp", "args"}));
+    EXPECT_THAT(first.stream, HasSubstr("argc=4\narg[1]=<-J-cp>\narg[2]=<-JC:\\my cp;.>\narg[3]=<-J-cp>\n"
+                                        "arg[4]=<args>\n"));
+    // As the second argument it is: nothing is added.
+    IdeResult second = RunIde(Line(block, 0, cwd.path(), TargetPath(), {"args", "-J-cp", "x"}));
+    EXPECT_THAT(second.stream, HasSubstr("argc=3\narg[1]=<args>\narg[2]=<-J-cp>\narg[3]=<x>\n"));
+    // Without the information entry nothing is added either.
+    IdeResult none = RunIde(Line("CLASSPATH\\rC:\\\\cp\\e", 0, cwd.path(), TargetPath(), {"args"}));
+    EXPECT_THAT(none.stream, HasSubstr("argc=1\narg[1]=<args>\n"));
+}
+
+TEST_F(WedgeRun, ArgumentsWithBlanksHighBytesAndQuotes) {
+    ScratchDirectory cwd;
+    // The rest is split by wedge2; each argument is put back together with
+    // quotes only around blanks and bytes outside 0x21..0x7F.
+    std::string line = "\\e 0 " + Quote(cwd.path()) + " " + Quote(TargetPath()) +
+                       " args \"a b\" \"\xE4x\" say\\\"hi\\\" \"tab\there\"";
+    IdeResult run = RunIde(line);
+    EXPECT_THAT(run.stream, HasSubstr("cmdline=<\"" + TargetPath() +
+                                      "\" args \"a b\" \"\xE4x\" say\"hi\" \"tab\there\">\n"));
+    EXPECT_THAT(run.stream, HasSubstr("arg[2]=<a b>\narg[3]=<\xE4x>\narg[4]=<sayhi>\narg[5]=<tab\there>\n"));
+}
+
+TEST_F(WedgeRun, InputFromTheIdeReachesThePipeTarget) {
+    ScratchDirectory cwd;
+    IdeResult run = RunIde(Line("\\e", 0, cwd.path(), TargetPath(), {"read", "read"}), {"--input", "first\\r\\nsecond\\n"});
+    EXPECT_EQ(run.stream, "\nread=<first>\nread=<second>\n\n");
+}
+
+// ---- the IDE going away ----
+
+TEST_F(WedgeRun, IdeGoneWhileTargetWaitsForInput) {
+    ScratchDirectory cwd;
+    std::string record = cwd.file("record.txt");
+    std::string pids = cwd.file("wedge.pid");
+    IdeResult run = RunIde(Line("\\e", VERBOSE | NEWLINE_ON_STOP, cwd.path(), TargetPath(),
+                                {"record:" + record, "ctrl-c:ignore", "window:ignore-close", "out:waiting", "read",
+                                 "hang"}),
+                           {"--leave-on", "waiting", "--pid-file", pids});
+    DWORD target = PidFromRecord(record);
+    ASSERT_NE(target, 0u);
+    DWORD wedgePid = static_cast<DWORD>(std::stoul(ReadWholeFile(pids)));
+    DWORD wedge2Pid = PidAfter(run.stream, "pid for wedge2 is ");
+    EXPECT_TRUE(WaitForProcessEnd(wedgePid, 3000)) << "wedge stays after the IDE went";
+    // The target reads the end of its input and goes on waiting: close
+    // request, (no newline on the NT family's pipe), Ctrl+C, Ctrl+Break,
+    // injected exit.
+    EXPECT_TRUE(WaitForProcessEnd(target, 12000)) << "target still runs";
+    EXPECT_TRUE(WaitForProcessEnd(wedge2Pid, 3000)) << "wedge2 still runs";
+    std::string events = ReadWholeFile(record);
+    EXPECT_THAT(events, HasSubstr("wm_close\n"));
+    EXPECT_THAT(events, HasSubstr("ctrl-c\n"));
+    EXPECT_LT(events.find("wm_close"), events.find("ctrl-c"));
+}
+
+TEST_F(WedgeRun, TargetEndingWithStillActiveRunsUntilTheIdeGoes) {
+    ScratchDirectory cwd;
+    std::string record = cwd.file("record.txt");
+    IdeResult run = RunIde(Line("\\e", VERBOSE, cwd.path(), TargetPath(), {"record:" + record, "exit:259"}),
+                           {"--leave-after", "2500"});
+    EXPECT_THAT(ReadWholeFile(record), HasSubstr("exit 259\n"));
+    EXPECT_THAT(run.stream, Not(HasSubstr("exit code for process")));
+    DWORD wedge2Pid = PidAfter(run.stream, "pid for wedge2 is ");
+    ASSERT_NE(wedge2Pid, 0u);
+    EXPECT_TRUE(WaitForProcessEnd(wedge2Pid, 5000));
+}
+
+TEST_F(WedgeRun, KeepOnTopRaisesTheTargetsWindow) {
+    ScratchDirectory cwd;
+    std::string record = cwd.file("record.txt");
+    RunIde(Line("\\e", KEEP_ON_TOP, cwd.path(), TargetPath(), {"record:" + record, "window", "hang"}),
+           {"--leave-after", "2000"});
+    EXPECT_TRUE(WaitForFileContaining(record, "topmost", std::chrono::milliseconds(3000))) << ReadWholeFile(record);
+    DWORD target = PidFromRecord(record);
+    EXPECT_TRUE(WaitForProcessEnd(target, 5000));
+    // Without the flag the window stays where it was put.
+    std::string plain = cwd.file("plain.txt");
+    RunIde(Line("\\e", 0, cwd.path(), TargetPath(), {"record:" + plain, "window", "sleep:800"}));
+    EXPECT_THAT(ReadWholeFile(plain), Not(HasSubstr("topmost")));
+}
+
+// ---- the Windows 9x family ----
+
+TEST_F(WedgeRun, Windows98RelaysThroughPipes) {
+    Win98Copies copies(*this, "w98a");
+    ScratchDirectory cwd;
+    IdeResult run = RunIdeWith(copies.front, Line("\\e", VERBOSE, cwd.path(), TargetPath(),
+                                                  {"out:through the relay", "err:direct", "bytes:100000", "exit:4"}));
+    EXPECT_THAT(run.stream, HasSubstr("platform id is 1.\n"));
+    EXPECT_THAT(run.stream, HasSubstr("through the relay\n"));
+    EXPECT_THAT(run.stream, HasSubstr("direct\n"));
+    EXPECT_THAT(run.stream, HasSubstr(TargetBytes(100000)));
+    EXPECT_THAT(run.stream, ::testing::EndsWith("\n ----Pellam wedge2: exit code for process is 4.\n"));
+}
+
+TEST_F(WedgeRun, Windows98NewlineOnStopGoesThroughTheInputPipe) {
+    Win98Copies copies(*this, "w98b");
+    ScratchDirectory cwd;
+    std::string record = cwd.file("record.txt");
+    RunIdeWith(copies.front, Line("\\e", NEWLINE_ON_STOP, cwd.path(), TargetPath(),
+                                  {"record:" + record, "out:waiting", "read"}),
+               {"--leave-on", "waiting"});
+    DWORD target = PidFromRecord(record);
+    ASSERT_NE(target, 0u);
+    EXPECT_TRUE(WaitForProcessEnd(target, 4000));
+    // The newline came before any Ctrl event.
+    EXPECT_TRUE(WaitForFileContaining(record, "read \nexit 0\n", std::chrono::milliseconds(1000)))
+        << ReadWholeFile(record);
+}
+
+}  // namespace
+}  // namespace pellam::wedge::test
