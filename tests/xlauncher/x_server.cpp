@@ -95,6 +95,18 @@ void XServer::sendDeleteWindow(Window window) {
     XSync(display_, False);
 }
 
+void XServer::sendRequestEventOnly(Window sender) {
+    Window owner = launcherWindow();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = owner;
+    e.xclient.message_type = atom("_PELLAM_ACTIVE");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(sender);
+    XSendEvent(display_, owner, False, SubstructureRedirectMask, &e);
+    XSync(display_, False);
+}
+
 bool XServer::sendRawRequest(const std::string& bytes, std::chrono::milliseconds timeout, const char* type) {
     Atom active = atom("_PELLAM_ACTIVE");
     XChangeProperty(display_, requester_, active, atom(type), 8, PropModeReplace,

@@ -43,6 +43,9 @@ public:
     // running launcher answered within the time.
     bool sendRawRequest(const std::string& bytes, std::chrono::milliseconds timeout, const char* type = "_PELLAM_ACTIVE");
 
+    // Only the request event, naming `sender` as the requester's window.
+    void sendRequestEventOnly(Window sender);
+
 private:
     Atom atom(const char* name) { return XInternAtom(display_, name, False); }
 

@@ -272,6 +272,12 @@ TEST_F(XLauncherTest, RunningLauncherForwardsRequestsOfAnyLengthAndDropsOversize
     // second loses the byte where the NUL should be.
     ASSERT_TRUE(x_.sendRawRequest("open2: -1:/typed\n", 5s, "STRING"));
     ASSERT_TRUE(x_.sendRawRequest("open2: -1:/no-nul\n!", 5s));
+    // A requester whose window is gone by the time its request is read must
+    // not take the running launcher down.
+    Window gone = XCreateSimpleWindow(x_.display(), DefaultRootWindow(x_.display()), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(x_.display(), gone);
+    x_.sendRequestEventOnly(gone);
+    x_.sendRequestEventOnly(0x7ffffff0);
     ASSERT_TRUE(x_.sendRawRequest("raise:\n" + std::string(1, '\0'), 5s));
     expected += "request open2: -1:/no-nul\nrequest raise:\n";
     ASSERT_TRUE(WaitForFileContaining(record_, expected, 10s)) << record().substr(record().size() - 200);
