@@ -56,7 +56,11 @@ bool OpenOldDevicePair(PseudoTerminal& pty) {
 
 bool OpenPseudoTerminal(PseudoTerminal& pty) {
     int m = -1, s = -1;
-    if (::openpty(&m, &s, nullptr, nullptr, nullptr) == 0) {
+    int r;
+    do {
+        r = ::openpty(&m, &s, nullptr, nullptr, nullptr);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) {
         pty.master = m;
         pty.slave = s;
         return true;
