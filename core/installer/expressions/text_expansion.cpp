@@ -11,25 +11,24 @@ namespace {
 bool IsNameStart(char c) { return c == '_' || std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool IsNamePart(char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
-// Appends to the caller's buffer, never past its last byte (kept for the NUL).
+// Collects the result up to the caller's capacity (size - 1 characters and
+// the NUL); an append that would go beyond it fails and adds nothing.
 class BoundedOutput {
 public:
-    BoundedOutput(char* out, std::size_t size) : out_(out), size_(size) {}
+    explicit BoundedOutput(std::size_t size) : limit_(size - 1) {}
     bool append(const char* text, std::size_t length) {
-        if (length > size_ - 1 - used_) {
+        if (length > limit_ - text_.size()) {
             return false;
         }
-        std::memcpy(out_ + used_, text, length);
-        used_ += length;
+        text_.append(text, length);
         return true;
     }
     bool append(char c) { return append(&c, 1); }
-    void finish() { out_[used_] = '\0'; }
+    const std::string& text() const { return text_; }
 
 private:
-    char* out_;
-    std::size_t size_;
-    std::size_t used_ = 0;
+    std::size_t limit_;
+    std::string text_;
 };
 
 }  // namespace
@@ -40,9 +39,7 @@ ExpansionResult ExpandText(const char* text, const NameResolver& resolve, char* 
     }
     // The result is built apart from `out`, so that a text may expand into
     // the very variable it reads.
-    std::string result;
-    result.resize(size);
-    BoundedOutput output(&result[0], size);
+    BoundedOutput output(size);
 
     auto fail = [&](ExpansionResult why) {
         out[0] = '\0';
@@ -113,8 +110,9 @@ ExpansionResult ExpandText(const char* text, const NameResolver& resolve, char* 
         }
         p += 2;
     }
-    output.finish();
-    std::strcpy(out, result.c_str());
+    const std::string& result = output.text();
+    std::memcpy(out, result.data(), result.size());
+    out[result.size()] = '\0';
     return ExpansionResult::Ok;
 }
 
