@@ -1,0 +1,92 @@
+// oplogdump LOGFILE
+//
+// Prints an operation log ("cvlog3.000", the working "cvlog3.nnn") one line
+// per record: its number, kind, phase, the state the uninstaller would give
+// it, and its fields. Records of phase NeverUndo, which the uninstaller
+// drops, are shown too and marked. A damaged log prints what could be read,
+// then the reason on standard error, and exits with status 1.
+
+#include <cstdio>
+#include <string>
+
+#include "installer/check/check.h"
+#include "installer/oplog/oplog.h"
+
+using namespace pellam::installer;
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: oplogdump LOGFILE\n");
+    return 2;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out + "\"";
+}
+
+// A failed check while reading (a phase out of range) is a finding, not a failure.
+void PrintCheck(const char* text) { std::fprintf(stderr, "oplogdump: %s\n", text); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) return Usage();
+    const std::string path = argv[1];
+
+    if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+        std::fclose(probe);
+    } else {
+        std::fprintf(stderr, "oplogdump: %s: the file cannot be opened\n", path.c_str());
+        return 1;
+    }
+
+    SetCheckReporter(PrintCheck);
+    OpLogHeader header;
+    OpLogRecordList records;
+    OpLogReadOptions options;
+    options.keepNeverUndo = true;
+    OpLogReadResult result = ReadOpLogFile(path, header, records, options);
+
+    if (result.error != OpLogError::BadHeader && result.error != OpLogError::Unreadable) {
+        std::printf("header uninstallMode=%ld languageIndex=%ld settingsValueA=%ld settingsValueB=%ld "
+                    "undoStepMillis=%ld productName=%s\n",
+                    static_cast<long>(header.uninstallMode), static_cast<long>(header.languageIndex),
+                    static_cast<long>(header.settingsValueA), static_cast<long>(header.settingsValueB),
+                    static_cast<long>(header.undoStepMillis), Quoted(header.productName).c_str());
+    }
+    std::size_t number = 0;
+    for (const auto& record : records) {
+        ++number;
+        const char* phase = OpLogPhaseName(record->phase);
+        std::string line = std::to_string(number) + " " + OpLogKindName(static_cast<std::int32_t>(record->kind())) +
+                           " phase=" + std::to_string(record->phase) + (phase ? std::string("/") + phase : "/?");
+        if (record->phase == NeverUndo) {
+            line += " state=dropped";
+        } else {
+            line += std::string(" state=") + OpLogStateName(record->state);
+        }
+        for (const auto& [name, value] : record->describe()) line += " " + name + "=" + value;
+        std::printf("%s\n", line.c_str());
+    }
+    std::fflush(stdout);
+    if (!result.ok()) {
+        std::fprintf(stderr, "oplogdump: %s: %s\n", path.c_str(), result.describe().c_str());
+        return 1;
+    }
+    std::printf("%zu records\n", records.size());
+    return 0;
+}
