@@ -575,6 +575,22 @@ INSTANTIATE_TEST_SUITE_P(Ptywedge, StopSequence,
                          ::testing::Values(StopCase{"FirstProcessEnded", false}, StopCase{"IdeEnded", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The IDE closes the stream it reads: the relay's next write fails, and
+// that too stops the target, instead of ending the relay and leaving the
+// target writing into a terminal nobody reads.
+TEST(Ptywedge, ClosedIdeStreamStopsTheTarget) {
+    ScratchDirectory scratch;
+    std::string file = scratch.file("hup");
+    std::string target = "trap 'echo hup > \"$HUP_FILE\"; exit 0' HUP; while :; do echo tick; sleep 0.02; done";
+    // The reader takes 20 bytes, then goes away.
+    IdeRun run({"/bin/sh", "-c", "\"$@\" 2>&1 >/dev/null | head -c 20 >/dev/null", "sh", kWedge, "", "0",
+                scratch.path(), "/bin/sh", "-c", target},
+               {{"HUP_FILE", file}});
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(pellam::test::WaitForFileContaining(file, "hup", 5000ms)) << "the target was not hung up on";
+    EXPECT_EQ(run.waitForExit(5s), 0);
+}
+
 TEST(Ptywedge, TargetIgnoringTheHangUpIsKilledAfterFiveSeconds) {
     ScratchDirectory scratch;
     std::string file = scratch.file("hup");
