@@ -6,6 +6,7 @@
 //   args                 "argc=N", "arg[i]=<...>" and "cmdline=<...>" lines on stdout
 //   env:NAME             "env NAME=<value>" or "env NAME unset" on stdout
 //   cwd                  "cwd=<...>" on stdout
+//   console              "console=<columns>x<lines> title=<...>" of the console it shares
 //   read                 one line by ReadFile on standard input: "read=<line>" or "read eof"
 //   fgets                one line by fgets: "fgets=<line>" or "fgets eof"
 //   readfile             one ReadFile of up to 256 bytes: "readfile=<bytes, \r \n escaped>"
@@ -178,6 +179,19 @@ int main(int argc, char** argv) {
             char dir[MAX_PATH];
             GetCurrentDirectoryA(MAX_PATH, dir);
             Out(std::string("cwd=<") + dir + ">");
+        } else if (name == "console") {
+            // The console it shares with wedge2: screen buffer size and title.
+            HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            char title[512] = "";
+            GetConsoleTitleA(title, sizeof title);
+            if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &info))
+                Out("console=" + std::to_string(info.dwSize.X) + "x" + std::to_string(info.dwSize.Y) + " title=<" +
+                    title + ">");
+            else
+                Out("console none");
+            if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
         } else if (name == "read") {
             std::string line;
             bool got = ReadLine(line);

@@ -113,6 +113,22 @@ TEST_F(WedgeRun, CygwinModeWithoutCygwinFallsBackToAnMsdosWindow) {
     EXPECT_EQ(ReadWholeFile(record), "");
 }
 
+TEST_F(WedgeRun, SecondStageConsoleHasTheTitleAndBufferSize) {
+    ScratchDirectory cwd;
+    IdeResult run = RunIde(Line("\\e", 0, cwd.path(), TargetPath(), {"console"}));
+    EXPECT_EQ(run.stream, "\nconsole=80x200 title=<Pellam Wedge2 - closing this window will kill your process.>\n\n");
+}
+
+TEST_F(WedgeRun, SecondStageThatIsNoProgram) {
+    ScratchDirectory dir;
+    std::string front = dir.file("broken.exe");
+    ASSERT_TRUE(CopyWholeFile(WedgePath(), front));
+    ASSERT_TRUE(pellam::test::WriteWholeFile(dir.file("broken2.exe"), "this is no program\r\n"));
+    IdeResult run = RunIdeWith(front, Line("\\e", 0, dir.path(), TargetPath(), {}));
+    EXPECT_EQ(run.stream, "\n ----Pellam wedge: wedge command \"" + dir.file("broken2.exe") +
+                              "\" is not an executable.\n ----   Check the file permissions.\n");
+}
+
 // ---- wedge2's start-up checks and command ----
 
 TEST_F(WedgeRun, SixArgumentsAreTooFew) {
@@ -166,6 +182,14 @@ TEST_F(WedgeRun, CommandNotFoundWithTwoLineHint) {
                           " ----   \n"
                           " ----   line one\n"
                           " ----   line \"two\"\n");
+}
+
+TEST_F(WedgeRun, CommandThatIsNoProgram) {
+    ScratchDirectory cwd;
+    ASSERT_TRUE(pellam::test::WriteWholeFile(cwd.file("text.exe"), "this is no program\r\n"));
+    IdeResult run = RunIde(Line("\\e", 0, cwd.path(), "text", {}));
+    EXPECT_EQ(run.stream, "\n ----Pellam wedge2 error: command \"text\" is not an executable.\n"
+                          " ----   Check permissions on the file.\n");
 }
 
 TEST_F(WedgeRun, AbsoluteCommandThatDoesNotExist) {
@@ -266,6 +290,8 @@ TEST_F(WedgeRun, KeepOnTopRaisesTheTargetsWindow) {
 TEST_F(WedgeRun, Windows98RelaysThroughPipes) {
     Win98Copies copies(*this, "w98a");
     ScratchDirectory cwd;
+    EXPECT_THAT(RunIdeWith(copies.front, Line("\\e", 0, cwd.path(), TargetPath(), {"console"})).stream,
+                HasSubstr("console=80x50 "));
     IdeResult run = RunIdeWith(copies.front, Line("\\e", VERBOSE, cwd.path(), TargetPath(),
                                                   {"out:through the relay", "err:direct", "bytes:100000", "exit:4"}));
     EXPECT_THAT(run.stream, HasSubstr("platform id is 1.\n"));

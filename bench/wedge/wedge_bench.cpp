@@ -1,0 +1,144 @@
+// What wedge costs a run, against the same target started straight on the
+// IDE's pipe in the same session. This program is the IDE: it makes the
+// pipes, starts the process and reads the stream.
+//
+//   wedge_bench [megabytes] [rounds] [wedge.exe] [wedgetarget.exe]
+// (by default the build tree's wedge\bin and wedge\companions beside this
+// program's directory)
+// Prints, for pipe mode:
+//   throughput: MB/s through wedge, MB/s straight (from the first byte to
+//               the end of the stream), and the ratio
+//   start: milliseconds from process creation to the target's first byte,
+//          through wedge and straight (median of the rounds), and the ratio
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Directory() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir = path;
+    return dir.substr(0, dir.find_last_of('\\'));
+}
+
+struct Timing {
+    double firstByteMs = 0;
+    double totalMs = 0;
+    unsigned long long bytes = 0;
+};
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Starts `commandLine` with the stream pipe as standard output and error
+// (and an idle input pipe), reads until every writer is gone. `marker` is
+// the first byte of the target's own output.
+Timing Measure(const std::string& program, std::string commandLine, char marker) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE inRead, inWrite, streamRead, streamWrite;
+    CreatePipe(&inRead, &inWrite, &inherit, 0);
+    CreatePipe(&streamRead, &streamWrite, &inherit, 65536);
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(streamRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inRead;
+    startup.hStdOutput = streamWrite;
+    startup.hStdError = streamWrite;
+    PROCESS_INFORMATION process{};
+    Timing timing;
+    double start = Now();
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        fprintf(stderr, "wedge_bench: could not start %s (%lu)\n", program.c_str(), GetLastError());
+        ExitProcess(1);
+    }
+    CloseHandle(inRead);
+    CloseHandle(streamWrite);
+    static char buffer[65536];
+    DWORD got = 0;
+    bool seen = false;
+    while (ReadFile(streamRead, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        if (!seen && std::find(buffer, buffer + got, marker) != buffer + got) {
+            seen = true;
+            timing.firstByteMs = Now() - start;
+        }
+        timing.bytes += got;
+    }
+    timing.totalMs = Now() - start;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(inWrite);
+    CloseHandle(streamRead);
+    return timing;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long megabytes = argc > 1 ? atol(argv[1]) : 50;
+    int rounds = argc > 2 ? atoi(argv[2]) : 5;
+    std::string dir = Directory();
+    std::string wedge = argc > 3 ? argv[3] : dir + "\\..\\bin\\wedge.exe";
+    std::string target = argc > 4 ? argv[4] : dir + "\\..\\companions\\wedgetarget.exe";
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    unsigned long long bytes = static_cast<unsigned long long>(megabytes) * 1000000ull;
+    std::string steps = "bytes:" + std::to_string(bytes);
+    auto throughWedge = [&](const std::string& targetSteps) {
+        return Measure(wedge, "\"" + wedge + "\" \\e 0 \"" + std::string(cwd) + "\" \"" + target + "\" " + targetSteps,
+                       'a');
+    };
+    auto straight = [&](const std::string& targetSteps) {
+        return Measure(target, "\"" + target + "\" " + targetSteps, 'a');
+    };
+
+    // Warm both paths once (page cache, Wine's loader).
+    throughWedge("out:a");
+    straight("out:a");
+
+    // Interleaved rounds, medians: the machine is shared and noisy.
+    std::vector<double> wedgeRates, directRates;
+    for (int i = 0; i < (rounds < 3 ? rounds : 3); ++i) {
+        // From the first byte on, so that the start (measured below) is not in it.
+        Timing viaWedge = throughWedge(steps);
+        Timing direct = straight(steps);
+        wedgeRates.push_back(viaWedge.bytes / 1000.0 / (viaWedge.totalMs - viaWedge.firstByteMs));
+        directRates.push_back(direct.bytes / 1000.0 / (direct.totalMs - direct.firstByteMs));
+    }
+    double wedgeRate = Median(wedgeRates), directRate = Median(directRates);
+    printf("pipe mode throughput, %ld MB (median of %d): through wedge %.1f MB/s, straight %.1f MB/s, ratio %.2f\n",
+           megabytes, static_cast<int>(wedgeRates.size()), wedgeRate, directRate, wedgeRate / directRate);
+
+    std::vector<double> wedgeStarts, directStarts;
+    for (int i = 0; i < rounds; ++i) {
+        wedgeStarts.push_back(throughWedge("out:a").firstByteMs);
+        directStarts.push_back(straight("out:a").firstByteMs);
+    }
+    double w = Median(wedgeStarts), d = Median(directStarts);
+    printf("start to first byte (median of %d): through wedge %.1f ms, straight %.1f ms, ratio %.1f\n", rounds, w, d,
+           w / d);
+    return 0;
+}
