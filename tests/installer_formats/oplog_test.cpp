@@ -18,11 +18,22 @@
 namespace pellam::installer {
 namespace {
 
-using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using pellam::test::ReadWholeFile;
 using pellam::test::ScratchDirectory;
 using pellam::test::WriteWholeFile;
+
+// "Check failed at line <digits> in file <stem>".
+bool IsCheckText(const std::string& text, const std::string& stem) {
+    const std::string start = "Check failed at line ";
+    const std::string end = " in file " + stem;
+    if (text.size() <= start.size() + end.size() || text.compare(0, start.size(), start) != 0 ||
+        text.compare(text.size() - end.size(), end.size(), end) != 0) {
+        return false;
+    }
+    std::string digits = text.substr(start.size(), text.size() - start.size() - end.size());
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+}
 
 OpLogHeader SampleHeader() {
     OpLogHeader h;
@@ -251,7 +262,12 @@ TEST(OpLog, PhaseOutsideTheRangeIsACheckFailureAndTheRecordIsKept) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->phase, 7);
     EXPECT_EQ(records[0]->state, OpLogState::Kept);
-    EXPECT_THAT(ReadWholeFile(diagnostics), ContainsRegex("^Check failed at line [0-9]+ in file oplog\r?\n$"));
+    std::string line = ReadWholeFile(diagnostics);
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\n');  // one line appended (with the platform's line end)
+    line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    EXPECT_TRUE(IsCheckText(line, "oplog")) << line;
 }
 
 TEST(OpLog, OpaqueDataOfSizeZeroAndNegativeSizes) {
@@ -568,7 +584,7 @@ TEST(CheckDiagnostic, TextNamesTheLineAndTheSourceStem) {
     EXPECT_FALSE(CV_CHECK(1 + 1 == 3));
     EXPECT_TRUE(CV_CHECK(1 + 1 == 2));
     SetCheckReporter(previous);
-    EXPECT_THAT(seen, ContainsRegex("^Check failed at line [0-9]+ in file oplog_test$"));
+    EXPECT_TRUE(IsCheckText(seen, "oplog_test")) << seen;
 }
 
 }  // namespace
