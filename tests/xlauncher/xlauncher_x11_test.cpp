@@ -303,6 +303,7 @@ TEST_F(XLauncherTest, SilentLauncherIsTakenOverAfterTenSeconds) {
     ASSERT_TRUE(launcher && homeless);
     ASSERT_TRUE(launcher->waitForErrors(kNoResponse, 15s)) << launcher->errors();
     EXPECT_EQ(homeless->waitForExit(5s), 1);
+    EXPECT_TRUE(homeless->waitForErrors(kMustBeSpecified, 2s));
     EXPECT_EQ(homeless->errors(), std::string(kNoResponse) + kMustBeSpecified);
     const auto waited = Clock::now() - started;
     EXPECT_GE(waited, 9500ms);
@@ -324,6 +325,8 @@ TEST_F(XLauncherTest, MissingHomeIsReportedWhenNoLauncherRuns) {
         auto launcher = start({args, {}, false});
         ASSERT_TRUE(launcher);
         EXPECT_EQ(launcher->waitForExit(10s), 1);
+        // What it wrote may still be on its way through the pipe.
+        EXPECT_TRUE(launcher->waitForErrors(kMustBeSpecified, 2s));
         EXPECT_EQ(launcher->errors(), kMustBeSpecified);
         EXPECT_EQ(x_.launcherWindow(), static_cast<Window>(None));
     }
@@ -353,6 +356,7 @@ TEST_F(XLauncherTest, ClosingTheWindowEndsTheIde) {
         if (c.killed) {
             EXPECT_GE(took, 4500ms);
             EXPECT_LT(took, 8s);
+            EXPECT_TRUE(first->waitForErrors(kHardKill, 2s));
             EXPECT_EQ(first->errors(), kHardKill);
             EXPECT_EQ(Count(record(), "exit 0"), 0u);
         } else {
