@@ -9,6 +9,8 @@
 //   console              "console=<columns>x<lines> title=<...>" of the console it shares
 //   read                 one line by ReadFile on standard input: "read=<line>" or "read eof"
 //   fgets                one line by fgets: "fgets=<line>" or "fgets eof"
+//   keys:N               raw console input records until N key presses:
+//                        "key down|up vk=.. scan=.. char=.. state=.." lines
 //   readfile             one ReadFile of up to 256 bytes: "readfile=<bytes, \r \n escaped>"
 //   record:FILE          append events to FILE from now on ("started pid=N", "ctrl-c",
 //                        "wm_close", "topmost", "read ...", "exit N")
@@ -192,6 +194,27 @@ int main(int argc, char** argv) {
             else
                 Out("console none");
             if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+        } else if (name == "keys") {
+            // Raw console input records until N key presses have come.
+            HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+            int presses = atoi(value.c_str());
+            while (presses > 0) {
+                INPUT_RECORD record;
+                DWORD got = 0;
+                if (!ReadConsoleInputA(in, &record, 1, &got)) {
+                    Out("keys failed");
+                    break;
+                }
+                if (got != 1 || record.EventType != KEY_EVENT) continue;
+                const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+                char line[128];
+                snprintf(line, sizeof line, "key %s vk=%02x scan=%02x char=%02x state=%lx", key.bKeyDown ? "down" : "up",
+                         key.wVirtualKeyCode, key.wVirtualScanCode, static_cast<unsigned char>(key.uChar.AsciiChar),
+                         static_cast<unsigned long>(key.dwControlKeyState));
+                Record(line);
+                Out(line);
+                if (key.bKeyDown) --presses;
+            }
         } else if (name == "read") {
             std::string line;
             bool got = ReadLine(line);

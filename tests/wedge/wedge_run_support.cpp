@@ -15,6 +15,7 @@ std::string Built(const char* relative) { return pellam::test::BuildDirectory() 
 std::string WedgePath() { return Built("\\wedge\\bin\\wedge.exe"); }
 std::string TargetPath() { return Built("\\wedge\\companions\\wedgetarget.exe"); }
 std::string IdePath() { return Built("\\wedge\\companions\\wedgeide.exe"); }
+std::string KeysPath() { return Built("\\wedge\\companions\\wedgekeys.exe"); }
 
 std::string Quote(const std::string& argument) { return QuoteCommandLineArgument(argument); }
 
@@ -48,6 +49,33 @@ IdeResult RunIdeWith(const std::string& front, const std::string& line, const st
     result.stream = ide->output();
     result.wedgeStdout = ide->errors();
     return result;
+}
+
+std::unique_ptr<pellam::test::ChildProcess> StartIde(const std::string& line,
+                                                     const std::vector<std::string>& ideOptions) {
+    pellam::test::ChildOptions options;
+    options.argv = {IdePath(), "--wedge", WedgePath(), "--line", line};
+    options.argv.insert(options.argv.end(), ideOptions.begin(), ideOptions.end());
+    auto ide = pellam::test::ChildProcess::Start(options);
+    if (!ide) ADD_FAILURE() << "could not start the IDE stand-in";
+    return ide;
+}
+
+std::string AtConsole(DWORD pid, const std::string& action, const std::string& text) {
+    pellam::test::ChildOptions options;
+    options.argv = {KeysPath(), std::to_string(pid), action};
+    if (!text.empty()) options.argv.push_back(text);
+    auto keys = pellam::test::ChildProcess::Start(options);
+    if (!keys) {
+        ADD_FAILURE() << "could not start wedgekeys";
+        return "";
+    }
+    auto status = keys->waitForExit(std::chrono::milliseconds(10000));
+    SleepMilliseconds(50);
+    EXPECT_EQ(status, 0) << "wedgekeys " << action << ": " << keys->errors();
+    std::string out = keys->output();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
 }
 
 std::string EnvironmentValue(const char* name) {

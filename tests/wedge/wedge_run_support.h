@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ inline IdeResult RunIde(const std::string& line, const std::vector<std::string>&
                         const std::map<std::string, std::string>& env = {}) {
     return RunIdeWith(WedgePath(), line, ideOptions, env);
 }
+
+// The IDE stand-in running in the background, for tests that act during the
+// run; output() is the stream so far.
+std::unique_ptr<pellam::test::ChildProcess> StartIde(const std::string& line,
+                                                     const std::vector<std::string>& ideOptions = {});
+
+// wedgekeys against the console of process `pid`: "keys" TEXT, "mouse",
+// "title" (whose output is returned). Fails the test when it fails.
+std::string AtConsole(DWORD pid, const std::string& action, const std::string& text = "");
 
 std::string EnvironmentValue(const char* name);
 std::string RegexEscape(const std::string& text);

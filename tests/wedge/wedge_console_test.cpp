@@ -1,0 +1,140 @@
+// wedge2's console connections end to end, under Wine with the display the
+// consoles need: the IDE's input fed as key strokes (console mode), and the
+// MSDOS window's prompts, typed into and clicked at by wedgekeys.
+
+#include "wedge_run_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace pellam::wedge::test {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using std::chrono::milliseconds;
+
+// The records wedge2 should make for `ch`, in wedgetarget's "keys" form.
+std::string KeyLines(char ch, bool withRelease = true) {
+    SHORT key = VkKeyScanA(ch);
+    unsigned vk = LOBYTE(key);
+    unsigned scan = MapVirtualKeyA(vk, 0);
+    unsigned long state = ((HIBYTE(key) & 1) ? SHIFT_PRESSED : 0) | ((HIBYTE(key) & 2) ? RIGHT_CTRL_PRESSED : 0);
+    std::string lines;
+    for (const char* which : {"down", "up"}) {
+        char line[128];
+        snprintf(line, sizeof line, "key %s vk=%02x scan=%02x char=%02x state=%lx\n", which, vk, scan,
+                 static_cast<unsigned char>(ch), state);
+        lines += line;
+        if (!withRelease) break;
+    }
+    return lines;
+}
+
+TEST_F(WedgeRun, ConsoleModeTypesTheIdesInput) {
+    ScratchDirectory cwd;
+    // CR LF is one Enter, a lone LF the layout's key for it, Shift for capitals.
+    IdeResult keys = RunIde(Line("\\e", MODE_CONSOLE, cwd.path(), TargetPath(), {"keys:4"}), {"--input", "Ab\\n\\r\\n"});
+    EXPECT_EQ(keys.stream, "\n" + KeyLines('A') + KeyLines('b') + KeyLines('\n') + KeyLines('\r', false) + "\n");
+    EXPECT_THAT(KeyLines('A'), HasSubstr("state=10"));
+
+    // A line read with ReadFile, twice: the LF after CR made no second Enter.
+    IdeResult lines = RunIde(Line("\\e", MODE_CONSOLE, cwd.path(), TargetPath(), {"read", "read"}),
+                             {"--input", "AB\\r\\nCD\\r\\n"});
+    EXPECT_EQ(lines.stream, "\nread=<AB>\nread=<CD>\n\n");
+
+    IdeResult byFgets =
+        RunIde(Line("\\e", MODE_CONSOLE, cwd.path(), TargetPath(), {"fgets"}), {"--input", "AB\\r\\n"});
+    EXPECT_EQ(byFgets.stream, "\nfgets=<AB\\n>\n\n");
+}
+
+TEST_F(WedgeRun, ConsoleModeInputAfterTheTargetEndedIsNoError) {
+    ScratchDirectory cwd;
+    auto ide = StartIde(Line("\\e", MODE_CONSOLE, cwd.path(), TargetPath(), {"out:bye"}), {"--stdin"});
+    ASSERT_TRUE(ide);
+    for (int i = 0; i < 60 && ide->running(); ++i) {
+        ide->writeInput("late\r\n");
+        SleepMilliseconds(20);
+    }
+    ASSERT_TRUE(ide->waitForExit(milliseconds(10000)));
+    SleepMilliseconds(150);
+    EXPECT_EQ(ide->output(), "\nbye\n\n");
+}
+
+TEST_F(WedgeRun, ConsoleModeNewlineOnStopTargetEndsOnEnter) {
+    ScratchDirectory cwd;
+    std::string record = cwd.file("record.txt");
+    RunIde(Line("\\e", MODE_CONSOLE | NEWLINE_ON_STOP, cwd.path(), TargetPath(),
+                {"record:" + record, "ctrl-c:ignore", "out:waiting", "read"}),
+           {"--leave-on", "waiting"});
+    DWORD target = PidFromRecord(record);
+    ASSERT_NE(target, 0u);
+    EXPECT_TRUE(WaitForProcessEnd(target, 4000));
+    // The Enter key came after the close request and before any Ctrl+C.
+    EXPECT_EQ(ReadWholeFile(record), "started pid=" + std::to_string(target) + "\nread \nexit 0\n");
+}
+
+TEST_F(WedgeRun, MsdosWindowPromptsTitleAndEnd) {
+    ScratchDirectory cwd;
+    std::string record = cwd.file("record.txt");
+    auto ide = StartIde(Line("\\e", MODE_MSDOS_WINDOW | VERBOSE, cwd.path(), TargetPath(),
+                             {"record:" + record, "sleep:1500"}));
+    ASSERT_TRUE(ide);
+    ASSERT_TRUE(ide->waitForOutput("actual command sent", milliseconds(10000))) << ide->output();
+    DWORD wedge2 = PidAfter(ide->output(), "pid for wedge2 is ");
+    ASSERT_NE(wedge2, 0u);
+    SleepMilliseconds(800);  // past the prompt's own pause and input flush
+
+    AtConsole(wedge2, "mouse");
+    SleepMilliseconds(600);
+    EXPECT_EQ(ReadWholeFile(record), "") << "a mouse event started the target";
+
+    AtConsole(wedge2, "keys", "x");
+    ASSERT_NE(PidFromRecord(record), 0u) << "a key did not start the target";
+    EXPECT_EQ(AtConsole(wedge2, "title"), "Pellam target: " + TargetPath());
+    EXPECT_TRUE(ide->waitForOutput(" ----Pellam wedge2: I/O in MSDOS window.\n", milliseconds(2000)));
+
+    // The end prompt waits for a key before the exit line.
+    ASSERT_TRUE(WaitForFileContaining(record, "exit 0\n", milliseconds(5000)));
+    SleepMilliseconds(800);
+    EXPECT_EQ(AtConsole(wedge2, "title"), "Pellam Wedge2");
+    EXPECT_TRUE(ide->running());
+    EXPECT_THAT(ide->output(), Not(HasSubstr("exit code for process")));
+    AtConsole(wedge2, "keys", "y");
+    ASSERT_TRUE(ide->waitForExit(milliseconds(5000)));
+    SleepMilliseconds(150);
+    EXPECT_THAT(ide->output(), EndsWith("\n ----Pellam wedge2: exit code for process is 0.\n"));
+}
+
+TEST_F(WedgeRun, MsdosWindowIdeGoneDuringTheStartPromptStartsNothing) {
+    ScratchDirectory cwd;
+    std::string record = cwd.file("record.txt");
+    IdeResult run = RunIde(Line("\\e", MODE_MSDOS_WINDOW | VERBOSE, cwd.path(), TargetPath(), {"record:" + record}),
+                           {"--leave-on", "actual command sent"});
+    DWORD wedge2 = PidAfter(run.stream, "pid for wedge2 is ");
+    ASSERT_NE(wedge2, 0u);
+    EXPECT_TRUE(WaitForProcessEnd(wedge2, 4000));
+    EXPECT_EQ(ReadWholeFile(record), "");
+}
+
+TEST_F(WedgeRun, MsdosWindowEndPromptEndsWhenTheIdeGoes) {
+    ScratchDirectory cwd;
+    std::string record = cwd.file("record.txt");
+    auto ide = StartIde(Line("\\e", MODE_MSDOS_WINDOW | VERBOSE, cwd.path(), TargetPath(), {"record:" + record}));
+    ASSERT_TRUE(ide);
+    ASSERT_TRUE(ide->waitForOutput("actual command sent", milliseconds(10000)));
+    DWORD wedge2 = PidAfter(ide->output(), "pid for wedge2 is ");
+    SleepMilliseconds(800);
+    AtConsole(wedge2, "keys", "x");
+    ASSERT_TRUE(WaitForFileContaining(record, "exit 0\n", milliseconds(5000)));
+    SleepMilliseconds(300);
+    EXPECT_FALSE(WaitForProcessEnd(wedge2, 0)) << "wedge2 did not wait at the end prompt";
+    ide->kill();
+    EXPECT_TRUE(WaitForProcessEnd(wedge2, 3000));
+}
+
+}  // namespace
+}  // namespace pellam::wedge::test
