@@ -3,6 +3,7 @@
 // order rules.
 
 #include "launch/jvm_settings_format.h"
+#include "launch/launch_options.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,30 @@ TEST(StoredArguments, ComposesItemsInTheirFixedOrderAndReadsThemBack) {
     for (const Case& c : cases) {
         EXPECT_EQ(ComposeStoredArguments(c.switches), c.stored);
         EXPECT_EQ(ReadStoredSwitches(c.stored), c.switches) << c.stored;
+    }
+}
+
+TEST(StoredArguments, TheLauncherReadsEveryItemAsTheSettingItStandsFor) {
+    struct Case {
+        JvmSwitches switches;
+        const char* jvmOptions;
+        bool openConsole, noFontCheck;
+    } cases[] = {
+        {{}, "", false, false},
+        {{256, false, true, false, true}, " -Xmx256m", true, true},
+        {{1024, true, false, true, false}, " -Xmx1024m -Dsun.java2d.noddraw -Xincgc", false, false},
+        {{64, true, true, true, true}, " -Xmx64m -Dsun.java2d.noddraw -Xincgc", true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string stored = ComposeStoredArguments(c.switches);
+        LaunchOptions options;
+        ParseStoredArguments(options, stored);
+        EXPECT_EQ(options.errorMessage, "") << stored;
+        EXPECT_EQ(options.pendingFlag, "") << stored;
+        EXPECT_EQ(options.jvmOptions, c.jvmOptions) << stored;
+        EXPECT_EQ(options.openConsole, c.openConsole) << stored;
+        EXPECT_EQ(options.noFontCheck, c.noFontCheck) << stored;
+        EXPECT_EQ(options.fileName, "") << stored;
     }
 }
 
