@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "posix_system.h"
 
@@ -23,7 +24,11 @@ const char* const kFontNames[] = {
 
 class Monitor {
 public:
-    Monitor(XLink& link, pid_t jvm, int jvmInput) : link_(link), display_(link.display()), jvm_(jvm), input_(jvmInput) {}
+    Monitor(XLink& link, pid_t jvm, int jvmInput) : link_(link), display_(link.display()), jvm_(jvm), input_(jvmInput) {
+        // An IDE that stops reading must not stop the monitor: what does not
+        // fit into the pipe waits here, in order.
+        ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
+    }
 
     [[noreturn]] void run() {
         Atom deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
@@ -60,9 +65,11 @@ public:
                 }
             }
             if (jvmGone()) finish();
-            // Looks at the JVM every 10 ms, and at once when an event comes.
-            pollfd p{link_.connection(), POLLIN, 0};
-            ::poll(&p, 1, 10);
+            flushInput();
+            // Looks at the JVM every 10 ms, and at once when an event comes
+            // or the pipe takes more.
+            pollfd p[2] = {{link_.connection(), POLLIN, 0}, {input_, POLLOUT, 0}};
+            ::poll(p, pending_.empty() ? 1 : 2, 10);
         }
     }
 
@@ -92,14 +99,15 @@ private:
         if (message.message_type == protocols_ && static_cast<Atom>(message.data.l[0]) == deleteWindow_) {
             shutDown();
         }
-        link_.handleRequestMessage(message, [this](const std::string& text) { WriteAll(input_, text); });
+        link_.handleRequestMessage(message, [this](const std::string& text) { send(text); });
     }
 
     // The user closed the window: ask the IDE to quit, and make sure it does.
     [[noreturn]] void shutDown() {
-        WriteAll(input_, "exit\n", 5);
+        pending_ += "exit\n";
         for (int i = 0; i < 5; ++i) {
             ::sleep(1);
+            flushInput();
             if (jvmGone()) finish();
         }
         std::fputs("Pellam exec: Pellam still alive after five seconds. Sending a hard kill.\n", stderr);
@@ -107,6 +115,30 @@ private:
         while (::waitpid(jvm_, nullptr, 0) < 0 && errno == EINTR) {
         }
         finish();
+    }
+
+    void send(const std::string& text) {
+        if (pending_.size() + text.size() > kMaxPending) {
+            std::fprintf(stderr, "\n\nPellam exec error: Pellam does not read its requests; %lu bytes dropped.\n\n",
+                         static_cast<unsigned long>(text.size()));
+            return;
+        }
+        pending_ += text;
+        flushInput();
+    }
+
+    void flushInput() {
+        while (!pending_.empty()) {
+            const ssize_t n = ::write(input_, pending_.data(), pending_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) {
+                // The JVM's end is closed: nobody will read this any more.
+                pending_.clear();
+                return;
+            }
+            pending_.erase(0, static_cast<size_t>(n));
+        }
     }
 
     bool jvmGone() {
@@ -128,6 +160,8 @@ private:
     Display* display_;
     pid_t jvm_;
     int input_;
+    std::string pending_;
+    static constexpr size_t kMaxPending = 4 * 1024 * 1024;
     GC gc_ = nullptr;
     int ascent_ = 20;
     Atom protocols_ = None;

@@ -368,6 +368,27 @@ TEST_F(XLauncherTest, ClosingTheWindowEndsTheIde) {
     }
 }
 
+TEST_F(XLauncherTest, IdeThatStopsReadingIsStillServedAndKilledOnClose) {
+    // A "JVM" that never reads its standard input.
+    const std::string java = scratch_.file("stuck-java");
+    ASSERT_TRUE(WriteWholeFile(java, "#!/bin/sh\necho $$ > '" + scratch_.file("jvm.pid") + "'\nexec sleep 600\n"));
+    chmod(java.c_str(), 0755);
+    auto first = start({{"-a", java}});
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->waitForExit(10s), 0);
+    const pid_t jvm = wrappedJvmPid();
+    const Window w = x_.waitForLauncher(5s);
+    ASSERT_NE(w, static_cast<Window>(None));
+
+    // Far more than the pipe holds: every request is still answered.
+    const std::string request = "open2: -1:/" + std::string(200 * 1024, 'q') + "\n" + std::string(1, '\0');
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(x_.sendRawRequest(request, 5s)) << i;
+    x_.sendDeleteWindow(w);
+    EXPECT_TRUE(first->waitForErrors(kHardKill, 10s)) << first->errors();
+    EXPECT_TRUE(x_.waitForNoLauncher(3s));
+    EXPECT_TRUE(WaitUntilGone(jvm, 2s));
+}
+
 TEST_F(XLauncherTest, MonitorEndsWithTheIde) {
     auto first = start({{}, {{"TESTIDE_BEHAVIOUR", "exit=3"}}});
     ASSERT_TRUE(first);
