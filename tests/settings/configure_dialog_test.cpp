@@ -287,6 +287,25 @@ TEST(ConfigureDialog, RestartNoticeOnlyWhenStartedByTheIde) {
     }
 }
 
+TEST(ConfigureDialog, AKeyThatCannotBeCreatedWritesNothingAndSaysNothing) {
+    RegistryFixture registry;
+    // A volatile parent refuses a non-volatile child key.
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\VANTOR", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &parent, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(parent);
+    ConfigureRun run({"-from_pellam"});
+    HWND dialog = run.dialog();
+    ASSERT_TRUE(dialog);
+    SetChecked(dialog, kOpenConsole, true);
+    PressButton(dialog, IDOK);
+    // Only the restart notice: no registry failure message.
+    EXPECT_EQ(AcknowledgeMessage(run), "You must restart Pellam for changes to take effect.");
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_FALSE(registry.userValue("Arguments"));
+}
+
 // ------------------------------------------------------------ Java list
 
 TEST(ConfigureDialog, JavaListFromTheFourVendorKeys) {
@@ -401,6 +420,29 @@ TEST(ConfigureDialog, BrowseNamesThePickedFile) {
     PressButton(dialog, IDOK);
     EXPECT_EQ(run.waitForExit(), 0);
     EXPECT_EQ(registry.userValue("Java"), "NAME_ME (" + java + ")");
+}
+
+TEST(ConfigureDialog, BrowseNamesAPathWithParenthesesByItsShortForm) {
+    // The launcher takes the text after the value's last "(": a path like
+    // "Program Files (x86)\..." must not be stored as it is.
+    RegistryFixture registry;
+    ScratchDirectory dir;
+    std::string java = MakeJavaHome(dir, "Java (x86)") + "\\bin\\java.exe";
+    ConfigureRun run;
+    HWND dialog = run.dialog();
+    ASSERT_TRUE(dialog);
+    PickInFileDialog(run, dialog, java);
+    const std::string shown = ControlText(dialog, kJava);
+    ASSERT_EQ(shown.rfind("NAME_ME (", 0), 0u) << shown;
+    const std::string named = shown.substr(9, shown.size() - 10);
+    EXPECT_EQ(named.find('('), std::string::npos) << shown;
+    char longForm[MAX_PATH] = {};
+    ASSERT_NE(GetLongPathNameA(named.c_str(), longForm, MAX_PATH), 0u) << named;
+    char expected[MAX_PATH] = {};
+    GetLongPathNameA(java.c_str(), expected, MAX_PATH);
+    EXPECT_STRCASEEQ(longForm, expected);
+    PressButton(dialog, IDCANCEL);
+    EXPECT_EQ(run.waitForExit(), 0);
 }
 
 TEST(ConfigureDialog, BrowseRefusesAFileThatDoesNotExist) {
