@@ -2,6 +2,9 @@
 # IDE on the JVM) starts, a second start hands over its request, and closing
 # the launcher's window ends the IDE. Sourced by demo.sh.
 
+xl_display=""
+xl_xvfb=""
+
 # Speaks to the X server as a window manager or a test would: who owns the
 # launcher's selection, and the close request of the window protocol.
 xl_x() {
@@ -82,4 +85,5 @@ xl_close_window() {
 
 step "xlauncher: start the IDE, hand a second start's request to it" xl_hand_over
 step "xlauncher: closing the window ends the IDE and the launcher" xl_close_window
-[ -n "${xl_xvfb:-}" ] && kill "$xl_xvfb" 2>/dev/null
+# The server's end also ends a launcher left behind by a failed step.
+if [ -n "$xl_xvfb" ]; then kill "$xl_xvfb" 2>/dev/null; fi
