@@ -9,6 +9,7 @@
 //   console              "console=<columns>x<lines> title=<...>" of the console it shares
 //   read                 one line by ReadFile on standard input: "read=<line>" or "read eof"
 //   fgets                one line by fgets: "fgets=<line>" or "fgets eof"
+//   console-window       "console-window visible|hidden [minimized]" of the console it shares
 //   keys:N               raw console input records until N key presses:
 //                        "key down|up vk=.. scan=.. char=.. state=.." lines
 //   readfile             one ReadFile of up to 256 bytes: "readfile=<bytes, \r \n escaped>"
@@ -194,6 +195,14 @@ int main(int argc, char** argv) {
             else
                 Out("console none");
             if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+        } else if (name == "console-window") {
+            HWND window = GetConsoleWindow();
+            std::string state = !window ? "console-window none"
+                                        : std::string("console-window ") +
+                                              (IsWindowVisible(window) ? "visible" : "hidden") +
+                                              (IsIconic(window) ? " minimized" : "");
+            Record(state);
+            Out(state);
         } else if (name == "keys") {
             // Raw console input records until N key presses have come.
             HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

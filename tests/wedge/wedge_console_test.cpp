@@ -81,7 +81,7 @@ TEST_F(WedgeRun, MsdosWindowPromptsTitleAndEnd) {
     ScratchDirectory cwd;
     std::string record = cwd.file("record.txt");
     auto ide = StartIde(Line("\\e", MODE_MSDOS_WINDOW | VERBOSE, cwd.path(), TargetPath(),
-                             {"record:" + record, "sleep:1500"}));
+                             {"record:" + record, "console-window", "sleep:1500"}));
     ASSERT_TRUE(ide);
     ASSERT_TRUE(ide->waitForOutput("actual command sent", milliseconds(10000))) << ide->output();
     DWORD wedge2 = PidAfter(ide->output(), "pid for wedge2 is ");
@@ -95,6 +95,7 @@ TEST_F(WedgeRun, MsdosWindowPromptsTitleAndEnd) {
     AtConsole(wedge2, "keys", "x");
     ASSERT_NE(PidFromRecord(record), 0u) << "a key did not start the target";
     EXPECT_EQ(AtConsole(wedge2, "title"), "Pellam target: " + TargetPath());
+    EXPECT_TRUE(WaitForFileContaining(record, "console-window visible\n", milliseconds(2000))) << ReadWholeFile(record);
     EXPECT_TRUE(ide->waitForOutput(" ----Pellam wedge2: I/O in MSDOS window.\n", milliseconds(2000)));
 
     // The end prompt waits for a key before the exit line.

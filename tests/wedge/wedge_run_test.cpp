@@ -119,6 +119,23 @@ TEST_F(WedgeRun, SecondStageConsoleHasTheTitleAndBufferSize) {
     EXPECT_EQ(run.stream, "\nconsole=80x200 title=<Pellam Wedge2 - closing this window will kill your process.>\n\n");
 }
 
+TEST_F(WedgeRun, SecondStageConsoleWindowShowState) {
+    ScratchDirectory cwd;
+    struct {
+        std::int32_t flags;
+        const char* state;
+    } cases[] = {
+        {MODE_PIPE, "visible minimized"},
+        {MODE_PIPE | HIDE_CONSOLE, "hidden"},
+        {MODE_CONSOLE, "visible minimized"},
+        {MODE_CONSOLE | HIDE_CONSOLE, "hidden"},
+    };
+    for (const auto& c : cases) {
+        IdeResult run = RunIde(Line("\\e", c.flags, cwd.path(), TargetPath(), {"console-window"}));
+        EXPECT_EQ(run.stream, std::string("\nconsole-window ") + c.state + "\n\n") << c.flags;
+    }
+}
+
 TEST_F(WedgeRun, SecondStageThatIsNoProgram) {
     ScratchDirectory dir;
     std::string front = dir.file("broken.exe");
