@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "installer/oplog/oplog.h"
@@ -28,24 +30,25 @@ std::string DumpProgram() {
 #endif
 }
 
+// The program's status, and its streams as they arrive: the collection runs
+// in the background and may still be reading after the exit.
 struct DumpRun {
+    std::unique_ptr<ChildProcess> child;
     int status = -1;
-    std::string output;
-    std::string errors;
+    bool output(const std::string& text) { return child && child->waitForOutput(text, 10s); }
+    bool errors(const std::string& text) { return child && child->waitForErrors(text, 10s); }
 };
 
 DumpRun Dump(const std::vector<std::string>& arguments) {
     ChildOptions options;
     options.argv.push_back(DumpProgram());
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-    auto child = ChildProcess::Start(options);
     DumpRun run;
-    if (!child) return run;
-    child->closeInput();
-    auto status = child->waitForExit(20s);
+    run.child = ChildProcess::Start(options);
+    if (!run.child) return run;
+    run.child->closeInput();
+    auto status = run.child->waitForExit(20s);
     run.status = status ? *status : -1;
-    run.output = child->output();
-    run.errors = child->errors();
     return run;
 }
 
@@ -67,14 +70,15 @@ TEST(OpLogDump, PrintsOneRecordALineWithKindPhaseAndFields) {
     ScratchDirectory dir;
     ASSERT_TRUE(WriteWholeFile(dir.file("cvlog3.000"), SampleLog()));
     DumpRun run = Dump({dir.file("cvlog3.000")});
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_THAT(run.output, HasSubstr("productName=\"Pellam\""));
-    EXPECT_THAT(run.output, HasSubstr("1 DirCreated phase=0/UndoOnUninstall state=Pending path=\"C:\\\\Pellam\""));
-    EXPECT_THAT(run.output, HasSubstr("2 IniEntryInserted phase=1/KeepByDefault state=Kept "
-                                      "file=\"C:\\\\WINDOWS\\\\SYSTEM.INI\" section=\"386Enh\" key=\"device\" index=1"));
-    EXPECT_THAT(run.output, HasSubstr("3 RegKeyCreated phase=2/NeverUndo state=dropped key=\"HKCU\\\\Software\\\\VANTOR\""));
-    EXPECT_THAT(run.output, HasSubstr("3 records"));
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(run.output("3 records")) << run.child->output() << run.child->errors();
+    std::string output = run.child->output();
+    EXPECT_THAT(output, HasSubstr("productName=\"Pellam\""));
+    EXPECT_THAT(output, HasSubstr("1 DirCreated phase=0/UndoOnUninstall state=Pending path=\"C:\\\\Pellam\""));
+    EXPECT_THAT(output, HasSubstr("2 IniEntryInserted phase=1/KeepByDefault state=Kept "
+                                  "file=\"C:\\\\WINDOWS\\\\SYSTEM.INI\" section=\"386Enh\" key=\"device\" index=1"));
+    EXPECT_THAT(output, HasSubstr("3 RegKeyCreated phase=2/NeverUndo state=dropped key=\"HKCU\\\\Software\\\\VANTOR\""));
+    EXPECT_EQ(run.child->errors(), "");
 }
 
 TEST(OpLogDump, DamagedOrMissingLogGivesAMessageAndStatusOne) {
@@ -83,22 +87,22 @@ TEST(OpLogDump, DamagedOrMissingLogGivesAMessageAndStatusOne) {
     ASSERT_TRUE(WriteWholeFile(dir.file("cut"), log.substr(0, log.size() - 3)));
     DumpRun cut = Dump({dir.file("cut")});
     EXPECT_EQ(cut.status, 1);
-    EXPECT_THAT(cut.output, HasSubstr("2 IniEntryInserted"));  // what came before the damage
-    EXPECT_THAT(cut.output, Not(HasSubstr("records")));
-    EXPECT_THAT(cut.errors, HasSubstr("Log file contains bad data: record 3 at offset"));
+    EXPECT_TRUE(cut.errors("Log file contains bad data: record 3 at offset")) << cut.child->errors();
+    EXPECT_TRUE(cut.output("2 IniEntryInserted"));  // what came before the damage
+    EXPECT_THAT(cut.child->output(), Not(HasSubstr("records")));
 
     ASSERT_TRUE(WriteWholeFile(dir.file("kind"), log + std::string("\x30\0\0\0\0\0\0\0", 8)));
     DumpRun kind = Dump({dir.file("kind")});
     EXPECT_EQ(kind.status, 1);
-    EXPECT_THAT(kind.errors, HasSubstr("unknown kind 48"));
+    EXPECT_TRUE(kind.errors("unknown kind 48")) << kind.child->errors();
 
     DumpRun missing = Dump({dir.file("absent")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_THAT(missing.errors, HasSubstr("cannot be opened"));
+    EXPECT_TRUE(missing.errors("cannot be opened")) << missing.child->errors();
 
     DumpRun usage = Dump({});
     EXPECT_EQ(usage.status, 2);
-    EXPECT_THAT(usage.errors, HasSubstr("usage: oplogdump LOGFILE"));
+    EXPECT_TRUE(usage.errors("usage: oplogdump LOGFILE")) << usage.child->errors();
 }
 
 }  // namespace
