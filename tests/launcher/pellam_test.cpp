@@ -428,5 +428,262 @@ TEST_F(Pellam, HomeDirectoryFromOptionOrEnvironment) {
     EXPECT_FALSE(FindWindowA("PellamClass", nullptr));
 }
 
+
+// ---- The monitor window ----
+
+std::string Pattern(size_t n) {
+    std::string text(n, '0');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('0' + i % 10);
+    return text;
+}
+
+TEST_F(Pellam, AJavaThatDiesShowsItsOutputAndExitValue) {
+    auto launcher = Launch({}, {{"TESTIDE_BEHAVIOUR", "exit=3"},
+                                {"TESTIDE_STDOUT", "bare\\ncrlf\\r\\n\\nlast\\n"},
+                                {"TESTIDE_STDERR", "oops\\nno line feed"}});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    const std::string died = "\r\nPossible error:\r\n   java has died with exit value 3.\r\n";
+    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, died, 10s)) << PaneText(monitor, kUpperPane);
+    EXPECT_TRUE(WaitForPaneContaining(monitor, kLowerPane, "oops\r\nno line feed", 5s));
+    SleepMilliseconds(300);
+    std::string upper = PaneText(monitor, kUpperPane);
+    // The exit report comes when the timer sees the end, which may be before
+    // the last output has been read.
+    upper.erase(upper.find(died), died.size());
+    EXPECT_NE(upper.find("\r\n\r\nbare\r\ncrlf\r\n\r\nlast\r\n"), std::string::npos) << upper;
+    EXPECT_EQ(PaneText(monitor, kLowerPane), "oops\r\nno line feed");
+    EXPECT_FALSE(IsIconic(monitor));
+    EXPECT_TRUE(IsWindowVisible(monitor));
+    // Closing now ends at once, without the dialog.
+    PostMessageA(monitor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(launcher->waitForExit(5s), 0);
+}
+
+TEST_F(Pellam, TheUpperPaneKeepsWholeLinesOnceItHoldsMoreThan8000Characters) {
+    auto launcher = Launch({}, {{"TESTIDE_BEHAVIOUR", "lines=1500"}});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "line 1500\r\n", 20s));
+    std::string all = Report(Located(tree->jdkJava, "found in  jdk  directory of this distribution."),
+                             Command(tree->jdkJava, "..\\flgl;."));
+    for (int i = 1; i <= 1500; ++i) all += "line " + std::to_string(i) + "\r\n";
+    const std::string pane = PaneText(monitor, kUpperPane);
+    ASSERT_LT(pane.size(), all.size());
+    EXPECT_EQ(all.compare(all.size() - pane.size(), pane.size(), pane), 0) << "the pane is the output's tail";
+    EXPECT_EQ(pane.compare(0, 5, "line "), 0) << "it starts at a line";
+    // Trimmed before each append past 8000: at most 8000 + one line, at least 4000.
+    EXPECT_LE(pane.size(), 8000u + 12u);
+    EXPECT_GE(pane.size(), 4000u);
+    ShutDown(*launcher, monitor);
+}
+
+TEST_F(Pellam, LongOutputWithoutLineFeedsLosesNoByte) {
+    // 1025 bytes make a chunk of their own at once; what is left without a
+    // line feed when the pipe breaks still reaches the pane.
+    {
+        auto launcher = Launch({}, {{"TESTIDE_BEHAVIOUR", "long-line=1025"}});
+        HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+        ASSERT_TRUE(monitor);
+        EXPECT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "\r\n\r\n" + Pattern(1025), 10s));
+        ShutDown(*launcher, monitor);
+    }
+    Reset();
+    auto launcher = Launch({}, {{"TESTIDE_BEHAVIOUR", "long-line=3000,exit=2"}});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    // The exit report may come before or between the chunks; the output
+    // itself must be whole once it is taken out.
+    const std::string died = "\r\nPossible error:\r\n   java has died with exit value 2.\r\n";
+    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, died, 10s));
+    SleepMilliseconds(500);
+    std::string pane = PaneText(monitor, kUpperPane);
+    pane.erase(pane.find(died), died.size());
+    EXPECT_NE(pane.find("\r\n\r\n" + Pattern(3000)), std::string::npos) << pane.size();
+    EXPECT_EQ(pane.size() - pane.find("\r\n\r\n" + Pattern(3000)), 3004u) << "nothing added inside";
+    PostMessageA(monitor, WM_CLOSE, 0, 0);
+    EXPECT_EQ(launcher->waitForExit(5s), 0);
+}
+
+TEST_F(Pellam, AnIdeThatEndsWithZeroEndsTheLauncherQuietly) {
+    auto launcher = Launch({}, {{"TESTIDE_BEHAVIOUR", "exit=0"}});
+    EXPECT_EQ(launcher->waitForExit(5s), 0);
+    EXPECT_FALSE(FindWindowA("PellamClass", nullptr));
+    EXPECT_NE(tree->Record().find("exit 0\n"), std::string::npos);
+}
+
+TEST_F(Pellam, AHangingIdeIsTerminatedAfterTheCountdown) {
+    auto launcher = Launch({}, {{"TESTIDE_BEHAVIOUR", "ignore-exit"}});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
+    const auto pressed = std::chrono::steady_clock::now();
+    PostMessageA(monitor, WM_COMMAND, MAKEWPARAM(kShutdownButton, BN_CLICKED), 0);
+    EXPECT_TRUE(WaitForFileContaining(tree->record, "request exit\n", 5s));
+    // 22 ticks of 333 ms: about 7.3 s, never before the countdown ran out.
+    EXPECT_FALSE(launcher->waitForExit(5500ms));
+    EXPECT_EQ(launcher->waitForExit(15s), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - pressed;
+    EXPECT_GE(elapsed, 6500ms);
+    SleepMilliseconds(300);
+    EXPECT_EQ(tree->Record().find("exit 0"), std::string::npos) << "the IDE did not end by itself\n" << tree->Record();
+}
+
+TEST_F(Pellam, TheCloseDialogAsksFirstAndCancelChangesNothing) {
+    auto launcher = Launch({});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
+    PostMessageA(monitor, WM_CLOSE, 0, 0);
+    HWND dialog = WaitForDialog(launcher->pid(), "Close Pellam?", 5s);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(MessageBoxText(dialog), "Close Pellam, forcibly if necessary?");
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDOK)), "OK");
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDCANCEL)), "Cancel");
+    PressDialogButton(dialog, IDCANCEL);
+    EXPECT_FALSE(launcher->waitForExit(1500ms));
+    EXPECT_EQ(tree->Record().find("request exit"), std::string::npos);
+    EXPECT_FALSE(FindWindowOf(launcher->pid(), "#32770", "Close Pellam?"));
+
+    PostMessageA(monitor, WM_CLOSE, 0, 0);
+    dialog = WaitForDialog(launcher->pid(), "Close Pellam?", 5s);
+    ASSERT_TRUE(dialog);
+    PressDialogButton(dialog, IDOK);
+    EXPECT_EQ(launcher->waitForExit(5s), 0);
+    EXPECT_NE(tree->Record().find("request exit\n"), std::string::npos);
+}
+
+// ---- Hand-off to the running launcher ----
+
+TEST_F(Pellam, LaterLaunchersHandTheirRequestsToTheRunningOne) {
+    const std::string first = tree->scratch().file("first");
+    const std::string second = tree->scratch().file("second");
+    MakeDirectories(first);
+    MakeDirectories(second);
+    WriteWholeFile(first + "\\First.java", "");
+    WriteWholeFile(second + "\\Rel.java", "");
+    auto launcher = Launch({"-l", "5", "First.java"}, {}, first);
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    EXPECT_TRUE(WaitForFileContaining(tree->record, "request open2: 5:" + first + "\\First.java\n", 10s))
+        << tree->Record();
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string request;
+    } cases[] = {
+        {"relative name, resolved against the second launcher's directory", {"Rel.java"},
+         "open2: -1:" + second + "\\Rel.java"},
+        {"no arguments: the second launcher's directory", {}, "open2: -1:" + second},
+        {"language and line with an absolute name", {"-g", "j", "-l", "12", "C:\\src\\A.java"},
+         "open2:j12:C:\\src\\A.java"},
+        {"negative line (a value may start with a blank, not a dash)", {"-l", " -3", "C:\\src\\B.java"}, "open2: -3:C:\\src\\B.java"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto later = Launch(c.args, {}, second);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->waitForExit(10s), 0);
+        EXPECT_TRUE(WaitForFileContaining(tree->record, "request " + c.request, 5s)) << tree->Record();
+    }
+    // The directory request: the shell may or may not keep the trailing backslash.
+    const std::string record = tree->Record();
+    EXPECT_TRUE(record.find("request open2: -1:" + second + "\n") != std::string::npos ||
+                record.find("request open2: -1:" + second + "\\\n") != std::string::npos)
+        << record;
+    EXPECT_EQ(CountLines(record, "started"), 1);
+
+    // A block without a NUL: exactly its cbData bytes reach the IDE.
+    char block[] = {'o', 'p', 'e', 'n', '2', ':', 'x', '7', ':', 'Q', '\n', 'J', 'U', 'N', 'K'};
+    COPYDATASTRUCT data{1111, 11, block};
+    SendMessageA(monitor, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    char withNul[] = "open2:y8:R\n\0after";
+    COPYDATASTRUCT data2{42, sizeof withNul, withNul};
+    SendMessageA(monitor, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data2));
+    EXPECT_TRUE(WaitForFileContaining(tree->record, "request open2:x7:Q\nrequest open2:y8:R\n", 5s)) << tree->Record();
+    ShutDown(*launcher, monitor);
+    EXPECT_EQ(tree->Record().find("JUNK"), std::string::npos);
+    EXPECT_EQ(tree->Record().find("after"), std::string::npos);
+}
+
+TEST_F(Pellam, LaunchersStartedAtOnceStartOneJvmAndDeliverEveryRequest) {
+    const int count = 5;
+    std::vector<std::unique_ptr<ChildProcess>> launchers;
+    for (int i = 0; i < count; ++i) launchers.push_back(Launch({"C:\\race\\R" + std::to_string(i) + ".java"}));
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(WaitForFileContaining(tree->record, "request open2: -1:C:\\race\\R" + std::to_string(i) + ".java\n", 15s))
+            << tree->Record();
+    const std::string record = tree->Record();
+    EXPECT_EQ(CountLines(record, "started"), 1) << record;
+    int running = 0;
+    for (auto& l : launchers) {
+        if (l->waitForExit(3s)) continue;
+        ++running;
+        HWND monitor = FindWindowOf(l->pid(), "PellamClass");
+        ASSERT_TRUE(monitor);
+        ShutDown(*l, monitor);
+    }
+    EXPECT_EQ(running, 1);
+}
+
+// ---- Windows 2000's personal folder rule ----
+
+TEST_F(Pellam, OnWindows2000ThePersonalFolderMustBeADirectory) {
+    // Wine reports Windows 2000 to executables named in AppDefaults.
+    const std::string exeName = "pellam2k.exe";
+    SetRegistryString(HKEY_CURRENT_USER, std::string("Software\\Wine\\AppDefaults\\") + exeName, "Version", "win2k");
+    struct Case {
+        const char* name;
+        std::string exe;
+        std::function<std::string(const std::string& scratch)> folder;  // "" removes the value
+        std::string error;   // "%s" stands for the folder
+        bool created;
+    } cases[] = {
+        {"missing, created", exeName, [](const std::string& s) { return s + "\\Docs2k"; }, "", true},
+        {"missing, cannot be created", exeName, [](const std::string& s) { return s + "\\no\\such\\Docs"; },
+         "User's personal direcory (My Documents) at\n\"%s\"\ndoes not exist and could not be created.\n"
+         "Due to a JDK bug, this directory must exist in\norder to run Pellam on Windows 2000.",
+         false},
+        {"a file", exeName, [](const std::string& s) { WriteWholeFile(s + "\\DocsFile", "x"); return s + "\\DocsFile"; },
+         "User's personal direcory (My Documents) at\n\"%s\"\nis not a directory.\n"
+         "Due to a JDK bug, this must be a directory in\norder to run Pellam on Windows 2000.",
+         false},
+        {"a file, not Windows 2000", "pellam.exe",
+         [](const std::string& s) { WriteWholeFile(s + "\\DocsFile", "x"); return s + "\\DocsFile"; }, "", false},
+        {"no value: no option and no check", exeName, [](const std::string&) { return std::string(); }, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset(c.exe);
+        const std::string folder = c.folder(tree->scratch().path());
+        if (folder.empty()) PersonalFolder::Remove();
+        else PersonalFolder::Set(folder);
+        personal = folder;
+        auto launcher = Launch({});
+        ASSERT_TRUE(launcher);
+        if (!c.error.empty()) {
+            HWND box = WaitForDialog(launcher->pid(), c.exe.substr(0, c.exe.size() - 4).c_str(), 10s);
+            ASSERT_TRUE(box);
+            std::string expected = c.error;
+            expected.replace(expected.find("%s"), 2, folder);
+            EXPECT_EQ(MessageBoxText(box), expected);
+            PressDialogButton(box, IDOK);
+            EXPECT_EQ(launcher->waitForExit(10s), 1);
+            EXPECT_EQ(tree->Record(), "");
+            continue;
+        }
+        HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+        ASSERT_TRUE(monitor);
+        ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
+        std::string command = Command(tree->jdkJava, "..\\flgl;.");
+        if (folder.empty()) command.erase(command.find(" -s "));
+        EXPECT_NE(tree->Record().find("cmdline=" + command + "\n"), std::string::npos) << tree->Record();
+        if (c.created) EXPECT_NE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        ShutDown(*launcher, monitor);
+    }
+    DeleteRegistryTree(HKEY_CURRENT_USER, std::string("Software\\Wine\\AppDefaults\\") + exeName);
+}
+
 }  // namespace
 }  // namespace pellam::test
