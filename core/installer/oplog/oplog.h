@@ -92,7 +92,7 @@ struct OpLogHeader : FieldRecord<OpLogHeader> {
 };
 
 // Registry roots as the log numbers them (not the predefined-key order).
-enum OpLogRegistryRoot : std::int32_t {
+enum class OpLogRegistryRoot : std::int32_t {
     LocalMachine = 0,
     ClassesRoot = 1,
     CurrentUser = 2,
