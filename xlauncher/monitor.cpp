@@ -105,6 +105,7 @@ private:
     // The user closed the window: ask the IDE to quit, and make sure it does.
     [[noreturn]] void shutDown() {
         pending_ += "exit\n";
+        flushInput();
         for (int i = 0; i < 5; ++i) {
             ::sleep(1);
             flushInput();

@@ -349,7 +349,8 @@ TEST_F(XLauncherTest, ClosingTheWindowEndsTheIde) {
 
         const auto closed = Clock::now();
         x_.sendDeleteWindow(w);
-        ASSERT_TRUE(WaitForFileContaining(record_, "request exit\n", 5s)) << record();
+        // "exit" goes out at once; the checks for the JVM's end follow.
+        ASSERT_TRUE(WaitForFileContaining(record_, "request exit\n", 800ms)) << record();
         ASSERT_TRUE(x_.waitForNoLauncher(10s));
         const auto took = Clock::now() - closed;
         EXPECT_TRUE(WaitUntilGone(jvm, 2s));
