@@ -685,5 +685,81 @@ TEST_F(Pellam, OnWindows2000ThePersonalFolderMustBeADirectory) {
     DeleteRegistryTree(HKEY_CURRENT_USER, std::string("Software\\Wine\\AppDefaults\\") + exeName);
 }
 
+
+// ---- The diagram font ----
+
+class DiagramFont : public Pellam {
+protected:
+    static constexpr const char* kFontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+    static constexpr const char* kValue = "TRV10 (TrueType)";
+    void SetUp() override {
+        Pellam::SetUp();
+        char windows[MAX_PATH] = {};
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        fonts = std::string(windows) + "\\Fonts";
+        target = fonts + "\\trv10.ttf";
+        font = ReadWholeFile(BuildDirectory() + "\\testfonts\\trv10.ttf");
+        ASSERT_GT(font.size(), 1000u);
+        Clean();
+    }
+    void TearDown() override {
+        Pellam::TearDown();
+        Clean();
+    }
+    void Clean() {
+        DeleteFileA(target.c_str());
+        DeleteFileA((fonts + "\\trv10x.ttf").c_str());
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, kFontsKey, kValue);
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, kFontsKey, "TRV10 X (TrueType)");
+    }
+    void PlaceSource(const std::string& content) {
+        MakeDirectories(tree->home + "\\data");
+        ASSERT_TRUE(WriteWholeFile(tree->home + "\\data\\trv10.ttf", content));
+    }
+    // Runs the launcher until its IDE has started (after the font check).
+    void StartAndStop(const std::vector<std::string>& args = {}) {
+        auto launcher = Launch(args);
+        HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+        ASSERT_TRUE(monitor);
+        ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
+        ShutDown(*launcher, monitor);
+    }
+    std::string fonts, target, font;
+};
+
+TEST_F(DiagramFont, NotInstalledIsCopiedAndRegisteredEvenWithNoFontCheck) {
+    PlaceSource(font);
+    StartAndStop({"-nofontcheck"});
+    EXPECT_EQ(ReadWholeFile(target), font);
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kFontsKey, kValue).value_or("(none)"), "trv10.ttf");
+    EXPECT_NE(tree->Record().find(" -no_font_check\n"), std::string::npos);
+}
+
+TEST_F(DiagramFont, AFileInTheFontsFolderThatIsNotTheFontIsRegisteredButKept) {
+    const std::string other = ReadWholeFile(BuildDirectory() + "\\testfonts\\trv10.ttf").substr(0, 100) + "not a font";
+    ASSERT_TRUE(WriteWholeFile(target, other));
+    PlaceSource(font);
+    StartAndStop();
+    EXPECT_EQ(ReadWholeFile(target), other) << "never overwritten";
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kFontsKey, kValue).value_or("(none)"), "trv10.ttf");
+}
+
+TEST_F(DiagramFont, AnInstalledFontIsLeftAlone) {
+    // Installed under another file name: the check must find it by its
+    // face name and touch nothing.
+    ASSERT_TRUE(WriteWholeFile(fonts + "\\trv10x.ttf", font));
+    SetRegistryString(HKEY_LOCAL_MACHINE, kFontsKey, "TRV10 X (TrueType)", "trv10x.ttf");
+    PlaceSource(font);
+    StartAndStop();
+    EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, kFontsKey, kValue));
+}
+
+TEST_F(DiagramFont, AMissingSourceChangesNothingAndTheIdeStillStarts) {
+    StartAndStop();
+    EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, kFontsKey, kValue));
+}
+
 }  // namespace
 }  // namespace pellam::test
