@@ -30,7 +30,7 @@ struct Installation {
     Installation() {
         std::filesystem::create_directories(home + "\\bin");
         std::filesystem::create_directories(dir.file("Chosen Java\\bin"));
-        EXPECT_TRUE(CopyWholeFile(BuildDirectory() + "\\launcher\\pellam.exe", pellam));
+        EXPECT_TRUE(CopyWholeFile(PellamExecutable(), pellam));
         EXPECT_TRUE(CopyWholeFile(BuildDirectory() + "\\fakejdk\\bin\\java.exe", java));
     }
 

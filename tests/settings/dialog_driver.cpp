@@ -121,7 +121,24 @@ std::string MessageBoxText(HWND box) {
     return text;
 }
 
-std::string ConfigureExecutable() { return BuildDirectory() + "\\settings\\configure.exe"; }
+namespace {
+// The demo runs these tests against an installed tree instead of the build tree.
+std::string ExecutableOverride(const char* variable) {
+    char value[MAX_PATH * 2] = {};
+    DWORD length = GetEnvironmentVariableA(variable, value, sizeof value);
+    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+}  // namespace
+
+std::string ConfigureExecutable() {
+    std::string installed = ExecutableOverride("PELLAM_TEST_CONFIGURE_EXE");
+    return installed.empty() ? BuildDirectory() + "\\settings\\configure.exe" : installed;
+}
+
+std::string PellamExecutable() {
+    std::string installed = ExecutableOverride("PELLAM_TEST_PELLAM_EXE");
+    return installed.empty() ? BuildDirectory() + "\\launcher\\pellam.exe" : installed;
+}
 
 ConfigureRun::ConfigureRun(std::vector<std::string> arguments) {
     ChildOptions options;

@@ -51,7 +51,10 @@ private:
     HWND dialog_ = nullptr;
 };
 
+// The programs under test: the build tree's, unless PELLAM_TEST_CONFIGURE_EXE
+// or PELLAM_TEST_PELLAM_EXE name others (an installed tree).
 std::string ConfigureExecutable();
+std::string PellamExecutable();
 
 // Clears the launcher's key under HKEY_CURRENT_USER and the Java vendors'
 // keys under HKEY_LOCAL_MACHINE when made and when gone.
