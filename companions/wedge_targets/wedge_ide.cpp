@@ -13,6 +13,9 @@
 //     --leave-after MS  go away MS milliseconds after the start
 //     --pid-file FILE   write wedge's process id there
 //     --wait MS         give up (exit 2) when the run takes longer (default 60000)
+//     --detached        start the program without any console (DETACHED_PROCESS)
+//   "%PID%" in the line stands for the stand-in's own process id, so that
+//   wedge2 can be started directly with this process as its parent.
 //   Exit status: 0 when wedge ended (or the stand-in left), 1 when wedge
 //   could not be started, 2 on time-out.
 
@@ -105,7 +108,7 @@ std::string ReadFileText(const char* path) {
 
 int main(int argc, char** argv) {
     std::string wedge, line, input, leaveOn, pidFile;
-    bool haveLine = false, relayStdin = false, closeInput = false;
+    bool haveLine = false, relayStdin = false, closeInput = false, detached = false;
     long leaveAfter = -1, waitLimit = 60000;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
         else if (option == "--leave-after") leaveAfter = atol(value().c_str());
         else if (option == "--pid-file") pidFile = value();
         else if (option == "--wait") waitLimit = atol(value().c_str());
+        else if (option == "--detached") detached = true;
         else Usage(("unknown option " + option).c_str());
     }
     if (wedge.empty() || !haveLine) Usage("give --wedge and --line or --line-file");
@@ -146,10 +150,13 @@ int main(int argc, char** argv) {
     startup.hStdInput = inRead;
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
+    for (size_t at; (at = line.find("%PID%")) != std::string::npos;)
+        line.replace(at, 5, std::to_string(GetCurrentProcessId()));
     std::string commandLine = "\"" + wedge + "\" " + line;
     PROCESS_INFORMATION process{};
     DWORD started = GetTickCount();
-    if (!CreateProcessA(wedge.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+    if (!CreateProcessA(wedge.c_str(), &commandLine[0], nullptr, nullptr, TRUE, detached ? DETACHED_PROCESS : 0,
+                        nullptr, nullptr, &startup,
                         &process)) {
         fprintf(stderr, "wedgeide: could not start %s: error %lu\n", wedge.c_str(), GetLastError());
         return 1;

@@ -154,6 +154,33 @@ TEST_F(WedgeRun, SixArgumentsAreTooFew) {
               "\n ----Pellam wedge2 internal error: too few arguments to wedge2.\n");
 }
 
+// wedge2 started straight by the stand-in, which is then its parent.
+TEST_F(WedgeRun, SecondStageNumericArgumentsAndConsole) {
+    ScratchDirectory cwd;
+    std::string second = WedgePath().substr(0, WedgePath().size() - 4) + "2.exe";
+    std::string rest = " \"\" " + Quote(cwd.path()) + " " + Quote(TargetPath()) + " out:ran";
+    struct {
+        std::string line;
+        const char* stream;
+    } cases[] = {
+        {"12x 0 0" + rest, " ----Pellam wedge2 internal error: bad pid argument to wedge2.\n"},
+        {"%PID% zero 0" + rest, " ----Pellam wedge2 internal error: bad flags argument to wedge2.\n"},
+        {"%PID% 0 -" + rest, " ----Pellam wedge2 internal error: bad wedge_to_wedge_flags argument to wedge2.\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunIdeWith(second, c.line).stream, c.stream) << c.line;
+    // Started this way the target's output goes to wedge2's standard output,
+    // which wedge would have made the IDE's stream.
+    IdeResult good = RunIdeWith(second, "%PID% 0 0" + rest);
+    EXPECT_EQ(good.stream, "\n");
+    EXPECT_EQ(good.wedgeStdout, "ran\n");
+
+    // Without a console, the console modes cannot open their handles; nothing starts.
+    IdeResult detached = RunIdeWith(second, "%PID% 8 0" + rest, {"--detached"});
+    EXPECT_THAT(detached.stream, StartsWith("\n ----Pellam wedge2 error: could not get console input handle.\n"
+                                            " ----   error no "));
+    EXPECT_THAT(detached.stream, Not(HasSubstr("ran")));
+}
+
 TEST_F(WedgeRun, MissingWorkingDirectory) {
     ScratchDirectory cwd;
     std::string missing = cwd.file("not-there");
