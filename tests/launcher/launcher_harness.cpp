@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -23,7 +24,10 @@ InstallTree::InstallTree(const std::string& exeName, bool withJdk) {
     home = dir_.file("Pellam Home");
     MakeDirectories(home + "\\bin");
     exe = home + "\\bin\\" + exeName;
-    EXPECT_TRUE(CopyWholeFile(BuildDirectory() + "\\launcher\\pellam.exe", exe));
+    // The demo runs these tests against the installed launcher.
+    const char* installed = std::getenv("PELLAM_TEST_PELLAM_EXE");
+    const std::string source = installed && *installed ? installed : BuildDirectory() + "\\launcher\\pellam.exe";
+    EXPECT_TRUE(CopyWholeFile(source, exe)) << source;
     if (withJdk) {
         jdkJava = home + "\\jdk\\bin\\java.exe";
         PlaceJava(jdkJava);
