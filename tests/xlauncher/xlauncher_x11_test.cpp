@@ -206,6 +206,22 @@ TEST_F(XLauncherTest, FirstStartRunsTheIdeInItsHomeAndStaysBehindAsAnIconicWindo
     EXPECT_EQ(static_cast<unsigned>(attributes.width), expectedWidth);
     EXPECT_EQ(static_cast<unsigned>(attributes.height), expectedHeight);
     EXPECT_EQ(attributes.map_state, IsViewable);
+
+    // The text is drawn, black on white, inside the window.
+    auto blackPixels = [&] {
+        XImage* image = XGetImage(x_.display(), w, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (!image) return 0;
+        int black = 0;
+        const unsigned long ink = BlackPixel(x_.display(), DefaultScreen(x_.display()));
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x) black += XGetPixel(image, x, y) == ink;
+        XDestroyImage(image);
+        return black;
+    };
+    int black = 0;
+    for (int i = 0; i < 200 && black == 0; ++i, SleepMilliseconds(10)) black = blackPixels();
+    EXPECT_GT(black, 50);
 }
 
 TEST_F(XLauncherTest, LaterStartsHandTheirRequestsToTheRunningIde) {
