@@ -345,6 +345,17 @@ TEST_F(WedgeRun, Windows98RelaysThroughPipes) {
     EXPECT_THAT(run.stream, ::testing::EndsWith("\n ----Pellam wedge2: exit code for process is 4.\n"));
 }
 
+TEST_F(WedgeRun, Windows98RelayGivesUpOnAPipeAChildKeepsOpen) {
+    Win98Copies copies(*this, "w98c");
+    ScratchDirectory cwd;
+    IdeResult run = RunIdeWith(copies.front, Line("\\e", 0, cwd.path(), TargetPath(),
+                                                  {"out:parent", "child:" + TargetPath() + " sleep:4000", "exit:1"}));
+    EXPECT_EQ(run.stream, "\nparent\n"
+                          " ----Pellam wedge2: ouput pipe of executable not closed after three seconds.\n"
+                          " ----   The end of the output may be cut off.\n"
+                          "\n ----Pellam wedge2: exit code for process is 1.\n");
+}
+
 TEST_F(WedgeRun, Windows98NewlineOnStopGoesThroughTheInputPipe) {
     Win98Copies copies(*this, "w98b");
     ScratchDirectory cwd;
