@@ -34,6 +34,20 @@ std::string KeyLines(char ch, bool withRelease = true) {
     return lines;
 }
 
+// The prompts pause and then drop what was typed so far; on a busy machine
+// a key may come too early and be dropped, so type again until it shows.
+template <typename Done>
+bool TypeUntil(DWORD pid, const char* key, Done done) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        AtConsole(pid, "keys", key);
+        for (int i = 0; i < 20; ++i) {
+            if (done()) return true;
+            SleepMilliseconds(50);
+        }
+    }
+    return false;
+}
+
 TEST_F(WedgeRun, ConsoleModeTypesTheIdesInput) {
     ScratchDirectory cwd;
     // CR LF is one Enter, a lone LF the layout's key for it, Shift for capitals.
@@ -92,8 +106,8 @@ TEST_F(WedgeRun, MsdosWindowPromptsTitleAndEnd) {
     SleepMilliseconds(600);
     EXPECT_EQ(ReadWholeFile(record), "") << "a mouse event started the target";
 
-    AtConsole(wedge2, "keys", "x");
-    ASSERT_NE(PidFromRecord(record), 0u) << "a key did not start the target";
+    ASSERT_TRUE(TypeUntil(wedge2, "x", [&] { return !ReadWholeFile(record).empty(); }))
+        << "a key did not start the target";
     EXPECT_EQ(AtConsole(wedge2, "title"), "Pellam target: " + TargetPath());
     EXPECT_TRUE(WaitForFileContaining(record, "console-window visible\n", milliseconds(2000))) << ReadWholeFile(record);
     EXPECT_TRUE(ide->waitForOutput(" ----Pellam wedge2: I/O in MSDOS window.\n", milliseconds(2000)));
@@ -104,7 +118,7 @@ TEST_F(WedgeRun, MsdosWindowPromptsTitleAndEnd) {
     EXPECT_EQ(AtConsole(wedge2, "title"), "Pellam Wedge2");
     EXPECT_TRUE(ide->running());
     EXPECT_THAT(ide->output(), Not(HasSubstr("exit code for process")));
-    AtConsole(wedge2, "keys", "y");
+    ASSERT_TRUE(TypeUntil(wedge2, "y", [&] { return !ide->running(); }));
     ASSERT_TRUE(ide->waitForExit(milliseconds(5000)));
     SleepMilliseconds(150);
     EXPECT_THAT(ide->output(), EndsWith("\n ----Pellam wedge2: exit code for process is 0.\n"));
@@ -129,7 +143,7 @@ TEST_F(WedgeRun, MsdosWindowEndPromptEndsWhenTheIdeGoes) {
     ASSERT_TRUE(ide->waitForOutput("actual command sent", milliseconds(10000)));
     DWORD wedge2 = PidAfter(ide->output(), "pid for wedge2 is ");
     SleepMilliseconds(800);
-    AtConsole(wedge2, "keys", "x");
+    ASSERT_TRUE(TypeUntil(wedge2, "x", [&] { return !ReadWholeFile(record).empty(); }));
     ASSERT_TRUE(WaitForFileContaining(record, "exit 0\n", milliseconds(5000)));
     SleepMilliseconds(300);
     EXPECT_FALSE(WaitForProcessEnd(wedge2, 0)) << "wedge2 did not wait at the end prompt";
