@@ -70,14 +70,17 @@ void Configure(Choose choose) {
 TEST(ConfigureWithPellam, ChosenSettingsChangeTheIdesCommandLine) {
     RegistryFixture registry;
     Installation install;
+    registry.addJava("Software\\JavaSoft\\Java Runtime Environment", "1.4.2",
+                     install.java.substr(0, install.java.rfind("\\bin\\")));
+    const std::string label = "Sun JRE 1.4.2 (" + install.java + ")";
 
     Configure([&](HWND dialog) {
         SetControlText(dialog, kMemory, "0384");
         SetChecked(dialog, kDirectDraw, true);
         SetChecked(dialog, kIncrementalGc, true);
         SetChecked(dialog, kFontCheck, true);
-        // As Browse would name it.
-        SetControlText(dialog, kJava, "NAME_ME (" + install.java + ")");
+        ASSERT_EQ(ComboItems(dialog, kJava), (std::vector<std::string>{"[Default]", label}));
+        SelectComboItem(dialog, kJava, 1);
     });
     const std::string chosen = install.ideCommandLine();
     EXPECT_EQ(chosen.find("\"" + install.java + "\" -classpath \"..\\flgl;.\" -Xmx384m -Dsun.java2d.noddraw -Xincgc "
@@ -94,7 +97,7 @@ TEST(ConfigureWithPellam, ChosenSettingsChangeTheIdesCommandLine) {
         EXPECT_TRUE(IsChecked(dialog, kIncrementalGc));
         EXPECT_TRUE(IsChecked(dialog, kFontCheck));
         EXPECT_FALSE(IsChecked(dialog, kOpenConsole));
-        EXPECT_EQ(ControlText(dialog, kJava), "NAME_ME (" + install.java + ")");
+        EXPECT_EQ(ControlText(dialog, kJava), label);
         SetControlText(dialog, kMemory, "");
         SetChecked(dialog, kDirectDraw, false);
         SetChecked(dialog, kFontCheck, false);
@@ -103,6 +106,24 @@ TEST(ConfigureWithPellam, ChosenSettingsChangeTheIdesCommandLine) {
     EXPECT_EQ(cleared.find("\"" + install.java + "\" -classpath \"..\\flgl;.\" -Xincgc Vantor -i "), 0u) << cleared;
     EXPECT_EQ(cleared.find("-no_font_check"), std::string::npos) << cleared;
     EXPECT_EQ(cleared.find("-Xmx"), std::string::npos) << cleared;
+
+    // A file picked with Browse (its label typed here as Browse forms it).
+    std::string other = install.dir.file("Other Java\\bin\\java.exe");
+    std::filesystem::create_directories(install.dir.file("Other Java\\bin"));
+    ASSERT_TRUE(CopyWholeFile(install.java, other));
+    Configure([&](HWND dialog) { SetControlText(dialog, kJava, "NAME_ME (" + other + ")"); });
+    const std::string browsed = install.ideCommandLine();
+    EXPECT_EQ(browsed.find("\"" + other + "\" -classpath"), 0u) << browsed;
+
+    // Back to "[Default]": the launcher searches on its own and takes the
+    // installation's jdk directory.
+    std::string own = install.home + "\\jdk\\bin\\java.exe";
+    std::filesystem::create_directories(install.home + "\\jdk\\bin");
+    ASSERT_TRUE(CopyWholeFile(install.java, own));
+    Configure([&](HWND dialog) { SelectComboItem(dialog, kJava, 0); });
+    EXPECT_EQ(registry.userValue("Java"), "[Default]");
+    const std::string byDefault = install.ideCommandLine();
+    EXPECT_EQ(byDefault.find("\"" + own + "\" -classpath"), 0u) << byDefault;
 }
 
 }  // namespace
