@@ -38,6 +38,7 @@ namespace {
 HANDLE g_record = INVALID_HANDLE_VALUE;
 CRITICAL_SECTION g_recordLock;
 HWND g_window = nullptr;
+volatile LONG g_windowTried = 0;
 bool g_ignoreClose = false;
 
 void Write(DWORD which, const std::string& text) {
@@ -122,9 +123,11 @@ DWORD WINAPI WindowThread(void*) {
                                10, 200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!g_window) {
         Record("window failed");
+        InterlockedExchange(&g_windowTried, 1);
         return 0;
     }
     Record("window");
+    InterlockedExchange(&g_windowTried, 1);
     SetTimer(g_window, 1, 50, nullptr);
     bool toldTopmost = false;
     MSG message;
@@ -143,7 +146,9 @@ void StartWindow(bool ignoreClose) {
     g_ignoreClose = ignoreClose;
     HANDLE thread = CreateThread(nullptr, 0, WindowThread, nullptr, 0, nullptr);
     if (thread) CloseHandle(thread);
-    for (int i = 0; i < 100 && !g_window; ++i) Sleep(10);
+    // The first window of a process can take a while under load; later
+    // steps count on it being there.
+    for (int i = 0; i < 1000 && !g_windowTried; ++i) Sleep(10);
 }
 
 void Bytes(long long count) {
