@@ -95,6 +95,29 @@ void OutputReader(ControlShellApp& app, int which) {
     }
 }
 
+// A console control event only reaches processes on the sender's console.
+// A JVM started with its own console (-c) is reached by joining that console
+// for the moment of sending (leaving any console we were given, and ignoring
+// the event ourselves). AttachConsole is looked up at run time: the Windows
+// 95 family and NT 4 do not have it, and there the plain call is all we have.
+void SendCtrlC(DWORD processGroup, bool ownConsole) {
+    using AttachConsoleFunction = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    auto attach = kernel ? reinterpret_cast<AttachConsoleFunction>(
+                               reinterpret_cast<void*>(GetProcAddress(kernel, "AttachConsole")))
+                         : nullptr;
+    if (ownConsole && attach) {
+        FreeConsole();
+        if (attach(processGroup)) {
+            SetConsoleCtrlHandler(nullptr, TRUE);
+            GenerateConsoleCtrlEvent(CTRL_C_EVENT, processGroup);
+            FreeConsole();
+            return;
+        }
+    }
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, processGroup);
+}
+
 DWORD WINAPI ReaderThread(LPVOID parameter) {
     ReaderStart start = *static_cast<ReaderStart*>(parameter);
     delete static_cast<ReaderStart*>(parameter);
@@ -374,7 +397,7 @@ void ControlShellApp::OnTimer() {
     }
     if (monitor.shutdownCountdown >= 0) {
         ++monitor.shutdownCountdown;
-        if (monitor.shutdownCountdown == 15) GenerateConsoleCtrlEvent(CTRL_C_EVENT, jvmProcessId);
+        if (monitor.shutdownCountdown == 15) SendCtrlC(jvmProcessId, options.openConsole);
         if (monitor.shutdownCountdown > 21) {
             TerminateProcess(jvmProcess.get(), 1);
             EndLauncher(0);

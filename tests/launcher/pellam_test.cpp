@@ -529,6 +529,21 @@ TEST_F(Pellam, AHangingIdeIsTerminatedAfterTheCountdown) {
     EXPECT_EQ(tree->Record().find("exit 0"), std::string::npos) << "the IDE did not end by itself\n" << tree->Record();
 }
 
+TEST_F(Pellam, AnIdeWithItsOwnConsoleGetsCtrlCAfterFifteenTicks) {
+    auto launcher = Launch({"-c"}, {{"TESTIDE_BEHAVIOUR", "ctrl-c-only"}});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
+    const auto pressed = std::chrono::steady_clock::now();
+    PostMessageA(monitor, WM_COMMAND, MAKEWPARAM(kShutdownButton, BN_CLICKED), 0);
+    EXPECT_TRUE(WaitForFileContaining(tree->record, "ctrl-c\n", 10s)) << tree->Record();
+    EXPECT_EQ(launcher->waitForExit(5s), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - pressed;
+    EXPECT_GE(elapsed, 4500ms);
+    EXPECT_LT(elapsed, 7000ms) << "ended by the event, before the forced end";
+    EXPECT_NE(tree->Record().find("request exit\n"), std::string::npos);
+}
+
 TEST_F(Pellam, TheCloseDialogAsksFirstAndCancelChangesNothing) {
     auto launcher = Launch({});
     HWND monitor = WaitForMonitor(launcher->pid(), 10s);
