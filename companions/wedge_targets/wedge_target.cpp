@@ -9,7 +9,7 @@
 //   console              "console=<columns>x<lines> title=<...>" of the console it shares
 //   read                 one line by ReadFile on standard input: "read=<line>" or "read eof"
 //   fgets                one line by fgets: "fgets=<line>" or "fgets eof"
-//   console-window       "console-window visible|hidden [minimized]" of the console it shares
+//   console-window       "console-window visible|hidden [minimized] [topmost]" of the console it shares
 //   keys:N               raw console input records until N key presses:
 //                        "key down|up vk=.. scan=.. char=.. state=.." lines
 //   readfile             one ReadFile of up to 256 bytes: "readfile=<bytes, \r \n escaped>"
@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
             std::string state = !window ? "console-window none"
                                         : std::string("console-window ") +
                                               (IsWindowVisible(window) ? "visible" : "hidden") +
-                                              (IsIconic(window) ? " minimized" : "");
+                                              (IsIconic(window) ? " minimized" : "") +
+                                              ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? " topmost" : "");
             Record(state);
             Out(state);
         } else if (name == "keys") {

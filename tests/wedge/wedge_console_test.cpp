@@ -91,10 +91,11 @@ TEST_F(WedgeRun, ConsoleModeNewlineOnStopTargetEndsOnEnter) {
     EXPECT_EQ(ReadWholeFile(record), "started pid=" + std::to_string(target) + "\nread \nexit 0\n");
 }
 
+// With KEEP_ON_TOP the shown console window is raised above the others too.
 TEST_F(WedgeRun, MsdosWindowPromptsTitleAndEnd) {
     ScratchDirectory cwd;
     std::string record = cwd.file("record.txt");
-    auto ide = StartIde(Line("\\e", MODE_MSDOS_WINDOW | VERBOSE, cwd.path(), TargetPath(),
+    auto ide = StartIde(Line("\\e", MODE_MSDOS_WINDOW | VERBOSE | KEEP_ON_TOP, cwd.path(), TargetPath(),
                              {"record:" + record, "console-window", "sleep:1500"}));
     ASSERT_TRUE(ide);
     ASSERT_TRUE(ide->waitForOutput("actual command sent", milliseconds(10000))) << ide->output();
@@ -109,7 +110,7 @@ TEST_F(WedgeRun, MsdosWindowPromptsTitleAndEnd) {
     ASSERT_TRUE(TypeUntil(wedge2, "x", [&] { return !ReadWholeFile(record).empty(); }))
         << "a key did not start the target";
     EXPECT_EQ(AtConsole(wedge2, "title"), "Pellam target: " + TargetPath());
-    EXPECT_TRUE(WaitForFileContaining(record, "console-window visible\n", milliseconds(2000))) << ReadWholeFile(record);
+    EXPECT_TRUE(WaitForFileContaining(record, "console-window visible topmost\n", milliseconds(2000))) << ReadWholeFile(record);
     EXPECT_TRUE(ide->waitForOutput(" ----Pellam wedge2: I/O in MSDOS window.\n", milliseconds(2000)));
 
     // The end prompt waits for a key before the exit line.

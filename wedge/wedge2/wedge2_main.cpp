@@ -72,6 +72,16 @@ void RaiseWindowsOf(DWORD pid) {
     EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&walk));
 }
 
+// This program's own windows, and its console window, which may belong to
+// another process (the console host).
+void RaiseOwnWindows() {
+    RaiseWindowsOf(GetCurrentProcessId());
+    HWND console = GetConsoleWindow();
+    if (console && (GetWindowLongA(console, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0 &&
+        GetWindow(console, GW_OWNER) == nullptr)
+        SetWindowPos(console, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+}
+
 DWORD WINAPI WindowThread(void* runState) {
     RunState& run = *static_cast<RunState*>(runState);
     while (!run.stopWindowThread) {
@@ -155,7 +165,7 @@ bool StartUpChecks(RunState& run, const Arguments& args) {
         if (wedge::HasFlag(run.flags, wedge::SHOW_CLASSPATH))
             Print(" ----PELLAM wedge2: CLASSPATH is \"" + EnvironmentOrEmpty("CLASSPATH") + "\".\n");
     }
-    if (run.keepOnTop && ScreenMode(run)) RaiseWindowsOf(GetCurrentProcessId());
+    if (run.keepOnTop && ScreenMode(run)) RaiseOwnWindows();
     if (run.verbose) {
         if (run.mode == wedge::MODE_CONSOLE) Print(" ----PELLAM wedge2: connect mode is console.\n");
         if (run.mode == wedge::MODE_DEBUG) Print(" ----PELLAM wedge2: connect mode is debug.\n");
