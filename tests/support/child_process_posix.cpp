@@ -98,7 +98,10 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds timeout) override {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            if (reap(false)) return status_;
+            if (reap(false)) {
+                drainStreams();
+                return status_;
+            }
             if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
             usleep(2000);
         }
@@ -143,7 +146,20 @@ private:
     struct Collected {
         std::mutex mutex;
         std::string output, errors;
+        int openStreams = 2;
     };
+
+    // After the exit, what the program wrote may still be on its way; give
+    // the collectors a moment (a grandchild may hold a stream open for good).
+    void drainStreams() {
+        for (int i = 0; i < 200; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(shared_->mutex);
+                if (shared_->openStreams == 0) return;
+            }
+            usleep(5000);
+        }
+    }
 
     static void Collect(int fd, Collected& shared, std::string& sink) {
         char buffer[4096];
@@ -155,6 +171,8 @@ private:
             sink.append(buffer, static_cast<size_t>(n));
         }
         ::close(fd);
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        --shared.openStreams;
     }
 
     pid_t pid_ = -1;

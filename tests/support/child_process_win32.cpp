@@ -21,6 +21,7 @@ struct Collected {
     std::string text;
     HANDLE pipe;
     LONG references = 2;  // the child object and the collector thread
+    volatile LONG open = 1;
     Collected() { InitializeCriticalSection(&lock); }
     ~Collected() { DeleteCriticalSection(&lock); }
 };
@@ -39,6 +40,7 @@ DWORD WINAPI CollectThread(void* parameter) {
         LeaveCriticalSection(&c->lock);
     }
     CloseHandle(c->pipe);
+    InterlockedExchange(&c->open, 0);
     Release(c);
     return 0;
 }
@@ -156,6 +158,7 @@ public:
             return std::nullopt;
         DWORD code = 0;
         GetExitCodeProcess(process_.get(), &code);
+        drainStreams();
         return static_cast<int>(code);
     }
 
@@ -181,6 +184,17 @@ public:
     std::string errors() override { return read(errors_); }
 
 private:
+    // After the exit, what the program wrote may still be on its way; give
+    // the collectors a moment (a grandchild may hold a stream open for good).
+    void drainStreams() {
+        for (int i = 0; i < 200; ++i) {
+            bool outOpen = output_ && InterlockedCompareExchange(&output_->open, 0, 0);
+            bool errOpen = errors_ && InterlockedCompareExchange(&errors_->open, 0, 0);
+            if (!outOpen && !errOpen) return;
+            Sleep(5);
+        }
+    }
+
     static Collected* startCollector(HANDLE pipe) {
         auto* c = new Collected;
         c->pipe = pipe;
@@ -189,6 +203,7 @@ private:
             CloseHandle(thread);
         } else {
             CloseHandle(pipe);
+            c->open = 0;
             Release(c);
         }
         return c;

@@ -113,8 +113,8 @@ std::string FormatText(std::string_view format, const std::vector<TextArgument>&
         } else if (conversion == 'u') {
             std::snprintf(buffer, sizeof buffer, "%lu", static_cast<unsigned long>(static_cast<std::uint32_t>(number)));
         } else {
-            const char* spec = conversion == 'x' ? (alternate ? "%#lx" : "%lx") : (alternate ? "%#lX" : "%lX");
-            std::snprintf(buffer, sizeof buffer, spec, static_cast<unsigned long>(static_cast<std::uint32_t>(number)));
+            const char* pattern = conversion == 'x' ? (alternate ? "%#lx" : "%lx") : (alternate ? "%#lX" : "%lX");
+            std::snprintf(buffer, sizeof buffer, pattern, static_cast<unsigned long>(static_cast<std::uint32_t>(number)));
         }
         std::string body = buffer;
         if (precision >= 0) {
