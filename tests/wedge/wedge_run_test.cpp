@@ -3,6 +3,8 @@
 
 #include "wedge_run_support.h"
 
+#include "win32/system_error.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -69,6 +71,15 @@ TEST_F(WedgeRun, EnvironmentBlockReachesTheTarget) {
         {}, {{"WT_PATH", "B"}});
     EXPECT_EQ(run.stream, "\nenv WT_SET=<one two>\nenv WT_PATH=<A;B;C>\nenv WT_EMPTY=<>\nenv WT_Q=<\"x\"'y'>\ncwd=<" +
                               cwd.path() + ">\n\n");
+}
+
+TEST_F(WedgeRun, VariableThatCannotBeSetIsAWarning) {
+    ScratchDirectory cwd;
+    IdeResult run = RunIde(Line("A=B\\rx\\n\\ry\\nWT_OK\\rz\\e", 0, cwd.path(), TargetPath(), {"env:WT_OK"}));
+    std::string text = "\"" + pellam::win32::SystemErrorTextTrimmed(ERROR_INVALID_PARAMETER) + "\".\n";
+    EXPECT_EQ(run.stream, "\n\n ----Pellam wedge warning: could not set env var \"A=B\" to \"x\".\n     error no 87 " + text +
+                              "\n ----Pellam wedge warning: could not set env var \"\" to \"y\".\n     error no 87 " + text +
+                              "env WT_OK=<z>\n\n");
 }
 
 TEST_F(WedgeRun, FrontEndLineErrors) {
