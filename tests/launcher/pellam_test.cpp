@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace pellam::test {
@@ -458,6 +460,95 @@ TEST_F(Pellam, AJavaThatDiesShowsItsOutputAndExitValue) {
     // Closing now ends at once, without the dialog.
     PostMessageA(monitor, WM_CLOSE, 0, 0);
     EXPECT_EQ(launcher->waitForExit(5s), 0);
+}
+
+// The six controls in creation order, as the monitor's children.
+std::vector<HWND> Controls(HWND monitor) {
+    std::vector<HWND> controls;
+    for (HWND child = GetWindow(monitor, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        controls.push_back(child);
+    return controls;
+}
+
+RECT ClientRectOf(HWND monitor, HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, monitor, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST_F(Pellam, TheControlsFollowTheLayoutAtAnyWidth) {
+    auto launcher = Launch({});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
+    const std::vector<HWND> c = Controls(monitor);
+    ASSERT_EQ(c.size(), 6u);
+    const char* classes[] = {"Static", "Static", "Static", "Edit", "Edit", "Button"};
+    const LONG styles[] = {0x50000000, 0x5000000C, 0x5000000C, 0x50B100C4 | ES_READONLY, 0x50B100C4 | ES_READONLY,
+                           0x50010000};
+    const int ids[] = {0xFFFF, 0xFFFF, 0xFFFF, kUpperPane, kLowerPane, kShutdownButton};
+    for (size_t i = 0; i < c.size(); ++i) {
+        char cls[32] = {};
+        GetClassNameA(c[i], cls, sizeof cls);
+        EXPECT_STRCASEEQ(cls, classes[i]) << i;
+        EXPECT_EQ(GetWindowLongA(c[i], GWL_STYLE) & ~WS_CLIPSIBLINGS, styles[i]) << i;
+        EXPECT_EQ(GetDlgCtrlID(c[i]), ids[i]) << i;
+    }
+    EXPECT_EQ(GetWindowLongA(c[3], GWL_EXSTYLE) & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
+    EXPECT_EQ(WindowText(c[5]), "Shut Down Pellam, Forcibly if Necessary");
+    EXPECT_EQ(WindowText(c[1]), "stdout from Pellam and from this shell.");
+    EXPECT_EQ(WindowText(c[2]), "stderr from Pellam.");
+
+    ShowWindow(monitor, SW_RESTORE);
+    for (int width : {720, 14}) {
+        SCOPED_TRACE(width);
+        int cx = width, cy = 500;
+        if (width > 100) {
+            MoveWindow(monitor, 10, 10, width, 600, TRUE);
+            SleepMilliseconds(200);
+            RECT client;
+            GetClientRect(monitor, &client);
+            cx = client.right;
+            cy = client.bottom;
+        } else {
+            // The system keeps windows wider than that; the layout is told
+            // the size directly.
+            SendMessageA(monitor, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cx, cy));
+        }
+        SIZE caption = {};
+        HDC dc = GetDC(monitor);
+        const char* text = "Shut Down Pellam, Forcibly if Necessary";
+        GetTextExtentPoint32A(dc, text, static_cast<int>(strlen(text)), &caption);
+        ReleaseDC(monitor, dc);
+        const int w = caption.cx, h = caption.cy;
+        const int L = h / 2 + 2;
+        const int R = std::max(L, cx - h / 2 + 2);
+        if (width < 20) EXPECT_EQ(R, L) << "narrower than the margins: clamped (client width " << cx << ")";
+        const RECT info = ClientRectOf(monitor, c[0]);
+        const int y0 = h / 2;
+        EXPECT_EQ(info.left, L);
+        EXPECT_EQ(info.top, y0);
+        EXPECT_EQ(info.right, R);
+        const int H = info.bottom - info.top;
+        EXPECT_GT(H, width > 100 ? h : 0);
+        const int y1 = y0 + H + h, y2 = y1 + (3 * h) / 2;
+        const int E = std::max((cy - (y2 + 2 * h) - (3 * h) / 2) / 2, 3 * h);
+        const int t = y2 + 2 * h + E + h / 2;
+        const RECT expected[] = {{L, y2 + h, R, y2 + 2 * h},
+                                 {L, t, R, t + h},
+                                 {0, y2 + 2 * h, cx, y2 + 2 * h + E},
+                                 {0, t + h, cx, std::max(t + h + E, cy)},
+                                 {L, y1, L + w + h / 2, y2}};
+        for (int i = 0; i < 5; ++i) {
+            const RECT got = ClientRectOf(monitor, c[i + 1]);
+            EXPECT_EQ(got.left, expected[i].left) << i + 1;
+            EXPECT_EQ(got.top, expected[i].top) << i + 1;
+            EXPECT_EQ(got.right, expected[i].right) << i + 1;
+            EXPECT_EQ(got.bottom, expected[i].bottom) << i + 1;
+        }
+    }
+    ShutDown(*launcher, monitor);
 }
 
 TEST_F(Pellam, TheUpperPaneKeepsWholeLinesOnceItHoldsMoreThan8000Characters) {
