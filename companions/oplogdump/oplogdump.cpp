@@ -21,23 +21,6 @@ int Usage() {
     return 2;
 }
 
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out + "\"";
-}
-
 // A failed check while reading (a phase out of range) is a finding, not a failure.
 void PrintCheck(const char* text) { std::fprintf(stderr, "oplogdump: %s\n", text); }
 
@@ -66,7 +49,7 @@ int main(int argc, char** argv) {
                     "undoStepMillis=%ld productName=%s\n",
                     static_cast<long>(header.uninstallMode), static_cast<long>(header.languageIndex),
                     static_cast<long>(header.settingsValueA), static_cast<long>(header.settingsValueB),
-                    static_cast<long>(header.undoStepMillis), Quoted(header.productName).c_str());
+                    static_cast<long>(header.undoStepMillis), QuotedForDisplay(header.productName).c_str());
     }
     std::size_t number = 0;
     for (const auto& record : records) {

@@ -48,7 +48,9 @@ std::string Bounded(const char (&text)[N]) {
     return Bounded(text, N);
 }
 
-std::string Quoted(const std::string& text) {
+}  // namespace
+
+std::string QuotedForDisplay(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
@@ -65,6 +67,8 @@ std::string Quoted(const std::string& text) {
     out.push_back('"');
     return out;
 }
+
+namespace {
 
 std::string HexBytes(const std::vector<std::uint8_t>& data) {
     static const char digits[] = "0123456789ABCDEF";
@@ -301,7 +305,7 @@ std::string PathRecord<K>::detailText(const OpLogTextLookup& texts) const {
     return Text(texts, PathTextNumbers(K).detailText, {path});
 }
 template <OpLogKind K>
-Description PathRecord<K>::describe() const { return {{"path", Quoted(Bounded(path))}}; }
+Description PathRecord<K>::describe() const { return {{"path", QuotedForDisplay(Bounded(path))}}; }
 
 template class PathRecord<OpLogKind::DirCreated>;
 template class PathRecord<OpLogKind::DirRemoved>;
@@ -324,7 +328,7 @@ bool FileMovedRecord::readBody(InputStream& in) { return fieldList().read(in, *t
 std::string FileMovedRecord::shortText(const OpLogTextLookup& texts) const { return Text(texts, 164, {from}); }
 std::string FileMovedRecord::detailText(const OpLogTextLookup& texts) const { return Text(texts, 165, {from, to}); }
 Description FileMovedRecord::describe() const {
-    return {{"from", Quoted(Bounded(from))}, {"to", Quoted(Bounded(to))}};
+    return {{"from", QuotedForDisplay(Bounded(from))}, {"to", QuotedForDisplay(Bounded(to))}};
 }
 
 // Kind 5.
@@ -343,7 +347,7 @@ std::string FileSizeSavedRecord::detailText(const OpLogTextLookup& texts) const 
     return Text(texts, 170, {path, size});
 }
 Description FileSizeSavedRecord::describe() const {
-    return {{"path", Quoted(Bounded(path))}, {"size", std::to_string(size)}};
+    return {{"path", QuotedForDisplay(Bounded(path))}, {"size", std::to_string(size)}};
 }
 
 // Kind 6.
@@ -366,7 +370,7 @@ std::string AttributesChangedRecord::detailText(const OpLogTextLookup& texts) co
     return Text(texts, 167, {path});
 }
 Description AttributesChangedRecord::describe() const {
-    return {{"path", Quoted(Bounded(path))},
+    return {{"path", QuotedForDisplay(Bounded(path))},
             {"old", std::to_string(oldAttributes)},
             {"new", std::to_string(newAttributes)}};
 }
@@ -390,9 +394,9 @@ std::string IniEntryInsertedRecord::detailText(const OpLogTextLookup& texts) con
     return Text(texts, 173, {file, section, key, index});
 }
 Description IniEntryInsertedRecord::describe() const {
-    return {{"file", Quoted(Bounded(file))},
-            {"section", Quoted(section)},
-            {"key", Quoted(key)},
+    return {{"file", QuotedForDisplay(Bounded(file))},
+            {"section", QuotedForDisplay(section)},
+            {"key", QuotedForDisplay(key)},
             {"index", std::to_string(index)}};
 }
 
@@ -421,10 +425,10 @@ std::string IniEntryValueRecord<K>::detailText(const OpLogTextLookup& texts) con
 }
 template <OpLogKind K>
 Description IniEntryValueRecord<K>::describe() const {
-    return {{"file", Quoted(Bounded(file))},
-            {"section", Quoted(section)},
-            {"key", Quoted(key)},
-            {"old", Quoted(oldValue)},
+    return {{"file", QuotedForDisplay(Bounded(file))},
+            {"section", QuotedForDisplay(section)},
+            {"key", QuotedForDisplay(key)},
+            {"old", QuotedForDisplay(oldValue)},
             {"index", std::to_string(index)}};
 }
 template class IniEntryValueRecord<OpLogKind::IniEntryDeleted>;
@@ -455,7 +459,7 @@ std::string IniSectionRecord<K>::detailText(const OpLogTextLookup& texts) const 
 }
 template <OpLogKind K>
 Description IniSectionRecord<K>::describe() const {
-    return {{"file", Quoted(Bounded(file))}, {"section", Quoted(section)}};
+    return {{"file", QuotedForDisplay(Bounded(file))}, {"section", QuotedForDisplay(section)}};
 }
 template class IniSectionRecord<OpLogKind::IniSectionAdded>;
 template class IniSectionRecord<OpLogKind::IniSectionDeleted>;
@@ -484,7 +488,7 @@ std::string GroupRecord<K>::detailText(const OpLogTextLookup& texts) const {
     return Text(texts, 180, {group});
 }
 template <OpLogKind K>
-Description GroupRecord<K>::describe() const { return {{"group", Quoted(group)}}; }
+Description GroupRecord<K>::describe() const { return {{"group", QuotedForDisplay(group)}}; }
 template class GroupRecord<OpLogKind::GroupCreated>;
 template class GroupRecord<OpLogKind::GroupDeleted>;
 
@@ -503,7 +507,7 @@ std::string GroupItemCreatedRecord::shortText(const OpLogTextLookup& texts) cons
 std::string GroupItemCreatedRecord::detailText(const OpLogTextLookup& texts) const {
     return Text(texts, 185, {group, item});
 }
-Description GroupItemCreatedRecord::describe() const { return {{"group", Quoted(group)}, {"item", Quoted(item)}}; }
+Description GroupItemCreatedRecord::describe() const { return {{"group", QuotedForDisplay(group)}, {"item", QuotedForDisplay(item)}}; }
 
 // Kind 15: the group name, then the item block byte for byte.
 const FieldList<GroupItemDeletedRecord>& GroupItemDeletedRecord::fieldList() {
@@ -536,12 +540,12 @@ std::string GroupItemDeletedRecord::detailText(const OpLogTextLookup& texts) con
                  item.defaultDirectoryText()});
 }
 Description GroupItemDeletedRecord::describe() const {
-    return {{"group", Quoted(group)},
-            {"name", Quoted(item.nameText())},
-            {"command", Quoted(item.commandLineText())},
-            {"icon", Quoted(item.iconPathText())},
+    return {{"group", QuotedForDisplay(group)},
+            {"name", QuotedForDisplay(item.nameText())},
+            {"command", QuotedForDisplay(item.commandLineText())},
+            {"icon", QuotedForDisplay(item.iconPathText())},
             {"iconIndex", std::to_string(item.iconIndex)},
-            {"directory", Quoted(item.defaultDirectoryText())},
+            {"directory", QuotedForDisplay(item.defaultDirectoryText())},
             {"x", std::to_string(item.x)},
             {"y", std::to_string(item.y)},
             {"hotKey", std::to_string(item.hotKey)},
@@ -572,7 +576,7 @@ std::string RegKeyRecord<K>::detailText(const OpLogTextLookup& texts) const {
     return Text(texts, 189, {key.longForm()});
 }
 template <OpLogKind K>
-Description RegKeyRecord<K>::describe() const { return {{"key", Quoted(key.shortForm())}}; }
+Description RegKeyRecord<K>::describe() const { return {{"key", QuotedForDisplay(key.shortForm())}}; }
 template class RegKeyRecord<OpLogKind::RegKeyCreated>;
 template class RegKeyRecord<OpLogKind::RegKeyDeleted>;
 
@@ -594,7 +598,7 @@ std::string RegValueCreatedRecord::detailText(const OpLogTextLookup& texts) cons
     return Text(texts, 194, {key.longForm(), valueName});
 }
 Description RegValueCreatedRecord::describe() const {
-    return {{"key", Quoted(key.shortForm())}, {"value", Quoted(valueName)}};
+    return {{"key", QuotedForDisplay(key.shortForm())}, {"value", QuotedForDisplay(valueName)}};
 }
 
 // Kinds 19, 20: key, value name, type, then the data with its size first.
@@ -627,8 +631,8 @@ std::string RegValueDataRecord<K>::detailText(const OpLogTextLookup& texts) cons
 }
 template <OpLogKind K>
 Description RegValueDataRecord<K>::describe() const {
-    return {{"key", Quoted(key.shortForm())},
-            {"value", Quoted(valueName)},
+    return {{"key", QuotedForDisplay(key.shortForm())},
+            {"value", QuotedForDisplay(valueName)},
             {"type", std::to_string(type)},
             {"size", std::to_string(data.size())},
             {"data", HexBytes(data)}};
@@ -895,17 +899,6 @@ public:
         int c = inner_.readByte();
         if (c >= 0) ++count_;
         return c;
-    }
-    bool readBytes(void* buffer, std::size_t count) override {
-        // Byte by byte through the inner stream's bulk read would lose the
-        // count of a short read; the inner streams are buffered anyway.
-        auto* out = static_cast<std::uint8_t*>(buffer);
-        for (std::size_t i = 0; i < count; ++i) {
-            int c = readByte();
-            if (c < 0) return false;
-            out[i] = static_cast<std::uint8_t>(c);
-        }
-        return true;
     }
     std::size_t count() const { return count_; }
 

@@ -348,6 +348,10 @@ enum class OpLogError {
     BadRecord,     // a phase or body cut short or holding a value it cannot
 };
 
+// A text in double quotes with quotes, backslashes and control bytes escaped,
+// as record descriptions show their texts.
+std::string QuotedForDisplay(const std::string& text);
+
 struct OpLogReadResult {
     OpLogError error = OpLogError::None;
     std::size_t recordIndex = 0;  // records read before the failure (envelopes)
