@@ -2,6 +2,10 @@
 # stand-in (a Win32 process that starts wedge with its own three pipes and
 # prints the one stream the IDE reads). Sourced by demo.sh.
 
+# One Wine session for all steps: the stop step needs the target to outlive
+# the stand-in's own wine-run (demo.sh closes the session at its end).
+wine_run --session-start >/dev/null 2>&1
+
 wedge_ide() { wine_run "$win/companions/wedgeide.exe" "$@" 2>/dev/null; }
 wedge_front="Z:$(echo "$win/bin/wedge.exe" | tr / '\\')"
 wedge_target="Z:$(echo "$win/companions/wedgetarget.exe" | tr / '\\')"
