@@ -19,6 +19,8 @@
 //   ctrl-c:die           Ctrl+C enabled, recorded, then the default action ends the program
 //   window / window:ignore-close
 //                        a top-level window; WM_CLOSE ends the program (or is ignored)
+//   until-topmost:MS     waits up to MS for its window to become topmost:
+//                        "is-topmost" or "never-topmost" on stdout
 //   sleep:MS  hang       wait
 //   child:COMMAND        start COMMAND (not waited for)
 //   bytes:N              N bytes of a repeating pattern to stdout
@@ -265,6 +267,15 @@ int main(int argc, char** argv) {
             SetConsoleCtrlHandler(OnControl, TRUE);
         } else if (name == "window") {
             StartWindow(value == "ignore-close");
+        } else if (name == "until-topmost") {
+            // Waits up to MS for its window to be raised into the topmost band.
+            DWORD until = GetTickCount() + static_cast<DWORD>(atol(value.c_str()));
+            bool topmost = false;
+            while (!topmost && static_cast<LONG>(until - GetTickCount()) > 0) {
+                topmost = g_window && (GetWindowLongA(g_window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+                if (!topmost) Sleep(20);
+            }
+            Out(topmost ? "is-topmost" : "never-topmost");
         } else if (name == "sleep") {
             Sleep(static_cast<DWORD>(atol(value.c_str())));
         } else if (name == "hang") {

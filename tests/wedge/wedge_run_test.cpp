@@ -319,7 +319,7 @@ TEST_F(WedgeRun, TargetEndingWithStillActiveRunsUntilTheIdeGoes) {
     std::string record = cwd.file("record.txt");
     IdeResult run = RunIde(Line("\\e", VERBOSE, cwd.path(), TargetPath(), {"record:" + record, "exit:259"}),
                            {"--leave-after", "2500"});
-    EXPECT_THAT(ReadWholeFile(record), HasSubstr("exit 259\n"));
+    EXPECT_TRUE(WaitForFileContaining(record, "exit 259\n", std::chrono::milliseconds(3000)));
     EXPECT_THAT(run.stream, Not(HasSubstr("exit code for process")));
     DWORD wedge2Pid = PidAfter(run.stream, "pid for wedge2 is ");
     ASSERT_NE(wedge2Pid, 0u);
@@ -329,15 +329,17 @@ TEST_F(WedgeRun, TargetEndingWithStillActiveRunsUntilTheIdeGoes) {
 TEST_F(WedgeRun, KeepOnTopRaisesTheTargetsWindow) {
     ScratchDirectory cwd;
     std::string record = cwd.file("record.txt");
-    RunIde(Line("\\e", KEEP_ON_TOP, cwd.path(), TargetPath(), {"record:" + record, "window", "hang"}),
-           {"--leave-after", "2000"});
-    EXPECT_TRUE(WaitForFileContaining(record, "topmost", std::chrono::milliseconds(3000))) << ReadWholeFile(record);
+    IdeResult raised = RunIde(Line("\\e", KEEP_ON_TOP, cwd.path(), TargetPath(),
+                                   {"record:" + record, "window", "until-topmost:10000", "hang"}),
+                              {"--leave-on", "-topmost"});
+    EXPECT_EQ(raised.stream, "\nis-topmost\n");
+    // The stop sequence's close request ends it.
     DWORD target = PidFromRecord(record);
     EXPECT_TRUE(WaitForProcessEnd(target, 5000));
+    EXPECT_THAT(ReadWholeFile(record), HasSubstr("wm_close\n"));
     // Without the flag the window stays where it was put.
-    std::string plain = cwd.file("plain.txt");
-    RunIde(Line("\\e", 0, cwd.path(), TargetPath(), {"record:" + plain, "window", "sleep:800"}));
-    EXPECT_THAT(ReadWholeFile(plain), Not(HasSubstr("topmost")));
+    IdeResult plain = RunIde(Line("\\e", 0, cwd.path(), TargetPath(), {"window", "until-topmost:800"}));
+    EXPECT_EQ(plain.stream, "\nnever-topmost\n\n");
 }
 
 // ---- the Windows 9x family ----
