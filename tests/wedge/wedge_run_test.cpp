@@ -253,6 +253,9 @@ TEST_F(WedgeRun, AbsoluteCommandThatDoesNotExist) {
     IdeResult run = RunIde(Line("NOT_FOUND_MESSAGE\\ihint\\e", 0, cwd.path(), command, {}));
     EXPECT_EQ(run.stream, "\n ----Pellam wedge2 error: command \"" + command + "\" does not exist.\n"
                           " ----   \n ----   hint\n");
+    std::string inMissingDirectory = cwd.file("no-dir\\nothing.exe");
+    EXPECT_EQ(RunIde(Line("\\e", 0, cwd.path(), inMissingDirectory, {})).stream,
+              "\n ----Pellam wedge2 error: command \"" + inMissingDirectory + "\" does not exist.\n");
 }
 
 TEST_F(WedgeRun, ClassPathOptionUnlessTheCommandCarriesOne) {

@@ -380,6 +380,9 @@ DWORD StartTarget(RunState& run, const std::string& fileName, const std::string&
     BOOL created = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, creation, nullptr, nullptr,
                                   &startup, &process);
     DWORD error = created ? 0 : GetLastError();
+    // A drive-absolute command is not searched for; a missing directory in
+    // it is as much "does not exist" as a missing file.
+    if (!created && error == ERROR_PATH_NOT_FOUND) error = kStartNotFound;
     if (!created) return error == 0 ? kStartReported : error;
 
     run.targetProcess = process.hProcess;
