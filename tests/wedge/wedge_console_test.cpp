@@ -125,6 +125,20 @@ TEST_F(WedgeRun, MsdosWindowPromptsTitleAndEnd) {
     EXPECT_THAT(ide->output(), EndsWith("\n ----Pellam wedge2: exit code for process is 0.\n"));
 }
 
+// The debug mode's frame: the target runs debugged on the console with the
+// IDE's input typed into it; its output capture is not part of this.
+TEST_F(WedgeRun, DebugModeRunsTheTargetAsADebuggedProcess) {
+    ScratchDirectory cwd;
+    std::string record = cwd.file("record.txt");
+    IdeResult run = RunIde(Line("\\e", MODE_DEBUG | VERBOSE, cwd.path(), TargetPath(),
+                                {"record:" + record, "read", "exit:5"}),
+                           {"--input", "typed\\r\\n"});
+    EXPECT_THAT(run.stream, HasSubstr(" ----PELLAM wedge2: connect mode is debug.\n"));
+    EXPECT_THAT(run.stream, HasSubstr(" ----Pellam wedge2: target will run as a debug process (console connection).\n"));
+    EXPECT_THAT(run.stream, EndsWith("\n ----Pellam wedge2: exit code for process is 5.\n"));
+    EXPECT_THAT(ReadWholeFile(record), HasSubstr("read typed\nexit 5\n"));
+}
+
 TEST_F(WedgeRun, MsdosWindowIdeGoneDuringTheStartPromptStartsNothing) {
     ScratchDirectory cwd;
     std::string record = cwd.file("record.txt");

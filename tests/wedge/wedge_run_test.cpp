@@ -352,6 +352,10 @@ TEST_F(WedgeRun, Windows98RelaysThroughPipes) {
     ScratchDirectory cwd;
     EXPECT_THAT(RunIdeWith(copies.front, Line("\\e", 0, cwd.path(), TargetPath(), {"console"})).stream,
                 HasSubstr("console=80x50 "));
+    // Without NEWLINE_ON_STOP the target reads the IDE's input itself.
+    EXPECT_EQ(RunIdeWith(copies.front, Line("\\e", 0, cwd.path(), TargetPath(), {"read"}), {"--input", "typed\\n"})
+                  .stream,
+              "\nread=<typed>\n\n");
     IdeResult run = RunIdeWith(copies.front, Line("\\e", VERBOSE, cwd.path(), TargetPath(),
                                                   {"out:through the relay", "err:direct", "bytes:100000", "exit:4"}));
     EXPECT_THAT(run.stream, HasSubstr("platform id is 1.\n"));

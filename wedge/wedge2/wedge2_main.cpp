@@ -394,7 +394,10 @@ DWORD StartTarget(RunState& run, const std::string& fileName, const std::string&
         if (!run.windowThread) Report(" warning: could not create window thread.", GetLastError());
     }
     ResumeThread(run.targetThread);
-    WaitForInputIdle(run.targetProcess, 2000);
+    // A debugged target stands still at its first debug event until the
+    // watching loop takes it, so waiting for it to be idle would only cost
+    // the whole time-out.
+    if (run.mode != wedge::MODE_DEBUG) WaitForInputIdle(run.targetProcess, 2000);
     return 0;
 }
 
