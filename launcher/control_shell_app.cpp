@@ -66,6 +66,11 @@ struct ReaderStart {
 void OutputReader(ControlShellApp& app, int which) {
     HANDLE pipe = which == 0 ? app.stdoutRead : app.stderrRead;
     HWND pane = which == 0 ? app.upperPane : app.lowerPane;
+    HWND monitor = app.monitor.handle();
+    auto append = [&](const char* text, size_t length) {
+        PaneText piece{pane, text, length};
+        SendMessageA(monitor, kAppendToPaneMessage, 0, reinterpret_cast<LPARAM>(&piece));
+    };
     char line[1028];
     size_t i = 0;
     unsigned long failures = 0;
@@ -80,7 +85,7 @@ void OutputReader(ControlShellApp& app, int which) {
                     line[i - 1] = '\r';
                     line[i++] = '\n';
                 }
-                AppendToPane(pane, line, i);
+                append(line, i);
                 i = 0;
             }
             continue;
@@ -88,7 +93,7 @@ void OutputReader(ControlShellApp& app, int which) {
         const DWORD error = GetLastError();
         if (app.jvmExited || app.shutdownRequested || error == ERROR_BROKEN_PIPE) {
             // What the JVM wrote last, without a line feed, still belongs in the pane.
-            if (i > 0 && error == ERROR_BROKEN_PIPE) AppendToPane(pane, line, i);
+            if (i > 0 && error == ERROR_BROKEN_PIPE) append(line, i);
             return;
         }
         if (++failures > 10000) Sleep(10);

@@ -39,7 +39,7 @@ void AppendToPane(HWND pane, const char* text, size_t length) {
         const size_t end = nul ? static_cast<size_t>(nul - text) : length;
         if (end > start || start == 0) {
             piece.assign(text + start, end - start);
-            const int at = GetWindowTextLengthA(pane);
+            const int at = start == 0 ? n : GetWindowTextLengthA(pane);
             Replace(pane, at, at, piece.c_str());
         }
         start = end + 1;
@@ -164,6 +164,10 @@ LRESULT MonitorWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case kAppendToPaneMessage:
+        if (const auto* piece = reinterpret_cast<const PaneText*>(lParam))
+            if (piece->pane == upperPane_ || piece->pane == lowerPane_) AppendToPane(piece->pane, piece->text, piece->length);
+        return 0;
     default:
         break;
     }

@@ -15,6 +15,16 @@ class ControlShellApp;
 inline constexpr const char* kWindowClass = "PellamClass";
 inline constexpr const char* kWindowTitle = "Pellam Control Shell";
 
+// Sent by an output reader to the monitor window with a PaneText: one
+// message per line, so that the pane's work runs on the main thread without
+// a round trip per edit-control call.
+inline constexpr UINT kAppendToPaneMessage = WM_APP + 1;
+struct PaneText {
+    HWND pane;
+    const char* text;
+    size_t length;
+};
+
 class MonitorWindow : public win32::FrameWindow {
 public:
     explicit MonitorWindow(ControlShellApp& app) : app_(app) {}

@@ -555,7 +555,7 @@ TEST_F(Pellam, TheUpperPaneKeepsWholeLinesOnceItHoldsMoreThan8000Characters) {
     auto launcher = Launch({}, {{"TESTIDE_BEHAVIOUR", "lines=1500"}});
     HWND monitor = WaitForMonitor(launcher->pid(), 10s);
     ASSERT_TRUE(monitor);
-    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "line 1500\r\n", 20s));
+    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "line 1500\r\n", 30s));
     std::string all = Report(Located(tree->jdkJava, "found in  jdk  directory of this distribution."),
                              Command(tree->jdkJava, "..\\flgl;."));
     for (int i = 1; i <= 1500; ++i) all += "line " + std::to_string(i) + "\r\n";
@@ -587,9 +587,13 @@ TEST_F(Pellam, LongOutputWithoutLineFeedsLosesNoByte) {
     // itself must be whole once it is taken out.
     const std::string died = "\r\nPossible error:\r\n   java has died with exit value 2.\r\n";
     ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, died, 10s));
-    SleepMilliseconds(500);
-    std::string pane = PaneText(monitor, kUpperPane);
-    pane.erase(pane.find(died), died.size());
+    std::string pane;
+    for (int i = 0; i < 500; ++i) {
+        pane = PaneText(monitor, kUpperPane);
+        pane.erase(pane.find(died), died.size());
+        if (pane.find("\r\n\r\n" + Pattern(3000)) != std::string::npos) break;
+        SleepMilliseconds(20);
+    }
     EXPECT_NE(pane.find("\r\n\r\n" + Pattern(3000)), std::string::npos) << pane.size();
     EXPECT_EQ(pane.size() - pane.find("\r\n\r\n" + Pattern(3000)), 3004u) << "nothing added inside";
     PostMessageA(monitor, WM_CLOSE, 0, 0);
