@@ -8,6 +8,8 @@
 // Prints, for pipe mode:
 //   throughput: MB/s through wedge, MB/s straight (from the first byte to
 //               the end of the stream), and the ratio
+//   Windows 98 relay: the same through wedge2's relay thread (copies run as
+//               Windows 98), against straight
 //   start: milliseconds from process creation to the target's first byte,
 //          through wedge and straight (median of the rounds), and the ratio
 
@@ -90,6 +92,30 @@ Timing Measure(const std::string& program, std::string commandLine, char marker)
     return timing;
 }
 
+// Copies of both stages under names of their own, which Wine runs as
+// Windows 98 (per-executable AppDefaults): there wedge2 relays the target's
+// output through its own pipe and thread. Empty when it cannot be set up.
+std::string Windows98Front(const std::string& wedge) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string dir = std::string(temp) + "wedge-bench-98";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::string front = dir + "\\benchwedge.exe", second = dir + "\\benchwedge2.exe";
+    std::string secondSource = wedge.substr(0, wedge.size() - 4) + "2.exe";
+    if (!CopyFileA(wedge.c_str(), front.c_str(), FALSE) || !CopyFileA(secondSource.c_str(), second.c_str(), FALSE))
+        return "";
+    for (const char* name : {"benchwedge.exe", "benchwedge2.exe"}) {
+        HKEY key = nullptr;
+        std::string path = std::string("Software\\Wine\\AppDefaults\\") + name;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            return "";
+        RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+        RegCloseKey(key);
+    }
+    return front;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -131,6 +157,26 @@ int main(int argc, char** argv) {
     double wedgeRate = Median(wedgeRates), directRate = Median(directRates);
     printf("pipe mode throughput, %ld MB (median of %d): through wedge %.1f MB/s, straight %.1f MB/s, ratio %.2f\n",
            megabytes, static_cast<int>(wedgeRates.size()), wedgeRate, directRate, wedgeRate / directRate);
+
+    std::string front98 = Windows98Front(wedge);
+    if (!front98.empty()) {
+        auto through98 = [&](const std::string& targetSteps) {
+            return Measure(front98,
+                           "\"" + front98 + "\" \\e 0 \"" + std::string(cwd) + "\" \"" + target + "\" " + targetSteps, 'a');
+        };
+        through98("out:a");
+        std::vector<double> relayRates, straightRates;
+        for (int i = 0; i < (rounds < 3 ? rounds : 3); ++i) {
+            Timing relayed = through98(steps);
+            Timing direct = straight(steps);
+            relayRates.push_back(relayed.bytes / 1000.0 / (relayed.totalMs - relayed.firstByteMs));
+            straightRates.push_back(direct.bytes / 1000.0 / (direct.totalMs - direct.firstByteMs));
+        }
+        double relayRate = Median(relayRates), straightRate = Median(straightRates);
+        printf("Windows 98 relay throughput, %ld MB (median of %d): through wedge2's relay %.1f MB/s, straight %.1f "
+               "MB/s, ratio %.2f\n",
+               megabytes, static_cast<int>(relayRates.size()), relayRate, straightRate, relayRate / straightRate);
+    }
 
     std::vector<double> wedgeStarts, directStarts;
     for (int i = 0; i < rounds; ++i) {
