@@ -629,6 +629,11 @@ TEST_F(Pellam, AnIdeWithItsOwnConsoleGetsCtrlCAfterFifteenTicks) {
     HWND monitor = WaitForMonitor(launcher->pid(), 10s);
     ASSERT_TRUE(monitor);
     ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
+    // The JVM's own console window, titled and minimized.
+    HWND console = WaitForWindow(0, "WineConsoleClass", "Pellam Java Console", 5s);
+    if (!console) console = FindWindowA(nullptr, "Pellam Java Console");
+    ASSERT_TRUE(console);
+    EXPECT_TRUE(IsIconic(console));
     const auto pressed = std::chrono::steady_clock::now();
     PostMessageA(monitor, WM_COMMAND, MAKEWPARAM(kShutdownButton, BN_CLICKED), 0);
     EXPECT_TRUE(WaitForFileContaining(tree->record, "ctrl-c\n", 10s)) << tree->Record();
