@@ -13,6 +13,7 @@
 //     --leave-after MS  go away MS milliseconds after the start
 //     --pid-file FILE   write wedge's process id there
 //     --wait MS         give up (exit 2) when the run takes longer (default 60000)
+//     --stream-file F   also write the stream to F, and wedge's standard output to F.out
 //     --detached        start the program without any console (DETACHED_PROCESS)
 //   "%PID%" in the line stands for the stand-in's own process id, so that
 //   wedge2 can be started directly with this process as its parent.
@@ -30,6 +31,7 @@ namespace {
 struct Stream {
     HANDLE read = nullptr;
     HANDLE copyTo = nullptr;
+    HANDLE file = INVALID_HANDLE_VALUE;  // a second copy, complete once we have ended
     CRITICAL_SECTION lock;
     std::string text;
     volatile LONG ended = 0;
@@ -44,6 +46,7 @@ DWORD WINAPI Collect(void* parameter) {
         stream.text.append(buffer, got);
         LeaveCriticalSection(&stream.lock);
         DWORD written = 0;
+        if (stream.file != INVALID_HANDLE_VALUE) WriteFile(stream.file, buffer, got, &written, nullptr);
         WriteFile(stream.copyTo, buffer, got, &written, nullptr);
     }
     InterlockedExchange(&stream.ended, 1);
@@ -107,7 +110,7 @@ std::string ReadFileText(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string wedge, line, input, leaveOn, pidFile;
+    std::string wedge, line, input, leaveOn, pidFile, streamFile;
     bool haveLine = false, relayStdin = false, closeInput = false, detached = false;
     long leaveAfter = -1, waitLimit = 60000;
     for (int i = 1; i < argc; ++i) {
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
         else if (option == "--pid-file") pidFile = value();
         else if (option == "--wait") waitLimit = atol(value().c_str());
         else if (option == "--detached") detached = true;
+        else if (option == "--stream-file") streamFile = value();
         else Usage(("unknown option " + option).c_str());
     }
     if (wedge.empty() || !haveLine) Usage("give --wedge and --line or --line-file");
@@ -180,6 +184,11 @@ int main(int argc, char** argv) {
     errors.copyTo = GetStdHandle(STD_OUTPUT_HANDLE);
     output.read = outRead;
     output.copyTo = GetStdHandle(STD_ERROR_HANDLE);
+    if (!streamFile.empty()) {
+        errors.file = CreateFileA(streamFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+        output.file =
+            CreateFileA((streamFile + ".out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    }
     CloseHandle(CreateThread(nullptr, 0, Collect, &errors, 0, nullptr));
     CloseHandle(CreateThread(nullptr, 0, Collect, &output, 0, nullptr));
 

@@ -67,15 +67,15 @@ TEST_F(WedgeRun, ConsoleModeTypesTheIdesInput) {
 
 TEST_F(WedgeRun, ConsoleModeInputAfterTheTargetEndedIsNoError) {
     ScratchDirectory cwd;
-    auto ide = StartIde(Line("\\e", MODE_CONSOLE, cwd.path(), TargetPath(), {"out:bye"}), {"--stdin"});
+    std::string stream = cwd.file("stream.txt");
+    auto ide = StartIde(Line("\\e", MODE_CONSOLE, cwd.path(), TargetPath(), {"out:bye"}), {"--stdin"}, stream);
     ASSERT_TRUE(ide);
     for (int i = 0; i < 60 && ide->running(); ++i) {
         ide->writeInput("late\r\n");
         SleepMilliseconds(20);
     }
     ASSERT_TRUE(ide->waitForExit(milliseconds(10000)));
-    SleepMilliseconds(150);
-    EXPECT_EQ(ide->output(), "\nbye\n\n");
+    EXPECT_EQ(ReadWholeFile(stream), "\nbye\n\n");
 }
 
 TEST_F(WedgeRun, ConsoleModeNewlineOnStopTargetEndsOnEnter) {
@@ -96,7 +96,8 @@ TEST_F(WedgeRun, MsdosWindowPromptsTitleAndEnd) {
     ScratchDirectory cwd;
     std::string record = cwd.file("record.txt");
     auto ide = StartIde(Line("\\e", MODE_MSDOS_WINDOW | VERBOSE | KEEP_ON_TOP, cwd.path(), TargetPath(),
-                             {"record:" + record, "console-window", "sleep:1500"}));
+                             {"record:" + record, "console-window", "sleep:1500"}),
+                        {}, cwd.file("stream.txt"));
     ASSERT_TRUE(ide);
     ASSERT_TRUE(ide->waitForOutput("actual command sent", milliseconds(10000))) << ide->output();
     DWORD wedge2 = PidAfter(ide->output(), "pid for wedge2 is ");
@@ -121,8 +122,7 @@ TEST_F(WedgeRun, MsdosWindowPromptsTitleAndEnd) {
     EXPECT_THAT(ide->output(), Not(HasSubstr("exit code for process")));
     ASSERT_TRUE(TypeUntil(wedge2, "y", [&] { return !ide->running(); }));
     ASSERT_TRUE(ide->waitForExit(milliseconds(5000)));
-    SleepMilliseconds(150);
-    EXPECT_THAT(ide->output(), EndsWith("\n ----Pellam wedge2: exit code for process is 0.\n"));
+    EXPECT_THAT(ReadWholeFile(cwd.file("stream.txt")), EndsWith("\n ----Pellam wedge2: exit code for process is 0.\n"));
 }
 
 // The debug mode's frame: the target runs debugged on the console with the

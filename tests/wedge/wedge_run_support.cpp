@@ -28,8 +28,11 @@ std::string Line(const std::string& block, std::int32_t flags, const std::string
 
 IdeResult RunIdeWith(const std::string& front, const std::string& line, const std::vector<std::string>& ideOptions,
                      const std::map<std::string, std::string>& env) {
+    // The stand-in's own copy in a file is complete once it has ended.
+    ScratchDirectory files;
+    std::string streamFile = files.file("stream.txt");
     pellam::test::ChildOptions options;
-    options.argv = {IdePath(), "--wedge", front, "--line", line};
+    options.argv = {IdePath(), "--wedge", front, "--line", line, "--stream-file", streamFile};
     options.argv.insert(options.argv.end(), ideOptions.begin(), ideOptions.end());
     options.env = env;
     IdeResult result;
@@ -43,18 +46,17 @@ IdeResult RunIdeWith(const std::string& front, const std::string& line, const st
         ide->kill();
         ADD_FAILURE() << "the IDE stand-in did not end";
     }
-    // Its copies of the streams are written before it ends; give the
-    // collectors a moment to take the last of them.
-    SleepMilliseconds(150);
-    result.stream = ide->output();
-    result.wedgeStdout = ide->errors();
+    result.stream = ReadWholeFile(streamFile);
+    result.wedgeStdout = ReadWholeFile(streamFile + ".out");
     return result;
 }
 
 std::unique_ptr<pellam::test::ChildProcess> StartIde(const std::string& line,
-                                                     const std::vector<std::string>& ideOptions) {
+                                                     const std::vector<std::string>& ideOptions,
+                                                     const std::string& streamFile) {
     pellam::test::ChildOptions options;
     options.argv = {IdePath(), "--wedge", WedgePath(), "--line", line};
+    if (!streamFile.empty()) options.argv.insert(options.argv.end(), {"--stream-file", streamFile});
     options.argv.insert(options.argv.end(), ideOptions.begin(), ideOptions.end());
     auto ide = pellam::test::ChildProcess::Start(options);
     if (!ide) ADD_FAILURE() << "could not start the IDE stand-in";

@@ -46,8 +46,10 @@ inline IdeResult RunIde(const std::string& line, const std::vector<std::string>&
 
 // The IDE stand-in running in the background, for tests that act during the
 // run; output() is the stream so far.
+// With `streamFile`, the whole stream is there once the stand-in has ended.
 std::unique_ptr<pellam::test::ChildProcess> StartIde(const std::string& line,
-                                                     const std::vector<std::string>& ideOptions = {});
+                                                     const std::vector<std::string>& ideOptions = {},
+                                                     const std::string& streamFile = "");
 
 // wedgekeys against the console of process `pid`: "keys" TEXT, "mouse",
 // "title" (whose output is returned). Fails the test when it fails.
