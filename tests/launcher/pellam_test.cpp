@@ -691,6 +691,9 @@ TEST_F(Pellam, LaterLaunchersHandTheirRequestsToTheRunningOne) {
         {"relative name, resolved against the second launcher's directory", {"Rel.java"},
          "open2: -1:" + second + "\\Rel.java"},
         {"no arguments: the second launcher's directory", {}, "open2: -1:" + second},
+        {"a network path is not absolute; the unparsable result is sent as composed", {"\\\\srv\\share\\N.java"},
+         "open2: -1:" + second + "\\\\\\srv\\share\\N.java\n"},
+        {"a drive-relative name is not absolute either", {"D:x.java"}, "open2: -1:" + second + "\\D:x.java\n"},
         {"language and line with an absolute name", {"-g", "j", "-l", "12", "C:\\src\\A.java"},
          "open2:j12:C:\\src\\A.java"},
         {"negative line (a value may start with a blank, not a dash)", {"-l", " -3", "C:\\src\\B.java"}, "open2: -3:C:\\src\\B.java"},
@@ -702,11 +705,10 @@ TEST_F(Pellam, LaterLaunchersHandTheirRequestsToTheRunningOne) {
         EXPECT_EQ(later->waitForExit(10s), 0);
         EXPECT_TRUE(WaitForFileContaining(tree->record, "request " + c.request, 5s)) << tree->Record();
     }
-    // The directory request: the shell may or may not keep the trailing backslash.
+    // The directory request, "<dir>\" as composed, in the shell's canonical
+    // form: without the trailing backslash.
     const std::string record = tree->Record();
-    EXPECT_TRUE(record.find("request open2: -1:" + second + "\n") != std::string::npos ||
-                record.find("request open2: -1:" + second + "\\\n") != std::string::npos)
-        << record;
+    EXPECT_NE(record.find("request open2: -1:" + second + "\n"), std::string::npos) << record;
     EXPECT_EQ(CountLines(record, "started"), 1);
 
     // A block without a NUL: exactly its cbData bytes reach the IDE.
