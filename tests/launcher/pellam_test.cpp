@@ -401,6 +401,32 @@ TEST_F(Pellam, StoredArgumentsFromEitherHive) {
     }
 }
 
+TEST_F(Pellam, AStoredValueWithoutItsNulMustLeaveRoomForOne) {
+    // 1000 bytes without a NUL do not fit the 1000-byte buffer with one; 999 do.
+    for (size_t size : {1000u, 999u}) {
+        SCOPED_TRACE(size);
+        CleanRegistry();
+        Reset();
+        std::string value = " -J-Xmx999m";
+        value.resize(size, ' ');
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kPellamKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "Arguments", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                       static_cast<DWORD>(value.size()));
+        RegCloseKey(key);
+        SetRegistryString(HKEY_LOCAL_MACHINE, kPellamKey, "Arguments", " -J-Xmx128m");
+        auto launcher = Launch({});
+        HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+        ASSERT_TRUE(monitor);
+        ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
+        const std::string jvm = size == 1000 ? " -Xmx128m" : " -Xmx999m";
+        EXPECT_NE(tree->Record().find("cmdline=" + Command(tree->jdkJava, "..\\flgl;.", jvm) + "\n"), std::string::npos)
+            << tree->Record();
+        ShutDown(*launcher, monitor);
+    }
+}
+
 TEST_F(Pellam, HomeDirectoryFromOptionOrEnvironment) {
     // The executable elsewhere; -j or PELLAM_HOME name the installation.
     const std::string elsewhere = tree->scratch().file("elsewhere\\pellam.exe");
