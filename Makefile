@@ -6,7 +6,7 @@ BUILD_ROOT ?= build
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all deps configure build install check check-unix check-asan check-win32 demo clean
+.PHONY: all deps configure build install check check-unix check-asan check-win32 demo bench clean
 
 all: build
 
@@ -41,6 +41,9 @@ check: deps
 
 demo: deps install
 	scripts/demo.sh $(abspath $(BUILD_ROOT))
+
+bench: deps build
+	scripts/bench.sh $(abspath $(BUILD_ROOT))
 
 clean:
 	rm -rf $(BUILD_ROOT)
