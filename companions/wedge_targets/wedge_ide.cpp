@@ -9,7 +9,9 @@
 //     --input TEXT      written to wedge's standard input at the start (\n \r \\ escapes)
 //     --stdin           copy own standard input to wedge's standard input
 //     --close-input     close wedge's standard input after --input
-//     --leave-on TEXT   go away once the stream holds TEXT
+//     --leave-on TEXT   go away once the stream holds TEXT (\n \r \\ escapes: a
+//                       target's line, "\nTEXT\n", is told from the command
+//                       line a verbose wedge2 echoes)
 //     --leave-after MS  go away MS milliseconds after the start
 //     --pid-file FILE   write wedge's process id there
 //     --wait MS         give up (exit 2) when the run takes longer (default 60000)
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
         else if (option == "--input") input = Unescape(value());
         else if (option == "--stdin") relayStdin = true;
         else if (option == "--close-input") closeInput = true;
-        else if (option == "--leave-on") leaveOn = value();
+        else if (option == "--leave-on") leaveOn = Unescape(value());
         else if (option == "--leave-after") leaveAfter = atol(value().c_str());
         else if (option == "--pid-file") pidFile = value();
         else if (option == "--wait") waitLimit = atol(value().c_str());

@@ -297,10 +297,12 @@ TEST_F(WedgeRun, IdeGoneWhileTargetWaitsForInput) {
     ScratchDirectory cwd;
     std::string record = cwd.file("record.txt");
     std::string pids = cwd.file("wedge.pid");
+    // The verbose stream echoes the command sent, "out:waiting" included: the
+    // IDE leaves on the target's own line, printed once its window is up.
     IdeResult run = RunIde(Line("\\e", VERBOSE | NEWLINE_ON_STOP, cwd.path(), TargetPath(),
                                 {"record:" + record, "ctrl-c:ignore", "window:ignore-close", "out:waiting", "read",
                                  "hang"}),
-                           {"--leave-on", "waiting", "--pid-file", pids});
+                           {"--leave-on", "\\nwaiting\\n", "--pid-file", pids});
     DWORD target = PidFromRecord(record);
     ASSERT_NE(target, 0u);
     DWORD wedgePid = static_cast<DWORD>(std::stoul(ReadWholeFile(pids)));
