@@ -163,6 +163,14 @@ std::string MessageBoxText(HWND box) {
     return statics.longest;
 }
 
+std::string AnswerMessageBox(long pid, const char* caption) {
+    HWND box = WaitForDialog(pid, caption, std::chrono::seconds(10));
+    if (!box) return "<no message box>";
+    std::string text = MessageBoxText(box);
+    PressDialogButton(box, IDOK);
+    return text;
+}
+
 void PressDialogButton(HWND dialog, int id) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }

@@ -62,6 +62,9 @@ std::string WindowText(HWND window);
 std::string PaneText(HWND monitor, int id);
 // The text of a message box (its longest static text).
 std::string MessageBoxText(HWND box);
+// Waits for the process's message box with that caption, answers it with OK
+// and gives its text ("<no message box>" when none came).
+std::string AnswerMessageBox(long pid, const char* caption = "pellam");
 // Presses a dialog's button by id without waiting for what it does.
 void PressDialogButton(HWND dialog, int id);
 // Waits until the pane's text holds `text`.

@@ -173,10 +173,7 @@ public:
         auto launcher = Launch(args, env);
         ASSERT_TRUE(launcher);
         if (!expect.warning.empty()) {
-            HWND box = WaitForDialog(launcher->pid(), "pellam", 10s);
-            ASSERT_TRUE(box);
-            EXPECT_EQ(MessageBoxText(box), expect.warning);
-            PressDialogButton(box, IDOK);
+            EXPECT_EQ(AnswerMessageBox(launcher->pid()), expect.warning);
         }
         HWND monitor = WaitForMonitor(launcher->pid(), 10s);
         ASSERT_TRUE(monitor);
@@ -327,13 +324,10 @@ TEST_F(JavaSearch, FollowsTheSearchOrderAndReportsEachStep) {
 TEST_F(Pellam, NoJavaAnywhereIsReportedAndNothingStarts) {
     Reset("pellam.exe", false);
     auto launcher = Launch({});
-    HWND box = WaitForDialog(launcher->pid(), "pellam", 10s);
-    ASSERT_TRUE(box);
-    EXPECT_EQ(MessageBoxText(box),
+    EXPECT_EQ(AnswerMessageBox(launcher->pid()),
               "Unable to locate a java executable.\nJava 1.3 or higher must be installed to run Pellam.\n\n"
               "If Java is installed, you may need to add the bin\ndirectory of the installation to your PATH\n"
               "environment variable.");
-    PressDialogButton(box, IDOK);
     EXPECT_EQ(launcher->waitForExit(10s), 1);
     EXPECT_FALSE(FindWindowA("PellamClass", nullptr));
     EXPECT_EQ(tree->Record(), "");
@@ -343,11 +337,8 @@ TEST_F(Pellam, AFailedStartEndsTheMessageWithWhereJavaCameFrom) {
     const std::string bogus = tree->scratch().file("bogus.exe");
     WriteWholeFile(bogus, "not a program");
     auto launcher = Launch({"-a", bogus});
-    HWND box = WaitForDialog(launcher->pid(), "pellam", 10s);
-    ASSERT_TRUE(box);
-    EXPECT_EQ(MessageBoxText(box), "Could not execute \"" + Command(bogus, "..\\flgl;.") +
+    EXPECT_EQ(AnswerMessageBox(launcher->pid()), "Could not execute \"" + Command(bogus, "..\\flgl;.") +
                                        "\".\n\nLocation of java.exe was passed as an argument to pellam.exe.");
-    PressDialogButton(box, IDOK);
     EXPECT_EQ(launcher->waitForExit(10s), 1);
 }
 
@@ -383,10 +374,7 @@ TEST_F(Pellam, StoredArgumentsFromEitherHive) {
         auto launcher = Launch(c.args);
         ASSERT_TRUE(launcher);
         if (!c.error.empty()) {
-            HWND box = WaitForDialog(launcher->pid(), "pellam", 10s);
-            ASSERT_TRUE(box);
-            EXPECT_EQ(MessageBoxText(box), c.error);
-            PressDialogButton(box, IDOK);
+            EXPECT_EQ(AnswerMessageBox(launcher->pid()), c.error);
             EXPECT_EQ(launcher->waitForExit(10s), 1);
             EXPECT_EQ(tree->Record(), "");
             continue;
@@ -448,10 +436,7 @@ TEST_F(Pellam, HomeDirectoryFromOptionOrEnvironment) {
     // A home that does not exist.
     const std::string missing = tree->scratch().file("no such home");
     auto launcher = Launch({"-j", missing});
-    HWND box = WaitForDialog(launcher->pid(), "pellam", 10s);
-    ASSERT_TRUE(box);
-    EXPECT_EQ(MessageBoxText(box), "Pellam Control Shell: Unable to change working directory to \"" + missing + "\".\n\n");
-    PressDialogButton(box, IDOK);
+    EXPECT_EQ(AnswerMessageBox(launcher->pid()), "Pellam Control Shell: Unable to change working directory to \"" + missing + "\".\n\n");
     EXPECT_EQ(launcher->waitForExit(10s), 1);
     EXPECT_FALSE(FindWindowA("PellamClass", nullptr));
 }
@@ -806,12 +791,9 @@ TEST_F(Pellam, OnWindows2000ThePersonalFolderMustBeADirectory) {
         auto launcher = Launch({});
         ASSERT_TRUE(launcher);
         if (!c.error.empty()) {
-            HWND box = WaitForDialog(launcher->pid(), c.exe.substr(0, c.exe.size() - 4).c_str(), 10s);
-            ASSERT_TRUE(box);
             std::string expected = c.error;
             expected.replace(expected.find("%s"), 2, folder);
-            EXPECT_EQ(MessageBoxText(box), expected);
-            PressDialogButton(box, IDOK);
+            EXPECT_EQ(AnswerMessageBox(launcher->pid(), c.exe.substr(0, c.exe.size() - 4).c_str()), expected);
             EXPECT_EQ(launcher->waitForExit(10s), 1);
             EXPECT_EQ(tree->Record(), "");
             continue;
