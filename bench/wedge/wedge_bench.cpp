@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,18 +146,23 @@ int main(int argc, char** argv) {
     throughWedge("out:a");
     straight("out:a");
 
-    // Interleaved rounds, medians: the machine is shared and noisy.
-    std::vector<double> wedgeRates, directRates;
-    for (int i = 0; i < (rounds < 3 ? rounds : 3); ++i) {
-        // From the first byte on, so that the start (measured below) is not in it.
-        Timing viaWedge = throughWedge(steps);
-        Timing direct = straight(steps);
-        wedgeRates.push_back(viaWedge.bytes / 1000.0 / (viaWedge.totalMs - viaWedge.firstByteMs));
-        directRates.push_back(direct.bytes / 1000.0 / (direct.totalMs - direct.firstByteMs));
-    }
-    double wedgeRate = Median(wedgeRates), directRate = Median(directRates);
+    // Interleaved rounds, medians: the machine is shared and noisy. Rates
+    // count from the first byte on, so that the start (measured below) is
+    // not in them.
+    const int throughputRounds = rounds < 3 ? rounds : 3;
+    auto medianRates = [&](auto&& measured, auto&& peer) {
+        std::vector<double> measuredRates, peerRates;
+        for (int i = 0; i < throughputRounds; ++i) {
+            Timing a = measured(steps);
+            Timing b = peer(steps);
+            measuredRates.push_back(a.bytes / 1000.0 / (a.totalMs - a.firstByteMs));
+            peerRates.push_back(b.bytes / 1000.0 / (b.totalMs - b.firstByteMs));
+        }
+        return std::make_pair(Median(measuredRates), Median(peerRates));
+    };
+    auto [wedgeRate, directRate] = medianRates(throughWedge, straight);
     printf("pipe mode throughput, %ld MB (median of %d): through wedge %.1f MB/s, straight %.1f MB/s, ratio %.2f\n",
-           megabytes, static_cast<int>(wedgeRates.size()), wedgeRate, directRate, wedgeRate / directRate);
+           megabytes, throughputRounds, wedgeRate, directRate, wedgeRate / directRate);
 
     std::string front98 = Windows98Front(wedge);
     if (!front98.empty()) {
@@ -165,17 +171,10 @@ int main(int argc, char** argv) {
                            "\"" + front98 + "\" \\e 0 \"" + std::string(cwd) + "\" \"" + target + "\" " + targetSteps, 'a');
         };
         through98("out:a");
-        std::vector<double> relayRates, straightRates;
-        for (int i = 0; i < (rounds < 3 ? rounds : 3); ++i) {
-            Timing relayed = through98(steps);
-            Timing direct = straight(steps);
-            relayRates.push_back(relayed.bytes / 1000.0 / (relayed.totalMs - relayed.firstByteMs));
-            straightRates.push_back(direct.bytes / 1000.0 / (direct.totalMs - direct.firstByteMs));
-        }
-        double relayRate = Median(relayRates), straightRate = Median(straightRates);
+        auto [relayRate, straightRate] = medianRates(through98, straight);
         printf("Windows 98 relay throughput, %ld MB (median of %d): through wedge2's relay %.1f MB/s, straight %.1f "
                "MB/s, ratio %.2f\n",
-               megabytes, static_cast<int>(relayRates.size()), relayRate, straightRate, relayRate / straightRate);
+               megabytes, throughputRounds, relayRate, straightRate, relayRate / straightRate);
     }
 
     std::vector<double> wedgeStarts, directStarts;
