@@ -36,11 +36,13 @@ std::string KeyLines(char ch, bool withRelease = true) {
 
 // The prompts pause and then drop what was typed so far; on a busy machine
 // a key may come too early and be dropped, so type again until it shows.
+// A key that was taken can take seconds to show (starting the target under
+// load): typing again too soon leaves a key for the next prompt.
 template <typename Done>
 bool TypeUntil(DWORD pid, const char* key, Done done) {
-    for (int attempt = 0; attempt < 6; ++attempt) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
         AtConsole(pid, "keys", key);
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 80; ++i) {
             if (done()) return true;
             SleepMilliseconds(50);
         }
