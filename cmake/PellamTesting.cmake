@@ -19,6 +19,10 @@ if(PELLAM_WINDOWS AND PELLAM_TESTS)
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run --build-dir ${CMAKE_BINARY_DIR} --session-stop)
   set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session)
   set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session)
+  # What every Windows test sees; the stream relay keeps a process Wine
+  # starts on a test's behalf from holding ctest's pipe after the test ends.
+  set(PELLAM_WINE_TEST_ENVIRONMENT
+      "PELLAM_BUILD_DIR=${CMAKE_BINARY_DIR};PELLAM_SOURCE_DIR=${CMAKE_SOURCE_DIR};PELLAM_WINE_STREAMS=relay")
 endif()
 
 # pellam_add_gtest(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...])
@@ -31,7 +35,11 @@ function(pellam_add_gtest name)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
+  if(PELLAM_WINDOWS)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gmock pellam_test_main)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
+  endif()
   pellam_warnings(${name})
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
@@ -42,7 +50,7 @@ function(pellam_add_gtest name)
       FIXTURES_REQUIRED wine_session
       TIMEOUT ${T_TIMEOUT}
       LABELS "wine;${T_LABELS}"
-      ENVIRONMENT "PELLAM_BUILD_DIR=${CMAKE_BINARY_DIR};PELLAM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      ENVIRONMENT "${PELLAM_WINE_TEST_ENVIRONMENT}")
   else()
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60

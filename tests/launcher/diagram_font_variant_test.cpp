@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "shared/diagram_font.h"
 #include "test_files.h"
+#include "test_exit.h"
 
 #include <windows.h>
 
@@ -108,5 +109,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    pellam::test::EndTestProgram(RUN_ALL_TESTS());
 }

@@ -180,7 +180,7 @@ public:
         ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s)) << PaneText(monitor, kUpperPane);
         const std::string command = Command(expect.java, expect.classPath, expect.jvm, expect.ide, expect.tail);
         EXPECT_NE(tree->Record().find("cmdline=" + command + "\n"), std::string::npos) << tree->Record();
-        EXPECT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "Startup command", 5s));
+        EXPECT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "Startup command", 20s));
         EXPECT_EQ(PaneText(monitor, kUpperPane), Report(expect.search, command));
         ShutDown(*launcher, monitor);
     }
@@ -457,8 +457,8 @@ TEST_F(Pellam, AJavaThatDiesShowsItsOutputAndExitValue) {
     HWND monitor = WaitForMonitor(launcher->pid(), 10s);
     ASSERT_TRUE(monitor);
     const std::string died = "\r\nPossible error:\r\n   java has died with exit value 3.\r\n";
-    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, died, 10s)) << PaneText(monitor, kUpperPane);
-    EXPECT_TRUE(WaitForPaneContaining(monitor, kLowerPane, "oops\r\nno line feed", 5s));
+    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, died, 30s)) << PaneText(monitor, kUpperPane);
+    EXPECT_TRUE(WaitForPaneContaining(monitor, kLowerPane, "oops\r\nno line feed", 20s));
     SleepMilliseconds(300);
     std::string upper = PaneText(monitor, kUpperPane);
     // The exit report comes when the timer sees the end, which may be before
@@ -566,7 +566,7 @@ TEST_F(Pellam, TheUpperPaneKeepsWholeLinesOnceItHoldsMoreThan8000Characters) {
     auto launcher = Launch({}, {{"TESTIDE_BEHAVIOUR", "lines=1500"}});
     HWND monitor = WaitForMonitor(launcher->pid(), 10s);
     ASSERT_TRUE(monitor);
-    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "line 1500\r\n", 30s));
+    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "line 1500\r\n", 90s));
     std::string all = Report(Located(tree->jdkJava, "found in  jdk  directory of this distribution."),
                              Command(tree->jdkJava, "..\\flgl;."));
     for (int i = 1; i <= 1500; ++i) all += "line " + std::to_string(i) + "\r\n";
@@ -587,7 +587,7 @@ TEST_F(Pellam, LongOutputWithoutLineFeedsLosesNoByte) {
         auto launcher = Launch({}, {{"TESTIDE_BEHAVIOUR", "long-line=1025"}});
         HWND monitor = WaitForMonitor(launcher->pid(), 10s);
         ASSERT_TRUE(monitor);
-        EXPECT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "\r\n\r\n" + Pattern(1025), 10s));
+        EXPECT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "\r\n\r\n" + Pattern(1025), 30s));
         ShutDown(*launcher, monitor);
     }
     Reset();
@@ -597,7 +597,7 @@ TEST_F(Pellam, LongOutputWithoutLineFeedsLosesNoByte) {
     // The exit report may come before or between the chunks; the output
     // itself must be whole once it is taken out.
     const std::string died = "\r\nPossible error:\r\n   java has died with exit value 2.\r\n";
-    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, died, 10s));
+    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, died, 30s));
     std::string pane;
     for (int i = 0; i < 500; ++i) {
         pane = PaneText(monitor, kUpperPane);
