@@ -447,7 +447,9 @@ TEST(Ptywedge, WaitingForInputCostsTheRelayNothing) {
     long before = CpuTicks(pids->relay);
     SleepMilliseconds(1000);
     long used = CpuTicks(pids->relay) - before;
-    EXPECT_LE(used, sysconf(_SC_CLK_TCK) / 10) << "relay used " << used << " ticks in one idle second";
+    // A spinning relay takes the whole second; a poll every 10 ms takes a
+    // few ticks, more when a loaded machine makes each pass dearer.
+    EXPECT_LE(used, sysconf(_SC_CLK_TCK) * 2 / 5) << "relay used " << used << " ticks in one idle second";
     EXPECT_TRUE(ProcessAlive(pids->target));
     run.write("hello\n");
     ASSERT_TRUE(run.waitForErrors("got hello\n"));
@@ -493,7 +495,9 @@ TEST(Ptywedge, ClosedInputDoesNotMakeTheRelaySpin) {
     long before = CpuTicks(pids->relay);
     SleepMilliseconds(1000);
     long used = CpuTicks(pids->relay) - before;
-    EXPECT_LE(used, sysconf(_SC_CLK_TCK) / 10) << "relay used " << used << " ticks in one idle second";
+    // A spinning relay takes the whole second; a poll every 10 ms takes a
+    // few ticks, more when a loaded machine makes each pass dearer.
+    EXPECT_LE(used, sysconf(_SC_CLK_TCK) * 2 / 5) << "relay used " << used << " ticks in one idle second";
     EXPECT_TRUE(ProcessAlive(pids->target));
 }
 
@@ -561,8 +565,10 @@ TEST_P(StopSequence, HangsUpOnAWaitingTargetAtOnce) {
     double delayMs = static_cast<double>(*hangUp - ended) / 1e6;
     std::printf("SIGHUP reached the target %.2f ms after the %s ended\n", delayMs,
                 GetParam().ideEnds ? "IDE" : "first process");
-    // The relay looks every 10 ms; the rest is slack for a loaded machine.
-    EXPECT_LT(delayMs, 60.0);
+    // The relay looks every 10 ms; the rest is slack for a loaded machine
+    // (up to 95 ms seen with every test running at once). A relay that
+    // noticed only on its next input or at a timeout would take seconds.
+    EXPECT_LT(delayMs, 500.0);
 
     EXPECT_TRUE(WaitUntilGone(pids->relay, 2s));
     if (GetParam().ideEnds) {

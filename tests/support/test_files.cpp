@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -20,7 +21,12 @@ namespace {
 
 std::string FromEnvironment(const char* name) {
     const char* value = std::getenv(name);
-    std::string path = value ? value : "";
+    if (!value || !*value) {
+        // Every test that needs the trees would fail in confusing ways.
+        std::fprintf(stderr, "%s is not set: run the tests through ctest, or set it to the tree's path\n", name);
+        std::exit(2);
+    }
+    std::string path = value;
 #ifdef _WIN32
     // ctest passes Unix paths; inside Wine the Unix root is drive Z:.
     if (!path.empty() && path[0] == '/') {
