@@ -26,7 +26,9 @@ int CountXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-void SendMessage(Display* display, Window to, Atom type, long first) {
+// Sends a client message with one word of data; false when Xlib could not
+// convert the event for sending.
+bool SendMessage(Display* display, Window to, Atom type, long first) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.display = display;
@@ -34,7 +36,7 @@ void SendMessage(Display* display, Window to, Atom type, long first) {
     event.xclient.message_type = type;
     event.xclient.format = 32;
     event.xclient.data.l[0] = first;
-    XSendEvent(display, to, False, SubstructureRedirectMask, &event);
+    return XSendEvent(display, to, False, SubstructureRedirectMask, &event) != 0;
 }
 
 // Waits until the X connection has something to read, at most `ms`.
@@ -82,15 +84,8 @@ SendResult XLink::sendRequest(const std::string& text, int waitSeconds) {
 
     const Window owner = XGetSelectionOwner(display_, active_);
     if (owner == None) return SendResult::NotDelivered;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = display_;
-    event.xclient.window = owner;
-    event.xclient.message_type = active_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(window_);
     const unsigned long errorsBefore = g_xErrors;
-    if (XSendEvent(display_, owner, False, SubstructureRedirectMask, &event) == 0) return SendResult::NotDelivered;
+    if (!SendMessage(display_, owner, active_, static_cast<long>(window_))) return SendResult::NotDelivered;
     XSync(display_, False);
     // The owner's window went away between the lookup and the send.
     if (g_xErrors != errorsBefore) return SendResult::NotDelivered;

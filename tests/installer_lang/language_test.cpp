@@ -84,32 +84,30 @@ std::vector<std::uint8_t> OfferBytes(bool narrow, int flagCount) {
 }
 
 TEST(LanguageSet, FlagCountFollowsTheFormatVersion) {
+    struct VersionCase {
+        std::int32_t formatVersion;
+        int flags;         // flags the offer of that version holds
+        bool offers13;     // language 13 lies beyond the old format's 11 flags
+    };
     for (bool narrow : {true, false}) {
-        SCOPED_TRACE(narrow ? "narrow" : "wide");
-        const std::vector<std::uint8_t> old = OfferBytes(narrow, 11);
-        MemoryInputStream oldStream(old);
-        oldStream.setNarrow(narrow);
-        oldStream.setFormatVersion(301);
-        LanguageSet v301;
-        ASSERT_TRUE(v301.read(oldStream));
-        EXPECT_EQ(v301.defaultIndex, 5);
-        EXPECT_TRUE(v301.offers(3));
-        EXPECT_FALSE(v301.offers(13));  // beyond the 11 flags of the old format
-        std::int32_t next = 0;
-        ASSERT_TRUE(oldStream.readInt(next));
-        EXPECT_EQ(next, 777);
-
-        const std::vector<std::uint8_t> current = OfferBytes(narrow, 20);
-        MemoryInputStream currentStream(current);
-        currentStream.setNarrow(narrow);
-        currentStream.setFormatVersion(302);
-        LanguageSet v302;
-        ASSERT_TRUE(v302.read(currentStream));
-        EXPECT_TRUE(v302.offers(13));
-        ASSERT_TRUE(currentStream.readInt(next));
-        EXPECT_EQ(next, 777);
+        for (const VersionCase& c : {VersionCase{301, 11, false}, VersionCase{302, 20, true}}) {
+            SCOPED_TRACE(std::string(narrow ? "narrow, " : "wide, ") + std::to_string(c.formatVersion));
+            const std::vector<std::uint8_t> bytes = OfferBytes(narrow, c.flags);
+            MemoryInputStream stream(bytes);
+            stream.setNarrow(narrow);
+            stream.setFormatVersion(c.formatVersion);
+            LanguageSet set;
+            ASSERT_TRUE(set.read(stream));
+            EXPECT_EQ(set.defaultIndex, 5);
+            EXPECT_TRUE(set.offers(3));
+            EXPECT_EQ(set.offers(13), c.offers13);
+            std::int32_t next = 0;  // the offer ends where the flags end
+            ASSERT_TRUE(stream.readInt(next));
+            EXPECT_EQ(next, 777);
+        }
 
         // An old offer read as a new one runs past the end of the data.
+        const std::vector<std::uint8_t> old = OfferBytes(narrow, 11);
         MemoryInputStream misread(old);
         misread.setNarrow(narrow);
         misread.setFormatVersion(302);

@@ -20,6 +20,13 @@ void InstallTree::PlaceJava(const std::string& path) {
     EXPECT_TRUE(CopyWholeFile(BuildDirectory() + "\\fakejdk\\bin\\java.exe", path)) << path;
 }
 
+std::string InstallTree::PlaceJavaWithTools(const std::string& kit, const std::string& java) {
+    PlaceJava(java);
+    MakeDirectories(kit + "\\lib");
+    EXPECT_TRUE(WriteWholeFile(kit + "\\lib\\tools.jar", "jar"));
+    return "..\\flgl;.;" + kit + "\\lib\\tools.jar";
+}
+
 InstallTree::InstallTree(const std::string& exeName, bool withJdk) {
     home = dir_.file("Pellam Home");
     MakeDirectories(home + "\\bin");

@@ -30,6 +30,9 @@ public:
     const ScratchDirectory& scratch() const { return dir_; }
     // Puts a copy of the test IDE at `path` (directories created).
     static void PlaceJava(const std::string& path);
+    // Puts the test IDE at `java` and a tools.jar in <kit>\lib; returns the
+    // class path the launcher should give such a JDK.
+    static std::string PlaceJavaWithTools(const std::string& kit, const std::string& java);
     std::string Record() const { return ReadWholeFile(record); }
 
 private:

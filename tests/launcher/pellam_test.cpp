@@ -203,12 +203,10 @@ TEST_F(JavaSearch, FollowsTheSearchOrderAndReportsEachStep) {
          [&](Pellam&, const InstallTree& t, auto& args, auto&) {
              const std::string kit = t.scratch().file("kit");
              const std::string java = kit + "\\bin\\java.exe";
-             InstallTree::PlaceJava(java);
-             MakeDirectories(kit + "\\lib");
-             WriteWholeFile(kit + "\\lib\\tools.jar", "jar");
+             const std::string classPath = InstallTree::PlaceJavaWithTools(kit, java);
              args = {"-a", java};
              SearchExpectation e{java, Located(java, "was passed as an argument to pellam.exe.")};
-             e.classPath = "..\\flgl;.;" + kit + "\\lib\\tools.jar";
+             e.classPath = classPath;
              return e;
          }},
         {"PELLAM_JAVA",
@@ -270,13 +268,11 @@ TEST_F(JavaSearch, FollowsTheSearchOrderAndReportsEachStep) {
              WriteWholeFile(javacDir + "\\javac.exe", "not a program");
              const std::string kit = t.scratch().file("KIT");
              const std::string java = kit + "\\BIN\\java.exe";
-             InstallTree::PlaceJava(java);
-             MakeDirectories(kit + "\\lib");
-             WriteWholeFile(kit + "\\lib\\tools.jar", "jar");
+             const std::string classPath = InstallTree::PlaceJavaWithTools(kit, java);
              env["PATH"] = javacDir + ";" + kit + "\\BIN;C:\\windows\\system32";
              SearchExpectation e{java, Located(java, "found on PATH.") +
                                            "    First  javac.exe  on PATH was not accompanied by a  java.exe ."};
-             e.classPath = "..\\flgl;.;" + kit + "\\lib\\tools.jar";
+             e.classPath = classPath;
              return e;
          }},
         {"java on PATH, no javac at all",
