@@ -4,7 +4,6 @@
 #include "child_process.h"
 #include "shared/diagram_font.h"
 #include "test_files.h"
-#include "test_exit.h"
 
 #include <windows.h>
 
@@ -109,5 +108,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     testing::InitGoogleTest(&argc, argv);
-    pellam::test::EndTestProgram(RUN_ALL_TESTS());
+    return RUN_ALL_TESTS();
 }
