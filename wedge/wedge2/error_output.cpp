@@ -1,15 +1,15 @@
 #include "error_output.h"
 
+#include "win32/critical_section.h"
 #include "win32/system_error.h"
-
-#include <mutex>
 
 namespace pellam::wedge2 {
 
 namespace {
 
-std::mutex& StreamLock() {
-    static std::mutex lock;
+// Lines from the relay, input and window threads never interleave.
+win32::CriticalSection& StreamLock() {
+    static win32::CriticalSection lock;
     return lock;
 }
 
@@ -27,12 +27,12 @@ bool WriteAll(HANDLE stream, const char* data, size_t size) {
 }  // namespace
 
 bool Print(const std::string& text) {
-    std::lock_guard<std::mutex> guard(StreamLock());
+    win32::ScopedLock guard(StreamLock());
     return WriteAll(GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
 }
 
 bool WriteRelayed(HANDLE stream, const char* data, DWORD size) {
-    std::lock_guard<std::mutex> guard(StreamLock());
+    win32::ScopedLock guard(StreamLock());
     return WriteAll(stream, data, size);
 }
 
