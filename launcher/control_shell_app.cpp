@@ -65,12 +65,7 @@ struct ReaderStart {
 
 void OutputReader(ControlShellApp& app, int which) {
     HANDLE pipe = which == 0 ? app.stdoutRead : app.stderrRead;
-    HWND pane = which == 0 ? app.upperPane : app.lowerPane;
-    HWND monitor = app.monitor.handle();
-    auto append = [&](const char* text, size_t length) {
-        PaneText piece{pane, text, length};
-        SendMessageA(monitor, kAppendToPaneMessage, 0, reinterpret_cast<LPARAM>(&piece));
-    };
+    auto append = [&](const char* text, size_t length) { app.monitor.QueueOutput(which, text, length); };
     char line[1028];
     size_t i = 0;
     unsigned long failures = 0;
@@ -388,6 +383,9 @@ void ControlShellApp::OnCloseRequest() {
 }
 
 void ControlShellApp::OnTimer() {
+    // A wake-up the window missed (its message queue full) costs one tick at
+    // most; and what the JVM wrote comes before the report of its end.
+    monitor.ShowQueuedOutput();
     if (!jvmProcess || jvmExited) return;
     DWORD code = 0;
     if (GetExitCodeProcess(jvmProcess.get(), &code) && code != STILL_ACTIVE) {

@@ -134,6 +134,24 @@ void MonitorWindow::Layout(int cx, int cy) {
     MoveWindow(lowerPane_, 0, t + h, cx, bottom - (t + h), TRUE);
 }
 
+void MonitorWindow::QueueOutput(int which, const char* text, size_t length) {
+    // Beyond this the reader waits for the window instead of posting, so a
+    // JVM that writes faster than the panes take it cannot fill the memory.
+    constexpr size_t kBacklogLimit = 64 * 1024;
+    const size_t waiting = output_.Push(which, text, length);
+    if (waiting == 0)
+        PostMessageA(handle(), kOutputWaitingMessage, 0, 0);
+    else if (waiting > kBacklogLimit)
+        SendMessageA(handle(), kOutputWaitingMessage, 0, 0);
+}
+
+void MonitorWindow::ShowQueuedOutput() {
+    for (const OutputQueue::Piece& piece : output_.TakeAll()) {
+        HWND pane = piece.which == 0 ? upperPane_ : lowerPane_;
+        if (pane) AppendToPane(pane, piece.text.data(), piece.text.size());
+    }
+}
+
 LRESULT MonitorWindow::OnCopyData(const COPYDATASTRUCT* block) {
     if (!block || !block->lpData || block->cbData == 0) return 0;
     const char* data = static_cast<const char*>(block->lpData);
@@ -164,9 +182,8 @@ LRESULT MonitorWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-    case kAppendToPaneMessage:
-        if (const auto* piece = reinterpret_cast<const PaneText*>(lParam))
-            if (piece->pane == upperPane_ || piece->pane == lowerPane_) AppendToPane(piece->pane, piece->text, piece->length);
+    case kOutputWaitingMessage:
+        ShowQueuedOutput();
         return 0;
     default:
         break;

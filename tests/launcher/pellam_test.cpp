@@ -469,6 +469,33 @@ TEST_F(Pellam, AJavaThatDiesShowsItsOutputAndExitValue) {
     EXPECT_EQ(launcher->waitForExit(5s), 0);
 }
 
+// Any program on the desktop can post application messages to the monitor
+// window. Whatever they carry, the window must not take it for its output.
+TEST_F(Pellam, ApplicationMessagesFromOtherProgramsNeitherCrashNorWriteThePanes) {
+    auto launcher = Launch({}, {{"TESTIDE_STDOUT", "first line\\n"}});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "first line\r\n", 10s));
+    const std::string upper = PaneText(monitor, kUpperPane);
+    const std::string lower = PaneText(monitor, kLowerPane);
+
+    // Addresses that are unmapped, odd, or valid only in this process.
+    static const char kForged[] = "forged";
+    const LPARAM payloads[] = {0, 0x10, static_cast<LPARAM>(0xDEAD0001), reinterpret_cast<LPARAM>(kForged)};
+    for (UINT message = WM_APP; message <= WM_APP + 4; ++message)
+        for (LPARAM payload : payloads) {
+            PostMessageA(monitor, message, 0, payload);
+            PostMessageA(monitor, message, reinterpret_cast<WPARAM>(monitor), payload);
+        }
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(monitor, WM_APP + 1, 0, 0x10, SMTO_NORMAL, 5000, &ignored);
+
+    EXPECT_FALSE(launcher->waitForExit(1s)) << "the launcher ended";
+    EXPECT_EQ(PaneText(monitor, kUpperPane), upper);
+    EXPECT_EQ(PaneText(monitor, kLowerPane), lower);
+    ShutDown(*launcher, monitor);
+}
+
 // The six controls in creation order, as the monitor's children.
 std::vector<HWND> Controls(HWND monitor) {
     std::vector<HWND> controls;
