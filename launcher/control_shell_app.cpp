@@ -37,17 +37,6 @@ private:
     launch::LaunchOptions& options_;
 };
 
-bool WriteAll(HANDLE pipe, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        DWORD written = 0;
-        if (!WriteFile(pipe, text.data() + done, static_cast<DWORD>(text.size() - done), &written, nullptr))
-            return false;
-        done += written;
-    }
-    return true;
-}
-
 // A non-inheritable copy of a handle, replacing it; the JVM must not hold
 // the launcher's own ends of its pipes.
 bool MakePrivate(win32::OwnedHandle& handle) {
@@ -205,7 +194,7 @@ bool ControlShellApp::InitInstance() {
     StartOutputReaders();
 
     // Step 12: the launcher's own request, whenever it was given anything.
-    if (!commandLine().raw.empty()) WriteAll(monitor.stdinWrite.get(), ComposeOpenRequest(options, startDirectory_));
+    if (!commandLine().raw.empty()) monitor.WriteToIde(ComposeOpenRequest(options, startDirectory_));
     return true;
 }
 
@@ -371,7 +360,7 @@ void ControlShellApp::StartOutputReaders() {
 
 void ControlShellApp::RequestShutdown() {
     if (jvmExited) EndLauncher(0);
-    if (monitor.stdinWrite) WriteAll(monitor.stdinWrite.get(), "exit\n");
+    monitor.WriteToIde("exit\n");
     monitor.shutdownCountdown = 0;
     shutdownRequested = true;
 }

@@ -1,6 +1,7 @@
 #include "monitor_window.h"
 
 #include "control_shell_app.h"
+#include "launch/open_request.h"
 #include "resource.h"
 
 #include <cstring>
@@ -157,10 +158,24 @@ LRESULT MonitorWindow::OnCopyData(const COPYDATASTRUCT* block) {
     const char* data = static_cast<const char*>(block->lpData);
     const void* nul = memchr(data, '\0', block->cbData);
     const DWORD length = nul ? static_cast<DWORD>(static_cast<const char*>(nul) - data) : block->cbData;
-    if (length == 0 || !stdinWrite) return 0;
-    DWORD written = 0;
-    WriteFile(stdinWrite.get(), data, length, &written, nullptr);
+    // Any program can send this message: only a block that is one open
+    // request, as a later launcher sends it, reaches the IDE.
+    const std::string_view line(data, length);
+    if (launch::IsHandOffLine(line)) WriteToIde(line);
     return 0;
+}
+
+bool MonitorWindow::WriteToIde(std::string_view text) {
+    if (!stdinWrite) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        DWORD written = 0;
+        if (!WriteFile(stdinWrite.get(), text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                       nullptr))
+            return false;
+        done += written;
+    }
+    return true;
 }
 
 LRESULT MonitorWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

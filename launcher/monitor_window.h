@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace pellam::launcher {
 
@@ -39,6 +40,10 @@ public:
     void QueueOutput(int which, const char* text, size_t length);
     // Main thread: appends every queued line to its pane, oldest first.
     void ShowQueuedOutput();
+
+    // Writes the whole text to the JVM's standard input; false when there is
+    // no pipe yet or a write fails.
+    bool WriteToIde(std::string_view text);
 
     win32::OwnedHandle stdinWrite;
     win32::OwnedHandle stdoutRead;

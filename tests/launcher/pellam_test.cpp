@@ -758,6 +758,47 @@ TEST_F(Pellam, LaterLaunchersHandTheirRequestsToTheRunningOne) {
     EXPECT_EQ(tree->Record().find("after"), std::string::npos);
 }
 
+// Any program can send the monitor window a copy-data block. Only a block
+// that is one open request line, as a later launcher sends it, may reach the
+// IDE; nothing else, and no second line inside it.
+TEST_F(Pellam, HandOffBlocksReachTheIdeOnlyAsOneOpenRequestLine) {
+    auto launcher = Launch({});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
+
+    struct Block {
+        const char* name;
+        std::string data;  // sent with cbData = its size
+        bool forwarded;
+    } blocks[] = {
+        {"a request and a second line", std::string("open2: -1:C:\\a.java\nexit\n"), false},
+        {"a bare command", std::string("exit\n"), false},
+        {"a carriage return ends a line for the IDE too", std::string("open2: -1:C:\\b.java\rexit\n"), false},
+        {"no line feed: it would join the next request", std::string("open2: -1:C:\\c.java"), false},
+        {"no line number", std::string("open2: :C:\\d.java\n"), false},
+        {"a leading empty line", std::string("\nopen2: -1:C:\\e.java\n"), false},
+        {"the rest after a NUL is not part of the block's text", std::string("open2:j12:C:\\f.java\n\0exit\n", 26), true},
+        {"one request line", std::string("open2: -1:C:\\g.java\n"), true},
+        {"a negative line number", std::string("open2:x-3:C:\\h i.java\n"), true},
+    };
+    std::string expected;
+    for (const Block& b : blocks) {
+        COPYDATASTRUCT data{1111, static_cast<DWORD>(b.data.size()), const_cast<char*>(b.data.data())};
+        SendMessageA(monitor, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        if (b.forwarded) expected += "request " + b.data.substr(0, b.data.find('\n')) + "\n";
+    }
+    ASSERT_TRUE(WaitForFileContaining(tree->record, "request open2:x-3:C:\\h i.java\n", 5s)) << tree->Record();
+    SleepMilliseconds(200);
+    const std::string record = tree->Record();
+    std::string requests;
+    for (size_t at = record.find("request "); at != std::string::npos; at = record.find("request ", at + 1))
+        requests += record.substr(at, record.find('\n', at) + 1 - at);
+    EXPECT_EQ(requests, expected) << record;
+    EXPECT_TRUE(launcher->running()) << record;
+    ShutDown(*launcher, monitor);
+}
+
 TEST_F(Pellam, LaunchersStartedAtOnceStartOneJvmAndDeliverEveryRequest) {
     const int count = 5;
     std::vector<std::unique_ptr<ChildProcess>> launchers;
