@@ -2,6 +2,7 @@
 
 #include "fpath/file_queries.h"
 #include "fpath/find_file.h"
+#include "fpath/find_file_event.h"
 #include "fpath/system_folders.h"
 #include "test_files.h"
 
@@ -9,7 +10,9 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace pellam::installer {
 namespace {
@@ -176,6 +179,63 @@ TEST(FindFile, SearchesThePathDirectoriesAndDrivesByClass) {
     Progress fixed;
     EXPECT_EQ(Lower(FindFile(drives, fixed).value_or(PathName()).text()), Lower(probe));
     DeleteFileA(probe.c_str());
+}
+
+class Note : public SearchNote, public ExpressionHost {
+public:
+    std::vector<std::string> seen;
+    bool Continue() override { return true; }
+    void show(const char* pattern) override { seen.push_back(std::string("show ") + pattern); }
+    void hide() override { seen.push_back("hide"); }
+    const char* sourceDirectory() override { return "C:\\media"; }
+    void reportError(const char* message) override { seen.push_back(message); }
+};
+
+TEST(FindFile, TheEventExpandsItsTextsAndSetsItsVariables) {
+    ScratchDirectory dir;
+    MakeDirectories(dir.file("sub"));
+    WriteWholeFile(dir.file("sub\\target.ini"), "");
+    ProductVariables variables;
+    Note note;
+    ExpressionServices services(variables, note);
+    const std::string found = ProductVariables::IntName(0), path = ProductVariables::StringName(0),
+                      start = ProductVariables::StringName(1);
+    std::strcpy(variables.findStringVariable(start.c_str()), dir.path().c_str());
+    const std::string startText = "${" + start + "}";
+
+    struct Case {
+        const char* name;
+        std::int32_t window;
+        const char* pattern;
+        std::int32_t found;
+        std::string path;
+        std::vector<std::string> note;
+    } cases[] = {
+        {"found, with the note", 1, "target.ini", 1, dir.file("sub\\target.ini"), {"show target.ini", "hide"}},
+        {"not found, the path unchanged", 0, "none.ini", 0, "before", {}},
+        {"window 2 shows the note too", 2, "none.ini", 0, "before", {"show none.ini", "hide"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        note.seen.clear();
+        std::strcpy(variables.findStringVariable(path.c_str()), "before");
+        FindFileFields fields;
+        fields.searchWindow = c.window;
+        fields.searchSubdirs = 1;
+        fields.foundVariable = found.c_str();
+        fields.pathVariable = path.c_str();
+        fields.startDir = startText.c_str();
+        fields.pattern = c.pattern;
+        ASSERT_TRUE(FindFileEvent(services, fields, note));
+        EXPECT_EQ(*variables.findIntVariable(found.c_str()), c.found);
+        EXPECT_EQ(variables.findStringVariable(path.c_str()), c.path);
+        EXPECT_EQ(note.seen, c.note);
+    }
+    FindFileFields unknown;
+    unknown.foundVariable = "no such variable";
+    unknown.startDir = startText.c_str();
+    unknown.pattern = "*";
+    EXPECT_FALSE(FindFileEvent(services, unknown, note));
 }
 
 }  // namespace
