@@ -271,6 +271,19 @@ TEST_F(DeferredMoves, CvmoveCarriesOutTheFourOrdersOnceTheirWriterHasEnded) {
     EXPECT_EQ(left, (std::vector<std::string>{"cvlog3.001", "cvmain.exe", "cvmtst3.exe"}));
 }
 
+TEST_F(DeferredMoves, AHelperThatCannotStartLeavesTheOrderInPlace) {
+    ASSERT_TRUE(DeleteFileA(WindowsFile("cvmove.exe").c_str()));
+    const std::string program = dir.file("cvmain.exe");
+    ASSERT_TRUE(WriteWholeFile(program, "x"));
+    auto writer = Run(Exe("tests\\installer_ops\\move_writer.exe"), {"start", program, "-", "1"});
+    ASSERT_TRUE(writer);
+    EXPECT_TRUE(writer->waitForOutput("helper not started", 10s)) << writer->output();
+    writer->writeInput("end\n");
+    EXPECT_EQ(writer->waitForExit(10s), 0);
+    EXPECT_EQ(Entry(orderFile, "x", "f"), ShortName(program));
+    EXPECT_EQ(Entry(orderFile, "x", "x"), "1");
+}
+
 TEST_F(DeferredMoves, CvmoveRefusesUnfitOrdersAndTouchesNothing) {
     const std::string cvmove = WindowsFile("cvmove.exe");
     const std::string keep = dir.file("keep");
