@@ -29,6 +29,8 @@ bool isDirectory(const PathName& path) {
 }
 
 std::optional<std::uint64_t> fileSize(const PathName& path) {
+    // The find functions would answer for the first of several matches.
+    if (path.text().find_first_of("*?") != std::string::npos) return std::nullopt;
     WIN32_FIND_DATAA data;
     win32::OwnedFind find(FindFirstFileA(path.c_str(), &data));
     if (!find) return std::nullopt;

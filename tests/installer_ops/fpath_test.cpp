@@ -63,6 +63,7 @@ TEST(FileQueries, ExistenceKindSizeTimeAndSameness) {
     EXPECT_FALSE(exists(P(dir.file("missing"))));
     EXPECT_EQ(fileSize(file), 70000u);
     EXPECT_FALSE(fileSize(P(dir.file("missing"))));
+    EXPECT_FALSE(fileSize(P(dir.file("*.bin")))) << "a pattern is not a file";
     EXPECT_FALSE(fileTime(P(dir.file("missing"))));
 
     SYSTEMTIME when = {};
