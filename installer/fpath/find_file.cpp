@@ -19,8 +19,8 @@ bool IsDots(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, ".
 std::optional<PathName> SearchTree(const PathName& directory, const std::string& pattern, bool subdirectories,
                                    SearchProgress& progress, bool& stopped) {
     WIN32_FIND_DATAA data;
-    if (const auto spec = join(directory, pattern)) {
-        win32::OwnedFind find(FindFirstFileA(spec->c_str(), &data));
+    if (const auto wanted = join(directory, pattern)) {
+        win32::OwnedFind find(FindFirstFileA(wanted->c_str(), &data));
         for (bool more = find.valid(); more; more = FindNextFileA(find.get(), &data)) {
             if (!progress.Continue()) {
                 stopped = true;
