@@ -1,0 +1,81 @@
+#pragma once
+// Reads the data of one disk-map entry out of the packages on the
+// distribution disks: from its offset in the first disk's package on,
+// continuing at the first byte of the next disk's part whenever a part ends,
+// until exactly the entry's bytes have been delivered. A part that cannot be
+// opened makes the reader ask for its disk.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "installer/media/byte_source.h"
+#include "installer/porttype/porttype.h"
+
+namespace pellam::installer {
+
+// The controller's side of disk changes.
+class DiskSwitcher {
+public:
+    virtual ~DiskSwitcher() = default;
+    // The directory of the disk now in use.
+    virtual std::string diskDirectory() = 0;
+    // Brings disk `diskIndex` in (forced: prompts for it, or moves to its
+    // directory); false when that failed or the user gave up.
+    virtual bool switchDisk(int diskIndex) = 0;
+};
+
+class PackageReader : public ByteSource {
+public:
+    enum Status { kClosed = 0, kOpen = 1, kFailed = 2, kDelivered = 3 };
+
+    // Bytes read from the file at once.
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    // Disk requests for one part before the reader gives up: a switch that
+    // succeeds without the part appearing (a directory without it, or the
+    // wrong disk inserted again and again) must not ask forever.
+    static constexpr int kDiskRequestLimit = 8;
+
+    // `packageName` is the first part's file name; `byteCount` the bytes to
+    // deliver (the stored size of a compressed entry, else its size).
+    PackageReader(DiskSwitcher& disks, std::string packageName, std::int32_t packagingMode, int diskIndex,
+                  int partCount, std::int32_t dataOffset, std::int32_t byteCount);
+
+    bool open();
+    // The next byte (0 to 255), or -1 at the end of the data or on a failure
+    // (status() tells which).
+    int readByte() {
+        if (position_ < filled_) return buffer_[position_++];
+        return readByteSlow();
+    }
+    int read(unsigned char* buffer, int size) override;
+    void close();
+    Status status() const;
+
+    // The part of the entry now being read (0-based).
+    int part() const { return part_; }
+
+private:
+    int readByteSlow();
+    // Makes at least one byte available; false at the end or on a failure.
+    bool refill();
+    bool openPart(int part);
+    std::string partPath(int part);
+    void fail();
+
+    DiskSwitcher& disks_;
+    std::string packageName_;
+    std::int32_t packagingMode_;
+    int diskIndex_;
+    int partCount_;
+    std::int32_t dataOffset_;
+    std::int32_t remaining_;
+    Status status_ = kClosed;
+    int part_ = 0;
+    OwnedFile file_;
+    std::vector<unsigned char> buffer_;
+    std::size_t position_ = 0;
+    std::size_t filled_ = 0;
+};
+
+}  // namespace pellam::installer
