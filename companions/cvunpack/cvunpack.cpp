@@ -20,12 +20,14 @@ struct Stream {
     int error = CVUNP_OK;
     CvUnpInputProc input = nullptr;
     z_stream z{};
-    unsigned char* inputBuffer = nullptr;
     unsigned char header[cvunpack::kMagicLength + cvunpack::kTrailerLength] = {};
     int headerFilled = 0;
 };
 
 Stream g_stream;
+// One stream at a time: its input buffer is the library's own, not
+// allocated for every stream.
+unsigned char g_inputBuffer[kInputSize];
 
 voidpf ZAlloc(voidpf, uInt items, uInt size) {
     // zlib asks for items * size; both are small enough for 32 bits.
@@ -41,9 +43,9 @@ int Fail(int error) {
 
 // More compressed input into the input buffer: 1, 0 at its end, -1 on an error.
 int Fill() {
-    const int got = g_stream.input(g_stream.inputBuffer, kInputSize);
+    const int got = g_stream.input(g_inputBuffer, kInputSize);
     if (got < 0 || got > kInputSize) return -1;
-    g_stream.z.next_in = g_stream.inputBuffer;
+    g_stream.z.next_in = g_inputBuffer;
     g_stream.z.avail_in = static_cast<uInt>(got);
     return got > 0 ? 1 : 0;
 }
@@ -89,12 +91,9 @@ int CvUnpOpen(CvUnpInputProc input, int mode) {
     if (input == nullptr) return g_stream.error = CVUNP_E_ARGUMENT, -1;
     if (mode != CVUNP_MODE_UNPACK) return g_stream.error = CVUNP_E_MODE, -1;
     g_stream = Stream();
-    g_stream.inputBuffer = static_cast<unsigned char*>(CvUnpAlloc(kInputSize));
-    if (g_stream.inputBuffer == nullptr) return g_stream.error = CVUNP_E_MEMORY, -1;
     g_stream.z.zalloc = ZAlloc;
     g_stream.z.zfree = ZFree;
     if (inflateInit(&g_stream.z) != Z_OK) {
-        CvUnpFree(g_stream.inputBuffer);
         g_stream = Stream();
         return g_stream.error = CVUNP_E_MEMORY, -1;
     }
@@ -142,7 +141,6 @@ int CvUnpRead(unsigned char* buffer, int size) {
 int CvUnpClose(void) {
     if (g_stream.stage == Stage::Closed) return g_stream.error = CVUNP_E_NOT_OPEN, -1;
     inflateEnd(&g_stream.z);
-    CvUnpFree(g_stream.inputBuffer);
     const int error = g_stream.error;
     g_stream = Stream();
     g_stream.error = error;

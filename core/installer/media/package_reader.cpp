@@ -30,7 +30,6 @@ bool PackageReader::open() {
         status_ = kFailed;
         return false;
     }
-    buffer_.resize(kBlockSize);
     if (!openPart(0)) {
         fail();
         return false;
@@ -77,22 +76,29 @@ bool PackageReader::openPart(int part) {
     return true;
 }
 
-bool PackageReader::refill() {
-    if (status_ != kOpen || remaining_ == 0) return false;
+std::size_t PackageReader::fetch(unsigned char* destination, std::size_t size) {
+    if (status_ != kOpen || remaining_ == 0) return 0;
     for (;;) {
-        const std::size_t want = std::min(kBlockSize, static_cast<std::size_t>(remaining_));
-        const std::size_t got = std::fread(buffer_.data(), 1, want, file_.get());
+        const std::size_t want = std::min(size, static_cast<std::size_t>(remaining_));
+        const std::size_t got = std::fread(destination, 1, want, file_.get());
         if (got > 0) {
-            position_ = 0;
-            filled_ = got;
             remaining_ -= static_cast<std::int32_t>(got);
-            return true;
+            return got;
         }
         if (std::ferror(file_.get()) || !CV_CHECK(part_ + 1 < partCount_) || !openPart(part_ + 1)) {
             fail();
-            return false;
+            return 0;
         }
     }
+}
+
+bool PackageReader::refill() {
+    if (!buffer_) buffer_.reset(new unsigned char[kBlockSize]);
+    const std::size_t got = fetch(buffer_.get(), kBlockSize);
+    if (got == 0) return false;
+    position_ = 0;
+    filled_ = got;
+    return true;
 }
 
 int PackageReader::readByteSlow() {
@@ -102,16 +108,26 @@ int PackageReader::readByteSlow() {
 
 int PackageReader::read(unsigned char* buffer, int size) {
     if (status_ == kFailed || status_ == kClosed || size < 0) return -1;
-    int delivered = 0;
-    while (delivered < size) {
-        if (position_ == filled_ && !refill()) break;
-        const std::size_t take = std::min(filled_ - position_, static_cast<std::size_t>(size - delivered));
-        std::memcpy(buffer + delivered, buffer_.data() + position_, take);
+    std::size_t delivered = 0;
+    const std::size_t wanted = static_cast<std::size_t>(size);
+    while (delivered < wanted) {
+        if (position_ == filled_) {
+            // Large requests go from the file straight to the caller.
+            if (wanted - delivered >= kBlockSize) {
+                const std::size_t got = fetch(buffer + delivered, wanted - delivered);
+                if (got == 0) break;
+                delivered += got;
+                continue;
+            }
+            if (!refill()) break;
+        }
+        const std::size_t take = std::min(filled_ - position_, wanted - delivered);
+        std::memcpy(buffer + delivered, buffer_.get() + position_, take);
         position_ += take;
-        delivered += static_cast<int>(take);
+        delivered += take;
     }
     if (delivered == 0 && status_ == kFailed) return -1;
-    return delivered;
+    return static_cast<int>(delivered);
 }
 
 }  // namespace pellam::installer

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <memory>
 
 #include "installer/media/byte_source.h"
 #include "installer/porttype/porttype.h"
@@ -57,6 +57,9 @@ public:
 
 private:
     int readByteSlow();
+    // Up to `size` of the entry's next bytes from the file, moving on to the
+    // next part when one ends; 0 at the end or on a failure.
+    std::size_t fetch(unsigned char* destination, std::size_t size);
     // Makes at least one byte available; false at the end or on a failure.
     bool refill();
     bool openPart(int part);
@@ -73,7 +76,9 @@ private:
     Status status_ = kClosed;
     int part_ = 0;
     OwnedFile file_;
-    std::vector<unsigned char> buffer_;
+    // Allocated when single bytes are first read; block reads go to the
+    // caller's buffer.
+    std::unique_ptr<unsigned char[]> buffer_;
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
 };
