@@ -31,6 +31,9 @@ public:
 
     // Bytes read from the file at once.
     static constexpr std::size_t kBlockSize = 64 * 1024;
+    // The block size in KB the copy engine is told to use: the largest it
+    // takes (it falls back to 2 KB above 31).
+    static constexpr int kPreferredBlockKb = 31;
     // Disk requests for one part before the reader gives up: a switch that
     // succeeds without the part appearing (a directory without it, or the
     // wrong disk inserted again and again) must not ask forever.
