@@ -123,12 +123,9 @@ private:
 };
 
 // The installed bytes of one entry, read as the installer reads them.
-std::string ReadEntry(const Distribution& distribution, const DiskMapEntry& entry, bool& ok) {
+std::string ReadEntry(const Distribution& distribution, const DiskMap& map, const DiskMapEntry& entry, bool& ok) {
     OutputDisks disks(distribution);
-    const std::string first = installer::EntryFirstPartName(distribution.build.packagingMode, "setup",
-                                                            entry.fileName, entry.compressed, entry.diskIndex);
-    PackageReader package(disks, first, distribution.build.packagingMode, entry.diskIndex, entry.partCount,
-                          entry.dataOffset, entry.packagedSize());
+    PackageReader package = installer::EntryPackageReader(disks, map, entry, "setup");
     ok = package.open();
     if (!ok) return std::string();
     installer::UnpackingReader unpacking(test::TestUnpackEntries(), package);
@@ -179,7 +176,7 @@ protected:
         EXPECT_TRUE(installer::BuildDiskMap(distribution.build, distribution.projectFiles, map));
         for (const DiskMapEntry& entry : map.entries) {
             bool ok = false;
-            const std::string back = ReadEntry(distribution, entry, ok);
+            const std::string back = ReadEntry(distribution, map, entry, ok);
             EXPECT_TRUE(ok) << entry.fileName;
             EXPECT_TRUE(back == sources[entry.fileName]) << entry.fileName;
             EXPECT_EQ(entry.unpackedSize, static_cast<std::int32_t>(sources[entry.fileName].size()));

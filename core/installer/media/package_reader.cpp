@@ -130,4 +130,12 @@ int PackageReader::read(unsigned char* buffer, int size) {
     return static_cast<int>(delivered);
 }
 
+PackageReader EntryPackageReader(DiskSwitcher& disks, const DiskMap& map, const DiskMapEntry& entry,
+                                 const std::string& baseName) {
+    return PackageReader(disks,
+                         EntryFirstPartName(map.packagingMode, baseName, entry.fileName, entry.compressed,
+                                            entry.diskIndex),
+                         map.packagingMode, entry.diskIndex, entry.partCount, entry.dataOffset, entry.packagedSize());
+}
+
 }  // namespace pellam::installer

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "installer/media/byte_source.h"
+#include "installer/media/disk_map.h"
 #include "installer/porttype/porttype.h"
 
 namespace pellam::installer {
@@ -85,5 +86,10 @@ private:
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
 };
+
+// The reader of a disk-map entry, whose first part is named after the
+// bootstrap's base name (packages) or the file itself (stand-alone files).
+PackageReader EntryPackageReader(DiskSwitcher& disks, const DiskMap& map, const DiskMapEntry& entry,
+                                 const std::string& baseName);
 
 }  // namespace pellam::installer
