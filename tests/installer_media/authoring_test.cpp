@@ -204,7 +204,8 @@ TEST_F(Packaging, SpannedPackagesReadBackAndNoDiskHoldsMoreThanItsSize) {
     EXPECT_EQ(map.diskLabels.front(), "First");
     EXPECT_EQ(map.diskLabels.back(), "Disk " + std::to_string(disks));
     for (std::size_t disk = 0; disk < disks; ++disk) {
-        EXPECT_EQ(distribution.diskDirectories[disk], scratch.file("out/" + installer::DiskDirectoryName(static_cast<int>(disk))));
+        EXPECT_EQ(fs::path(distribution.diskDirectories[disk]),
+                  fs::path(scratch.file("out")) / installer::DiskDirectoryName(static_cast<int>(disk)));
         EXPECT_LE(diskBytes(distribution.diskDirectories[disk]), disk == 0 ? 3500 : 4000);
     }
     // The first package begins with the bootstrap program's bytes.
@@ -318,7 +319,11 @@ struct ToolRun {
 
 ToolRun RunTool(const std::vector<std::string>& arguments) {
     test::ChildOptions options;
+#ifdef _WIN32
+    options.argv.push_back(test::BuildDirectory() + "\\companions\\authoring\\cvauthor.exe");
+#else
     options.argv.push_back(test::BuildDirectory() + "/companions/authoring/cvauthor");
+#endif
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     ToolRun run;
     run.child = test::ChildProcess::Start(options);
