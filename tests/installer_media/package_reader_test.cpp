@@ -56,6 +56,11 @@ TEST_F(PackageReaderTest, AnEntryOverThreeDisksReadsBackByteForByte) {
     EXPECT_EQ(r.part(), 2);
     EXPECT_EQ(disks.requests, (std::vector<int>{1, 2}));
     EXPECT_EQ(r.read(block.data(), 10), 0);
+
+    // Opened again, it starts over on the first disk.
+    ASSERT_TRUE(r.open());
+    EXPECT_EQ(r.part(), 0);
+    EXPECT_TRUE(ReadAllBytes(r) == data);
 }
 
 TEST_F(PackageReaderTest, APartEndingNearItsDiskEndContinuesAtTheNextDisksFirstByte) {

@@ -17,7 +17,7 @@ PackageReader::PackageReader(DiskSwitcher& disks, std::string packageName, std::
       diskIndex_(diskIndex),
       partCount_(partCount),
       dataOffset_(dataOffset),
-      remaining_(byteCount) {}
+      byteCount_(byteCount) {}
 
 PackageReader::Status PackageReader::status() const {
     if (status_ == kOpen && remaining_ == 0 && position_ == filled_) return kDelivered;
@@ -26,7 +26,8 @@ PackageReader::Status PackageReader::status() const {
 
 bool PackageReader::open() {
     close();
-    if (partCount_ < 1 || diskIndex_ < 0 || dataOffset_ < 0 || remaining_ < 0) {
+    remaining_ = byteCount_;
+    if (partCount_ < 1 || diskIndex_ < 0 || dataOffset_ < 0 || byteCount_ < 0) {
         status_ = kFailed;
         return false;
     }

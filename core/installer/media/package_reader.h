@@ -76,7 +76,8 @@ private:
     int diskIndex_;
     int partCount_;
     std::int32_t dataOffset_;
-    std::int32_t remaining_;
+    std::int32_t byteCount_;
+    std::int32_t remaining_ = 0;
     Status status_ = kClosed;
     int part_ = 0;
     OwnedFile file_;
