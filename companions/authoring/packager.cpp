@@ -59,6 +59,8 @@ public:
         : project_(project), settings_(project.settings), output_(output), out_(distribution), error_(error) {}
 
     bool run();
+    // Takes away what a failed run wrote: the output held nothing before.
+    void discardOutput();
 
 private:
     bool fail(const std::string& reason) {
@@ -99,6 +101,8 @@ private:
     int part_ = 0;
     std::set<std::string> diskNames_;
     std::int64_t written_ = 0;        // bytes of the current entry
+    bool outputPrepared_ = false;
+    bool createdOutput_ = false;
 };
 
 bool Packager::prepareOutput() {
@@ -106,10 +110,27 @@ bool Packager::prepareOutput() {
     if (fs::exists(output_, code) && !fs::is_empty(output_, code)) {
         return fail(output_ + ": the output directory is not empty");
     }
-    if (!fs::create_directories(output_, code) && code) {
-        return fail(output_ + ": cannot create the output directory: " + code.message());
-    }
+    createdOutput_ = fs::create_directories(output_, code);
+    if (code) return fail(output_ + ": cannot create the output directory: " + code.message());
+    outputPrepared_ = true;
     return true;
+}
+
+void Packager::discardOutput() {
+    file_.close();
+    // A directory that was refused holds the user's files, not ours.
+    if (!outputPrepared_) return;
+    std::error_code code;
+    if (createdOutput_) {
+        fs::remove_all(output_, code);
+        return;
+    }
+    for (const std::string& directory : out_.diskDirectories) {
+        if (directory != output_) fs::remove_all(directory, code);
+    }
+    if (fs::is_directory(output_, code)) {
+        for (const auto& entry : fs::directory_iterator(output_, code)) fs::remove_all(entry.path(), code);
+    }
 }
 
 bool Packager::startDisk(int disk) {
@@ -231,6 +252,7 @@ bool Packager::addFile(const ProjectEntry& entry) {
     part_ = 0;
     written_ = 0;
     if (settings_.packages) {
+        if (packagePosition_ > kMaxSize) return fail(path + ": the package would grow past 2 GB; give a disk-size");
         packaged.dataOffset = static_cast<std::int32_t>(packagePosition_);
     } else {
         firstPartName_ = installer::StandAloneFileName(entry.fileName, entry.compressed);
@@ -279,7 +301,10 @@ bool Packager::run() {
 
 bool MakeDistribution(const Project& project, const std::string& outputDirectory, Distribution& distribution,
                       std::string& error) {
-    return Packager(project, outputDirectory, distribution, error).run();
+    Packager packager(project, outputDirectory, distribution, error);
+    if (packager.run()) return true;
+    packager.discardOutput();
+    return false;
 }
 
 }  // namespace pellam::authoring

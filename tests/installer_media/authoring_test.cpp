@@ -302,9 +302,12 @@ TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
         std::string error;
         EXPECT_FALSE(MakeDistribution(project, scratch.file("out"), distribution, error));
         EXPECT_THAT(error, HasSubstr(c.message));
+        // Nothing half-written is left to be taken for a distribution.
+        EXPECT_FALSE(fs::exists(scratch.file("out")));
     }
     // A directory holding something already is left alone.
-    test::WriteWholeFile(scratch.file("out/keep.txt"), "mine");
+    fs::create_directories(scratch.file("out"));
+    ASSERT_TRUE(test::WriteWholeFile(scratch.file("out/keep.txt"), "mine"));
     Distribution distribution;
     std::string error;
     EXPECT_FALSE(make("", distribution, error));
