@@ -20,7 +20,7 @@ PackageReader::PackageReader(DiskSwitcher& disks, std::string packageName, std::
       byteCount_(byteCount) {}
 
 PackageReader::Status PackageReader::status() const {
-    if (status_ == kOpen && remaining_ == 0 && position_ == filled_) return kDelivered;
+    if (status_ == kOpen && remaining_ == 0 && next_ == end_) return kDelivered;
     return status_;
 }
 
@@ -41,13 +41,13 @@ bool PackageReader::open() {
 
 void PackageReader::close() {
     file_.close();
-    position_ = filled_ = 0;
+    next_ = end_ = nullptr;
     status_ = kClosed;
 }
 
 void PackageReader::fail() {
     file_.close();
-    position_ = filled_ = 0;
+    next_ = end_ = nullptr;
     status_ = kFailed;
 }
 
@@ -97,14 +97,14 @@ bool PackageReader::refill() {
     if (!buffer_) buffer_.reset(new unsigned char[kBlockSize]);
     const std::size_t got = fetch(buffer_.get(), kBlockSize);
     if (got == 0) return false;
-    position_ = 0;
-    filled_ = got;
+    next_ = buffer_.get();
+    end_ = next_ + got;
     return true;
 }
 
 int PackageReader::readByteSlow() {
     if (!refill()) return -1;
-    return buffer_[position_++];
+    return *next_++;
 }
 
 int PackageReader::read(unsigned char* buffer, int size) {
@@ -112,7 +112,7 @@ int PackageReader::read(unsigned char* buffer, int size) {
     std::size_t delivered = 0;
     const std::size_t wanted = static_cast<std::size_t>(size);
     while (delivered < wanted) {
-        if (position_ == filled_) {
+        if (next_ == end_) {
             // Large requests go from the file straight to the caller.
             if (wanted - delivered >= kBlockSize) {
                 const std::size_t got = fetch(buffer + delivered, wanted - delivered);
@@ -122,9 +122,9 @@ int PackageReader::read(unsigned char* buffer, int size) {
             }
             if (!refill()) break;
         }
-        const std::size_t take = std::min(filled_ - position_, wanted - delivered);
-        std::memcpy(buffer + delivered, buffer_.get() + position_, take);
-        position_ += take;
+        const std::size_t take = std::min(static_cast<std::size_t>(end_ - next_), wanted - delivered);
+        std::memcpy(buffer + delivered, next_, take);
+        next_ += take;
         delivered += take;
     }
     if (delivered == 0 && status_ == kFailed) return -1;

@@ -49,7 +49,7 @@ public:
     // The next byte (0 to 255), or -1 at the end of the data or on a failure
     // (status() tells which).
     int readByte() {
-        if (position_ < filled_) return buffer_[position_++];
+        if (next_ != end_) return *next_++;
         return readByteSlow();
     }
     int read(unsigned char* buffer, int size) override;
@@ -84,8 +84,9 @@ private:
     // Allocated when single bytes are first read; block reads go to the
     // caller's buffer.
     std::unique_ptr<unsigned char[]> buffer_;
-    std::size_t position_ = 0;
-    std::size_t filled_ = 0;
+    // The buffered bytes not yet delivered.
+    const unsigned char* next_ = nullptr;
+    const unsigned char* end_ = nullptr;
 };
 
 // The reader of a disk-map entry, whose first part is named after the
