@@ -82,6 +82,7 @@ private:
     bool closePart();
     bool write(const unsigned char* data, std::size_t size);
     bool copyBootstrap();
+    bool copyToFirstDisk(const std::string& relative, int line);
     bool addFile(const ProjectEntry& entry);
     bool feed(const std::string& path, const ProjectEntry& entry, std::int64_t& unpacked);
 
@@ -203,6 +204,23 @@ bool Packager::copyBootstrap() {
     return true;
 }
 
+// A file of its own on the first disk, counted against its size.
+bool Packager::copyToFirstDisk(const std::string& relative, int line) {
+    const std::string path = source(relative);
+    std::error_code code;
+    const auto size = fs::file_size(path, code);
+    if (code) return fail(project_.path + ":" + std::to_string(line) + ": " + relative + " is not a readable file");
+    if (static_cast<std::int64_t>(size) > room()) return fail(path + ": does not fit on the first disk");
+    const std::string name = fs::path(path).filename().string();
+    if (!diskNames_.insert(Lower(name)).second) {
+        return fail("two files would be named " + name + " on disk 1");
+    }
+    const std::string target = installer::JoinPath(diskDirectory(0), name);
+    if (!fs::copy_file(path, target, code)) return fail(target + ": cannot copy " + path + ": " + code.message());
+    used_ += static_cast<std::int64_t>(size);
+    return true;
+}
+
 bool Packager::feed(const std::string& path, const ProjectEntry& entry, std::int64_t& unpacked) {
     OwnedFile in(path, "rb");
     if (!in) return fail(path + ": cannot read: " + SystemReason());
@@ -283,6 +301,9 @@ bool Packager::run() {
     if (!prepareOutput() || !startDisk(0)) return false;
     // What lies beside the packages on the first disk.
     used_ = settings_.firstDiskReserve;
+    for (std::size_t i = 0; i < project_.firstDiskCopies.size(); ++i) {
+        if (!copyToFirstDisk(project_.firstDiskCopies[i], project_.firstDiskCopyLines[i])) return false;
+    }
     if (!settings_.bootstrap.empty() && !copyBootstrap()) return false;
     for (const ProjectEntry& entry : project_.files) {
         if (!addFile(entry)) return false;

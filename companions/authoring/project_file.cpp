@@ -60,7 +60,7 @@ bool Parser::line(int number, const std::string& raw) {
         if (kReservedSections.count(section_) != 0) {
             return fail(number, "section [" + section_ + "] is reserved for the install script and not supported yet");
         }
-        if (section_ != "settings" && section_ != "disks" && section_ != "files") {
+        if (section_ != "settings" && section_ != "disks" && section_ != "first-disk" && section_ != "files") {
             return fail(number, "unknown section [" + section_ + "]");
         }
         return true;
@@ -72,6 +72,13 @@ bool Parser::line(int number, const std::string& raw) {
     if (key.empty()) return fail(number, "a name is missing before \"=\"");
     if (section_.empty()) return fail(number, "\"" + key + "\" is outside any section");
     if (section_ == "settings") return setting(number, key, value);
+    if (section_ == "first-disk") {
+        if (key != "copy") return fail(number, "unknown first-disk setting \"" + key + "\" (expected \"copy\")");
+        if (value.empty()) return fail(number, "copy needs a file");
+        project_.firstDiskCopies.push_back(value);
+        project_.firstDiskCopyLines.push_back(number);
+        return true;
+    }
     if (section_ == "disks") {
         if (key != "label") return fail(number, "unknown disk setting \"" + key + "\" (expected \"label\")");
         if (value.empty()) return fail(number, "a disk label must not be empty");

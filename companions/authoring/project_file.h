@@ -38,6 +38,10 @@ struct Project {
     std::string directory;     // the project file's directory: sources are relative to it
     ProjectSettings settings;
     std::vector<std::string> diskLabels;
+    // Files copied as they are onto the first disk beside the packages (the
+    // installer and its companions), with the lines that name them.
+    std::vector<std::string> firstDiskCopies;
+    std::vector<int> firstDiskCopyLines;
     std::vector<ProjectEntry> files;
 };
 

@@ -87,6 +87,7 @@ TEST(ProjectFile, ABadProjectIsRefusedWithFileLineAndReason) {
         {head + "level = 0\n", "p.cvp:3: level must be 1 to 9"},
         {head + "just words\n", "p.cvp:3: expected \"name = value\""},
         {head + "[disks]\nname = x\n", "p.cvp:4: unknown disk setting \"name\" (expected \"label\")"},
+        {head + "[first-disk]\nfile = x\n", "p.cvp:4: unknown first-disk setting \"file\" (expected \"copy\")"},
         {head + "[files]\nfile = a | compresed\n", "p.cvp:4: unknown file flag \"compresed\""},
         {head + "[files]\nfile = a | stored compressed\n", "p.cvp:4: \"compressed\" and \"stored\" exclude each other"},
         {head + "[files]\nfile = a | name=x/y\n", "p.cvp:4: \"x/y\" is not a file name"},
@@ -196,7 +197,10 @@ protected:
 TEST_F(Packaging, SpannedPackagesReadBackAndNoDiskHoldsMoreThanItsSize) {
     Distribution distribution;
     std::string error;
-    ASSERT_TRUE(make("disk-size = 4000\nfirst-disk-reserve = 500\n[disks]\nlabel = First", distribution, error)) << error;
+    ASSERT_TRUE(make("disk-size = 4000\nfirst-disk-reserve = 500\n[disks]\nlabel = First\n"
+                     "[first-disk]\ncopy = one.bin\ncopy = notes",
+                     distribution, error))
+        << error;
     EXPECT_EQ(distribution.build.packagingMode, 1);
     const DiskMap map = readBack(distribution);
     const std::size_t disks = distribution.diskDirectories.size();
@@ -208,6 +212,9 @@ TEST_F(Packaging, SpannedPackagesReadBackAndNoDiskHoldsMoreThanItsSize) {
                   fs::path(scratch.file("out")) / installer::DiskDirectoryName(static_cast<int>(disk)));
         EXPECT_LE(diskBytes(distribution.diskDirectories[disk]), disk == 0 ? 3500 : 4000);
     }
+    // Files copied as they are lie beside the first package.
+    EXPECT_EQ(test::ReadWholeFile(scratch.file("out/disk001/notes")), sources["notes"]);
+    EXPECT_EQ(test::ReadWholeFile(scratch.file("out/disk001/one.bin")), sources["one.bin"]);
     // The first package begins with the bootstrap program's bytes.
     const std::string first = test::ReadWholeFile(scratch.file("out/disk001/setup.exe"));
     EXPECT_EQ(first.substr(0, 1000), sources["setup.exe"]);
@@ -289,6 +296,11 @@ TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
          "two files would be named NOTES on disk 1"},
         {"bootstrap too large", "[settings]\nbootstrap = setup.exe\ndisk-size = 900\n[files]\nfile = notes\n",
          "the bootstrap program does not fit on the first disk"},
+        {"copy named like the first package",
+         "[settings]\nbootstrap = setup.exe\n[first-disk]\ncopy = sub-notes\ncopy = setup.exe\n[files]\nfile = notes\n",
+         "two files would be named setup.exe on disk 1"},
+        {"copy missing", "[settings]\nbootstrap = setup.exe\n[first-disk]\ncopy = cvmain.exe\n[files]\nfile = notes\n",
+         "p.cvp:4: cvmain.exe is not a readable file"},
         {"bootstrap missing", "[settings]\nbootstrap = nothing.exe\n[files]\nfile = notes\n",
          "cannot read the bootstrap program"},
     };
