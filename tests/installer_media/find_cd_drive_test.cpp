@@ -89,6 +89,9 @@ TEST(DriveClass, RemovableDrivesAreFloppiesBelow4096FreeUnits) {
         {"removable at the limit", kDriveRemovable, true, {512, 64, 1280}, kClassLargeRemovable},
         {"removable one cluster short", kDriveRemovable, true, {512, 64, 1279}, kClassFloppyOrOther},
         {"removable without space", kDriveRemovable, false, {}, kClassFloppyOrOther},
+        // 32 KB clusters, 2^24 of them free (512 GB): in 32 bits the product wraps to 0.
+        {"large removable", kDriveRemovable, true, {512, 64, 0x01000000u}, kClassLargeRemovable},
+        {"huge removable", kDriveRemovable, true, {4096, 128, 0xFFFFFFF0u}, kClassLargeRemovable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,7 +11,9 @@ bool Named(const char* name) { return name != nullptr && name[0] != '\0'; }
 }  // namespace
 
 std::uint32_t FreeUnits(const DriveSpace& space) {
-    return space.bytesPerSector * space.sectorsPerCluster / 128u * space.freeClusters / 80u;
+    const std::uint64_t cluster = static_cast<std::uint64_t>(space.bytesPerSector) * space.sectorsPerCluster;
+    const std::uint64_t units = cluster / 128u * space.freeClusters / 80u;
+    return units > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(units);
 }
 
 DriveClass ClassifyDrive(DriveQuery& drives, char letter) {

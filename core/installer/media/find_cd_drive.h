@@ -46,8 +46,9 @@ public:
     virtual bool driveSpace(char letter, DriveSpace& space) = 0;
 };
 
-// Free space in units of 128 x 80 bytes, in unsigned 32-bit arithmetic in
-// the installer's own order (a large drive's figure wraps as it always did).
+// Free space in units of 128 x 80 bytes, computed in the installer's order
+// (bytes per cluster / 128 x free clusters / 80) but without letting a large
+// drive's product wrap around 32 bits: the figure saturates instead.
 std::uint32_t FreeUnits(const DriveSpace& space);
 
 // A removable drive counts as a floppy disk below this many free units.
