@@ -99,8 +99,10 @@ bool Parser::number(int line, const std::string& key, const std::string& value, 
 }
 
 bool Parser::yesNo(int line, const std::string& key, const std::string& value, bool& out) {
-    if (value == "yes") return out = true, true;
-    if (value == "no") return out = false, true;
+    if (value == "yes" || value == "no") {
+        out = value == "yes";
+        return true;
+    }
     return fail(line, key + " must be \"yes\" or \"no\", not \"" + value + "\"");
 }
 

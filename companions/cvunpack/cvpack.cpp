@@ -36,6 +36,11 @@ bool Packer::deflateInput(int flush) {
     }
 }
 
+bool Packer::stop() {
+    failed_ = true;
+    return false;
+}
+
 bool Packer::write(const void* data, std::size_t size) {
     if (failed_) return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -43,7 +48,7 @@ bool Packer::write(const void* data, std::size_t size) {
         const std::size_t piece = size < kInputPiece ? size : kInputPiece;
         z_.next_in = const_cast<unsigned char*>(bytes);
         z_.avail_in = static_cast<uInt>(piece);
-        if (!deflateInput(Z_NO_FLUSH)) return failed_ = true, false;
+        if (!deflateInput(Z_NO_FLUSH)) return stop();
         unpacked_ += piece;
         bytes += piece;
         size -= piece;
@@ -55,10 +60,10 @@ bool Packer::finish() {
     if (failed_) return false;
     z_.next_in = nullptr;
     z_.avail_in = 0;
-    if (!deflateInput(Z_FINISH)) return failed_ = true, false;
+    if (!deflateInput(Z_FINISH)) return stop();
     unsigned char trailer[kTrailerLength];
     for (int i = 0; i < kTrailerLength; ++i) trailer[i] = static_cast<unsigned char>(unpacked_ >> (8 * i));
-    if (!emit(trailer, kTrailerLength)) return failed_ = true, false;
+    if (!emit(trailer, kTrailerLength)) return stop();
     failed_ = true;  // the stream is complete; nothing more goes into it
     return true;
 }

@@ -32,6 +32,8 @@ public:
 private:
     bool emit(const unsigned char* data, std::size_t size);
     bool deflateInput(int flush);
+    // Nothing more goes into the stream; answers false.
+    bool stop();
 
     Sink sink_;
     z_stream z_{};

@@ -35,9 +35,20 @@ voidpf ZAlloc(voidpf, uInt items, uInt size) {
 }
 void ZFree(voidpf, voidpf block) { CvUnpFree(block); }
 
+// The stream has failed: every later read answers -1.
 int Fail(int error) {
     g_stream.error = error;
     g_stream.stage = Stage::Failed;
+    return -1;
+}
+bool Failed(int error) {
+    Fail(error);
+    return false;
+}
+
+// A call refused without touching the stream's state.
+int Refuse(int error) {
+    g_stream.error = error;
     return -1;
 }
 
@@ -56,8 +67,8 @@ bool TakeBytes(int count) {
     while (g_stream.headerFilled < count) {
         if (g_stream.z.avail_in == 0) {
             const int filled = Fill();
-            if (filled < 0) return Fail(CVUNP_E_INPUT), false;
-            if (filled == 0) return Fail(CVUNP_E_TRUNCATED), false;
+            if (filled < 0) return Failed(CVUNP_E_INPUT);
+            if (filled == 0) return Failed(CVUNP_E_TRUNCATED);
         }
         g_stream.header[g_stream.headerFilled++] = *g_stream.z.next_in++;
         --g_stream.z.avail_in;
@@ -69,12 +80,12 @@ bool CheckTrailer() {
     if (!TakeBytes(cvunpack::kTrailerLength)) return false;
     unsigned long size = 0;
     for (int i = 0; i < cvunpack::kTrailerLength; ++i) size |= static_cast<unsigned long>(g_stream.header[i]) << (8 * i);
-    if (size != (g_stream.z.total_out & 0xFFFFFFFFul)) return Fail(CVUNP_E_SIZE), false;
+    if (size != (g_stream.z.total_out & 0xFFFFFFFFul)) return Failed(CVUNP_E_SIZE);
     // Nothing may follow: a longer input is not the stream it claims to be.
-    if (g_stream.z.avail_in != 0) return Fail(CVUNP_E_TRAILING), false;
+    if (g_stream.z.avail_in != 0) return Failed(CVUNP_E_TRAILING);
     const int filled = Fill();
-    if (filled < 0) return Fail(CVUNP_E_INPUT), false;
-    if (filled > 0) return Fail(CVUNP_E_TRAILING), false;
+    if (filled < 0) return Failed(CVUNP_E_INPUT);
+    if (filled > 0) return Failed(CVUNP_E_TRAILING);
     return true;
 }
 
@@ -83,19 +94,16 @@ bool CheckTrailer() {
 extern "C" {
 
 int CvUnpOpen(CvUnpInputProc input, int mode) {
-    if (g_stream.stage != Stage::Closed) {
-        // The open stream stays as it is.
-        g_stream.error = CVUNP_E_BUSY;
-        return -1;
-    }
-    if (input == nullptr) return g_stream.error = CVUNP_E_ARGUMENT, -1;
-    if (mode != CVUNP_MODE_UNPACK) return g_stream.error = CVUNP_E_MODE, -1;
+    // The open stream stays as it is.
+    if (g_stream.stage != Stage::Closed) return Refuse(CVUNP_E_BUSY);
+    if (input == nullptr) return Refuse(CVUNP_E_ARGUMENT);
+    if (mode != CVUNP_MODE_UNPACK) return Refuse(CVUNP_E_MODE);
     g_stream = Stream();
     g_stream.z.zalloc = ZAlloc;
     g_stream.z.zfree = ZFree;
     if (inflateInit(&g_stream.z) != Z_OK) {
         g_stream = Stream();
-        return g_stream.error = CVUNP_E_MEMORY, -1;
+        return Refuse(CVUNP_E_MEMORY);
     }
     g_stream.input = input;
     g_stream.stage = Stage::Magic;
@@ -104,7 +112,7 @@ int CvUnpOpen(CvUnpInputProc input, int mode) {
 
 int CvUnpRead(unsigned char* buffer, int size) {
     Stream& s = g_stream;
-    if (s.stage == Stage::Closed) return s.error = CVUNP_E_NOT_OPEN, -1;
+    if (s.stage == Stage::Closed) return Refuse(CVUNP_E_NOT_OPEN);
     if (s.stage == Stage::Failed) return -1;
     if (size < 0 || (buffer == nullptr && size > 0)) return Fail(CVUNP_E_ARGUMENT);
     if (s.stage == Stage::Magic) {
@@ -139,7 +147,7 @@ int CvUnpRead(unsigned char* buffer, int size) {
 }
 
 int CvUnpClose(void) {
-    if (g_stream.stage == Stage::Closed) return g_stream.error = CVUNP_E_NOT_OPEN, -1;
+    if (g_stream.stage == Stage::Closed) return Refuse(CVUNP_E_NOT_OPEN);
     inflateEnd(&g_stream.z);
     const int error = g_stream.error;
     g_stream = Stream();
