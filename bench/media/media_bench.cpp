@@ -4,10 +4,10 @@
 //     `tar czf` of the same files (both deflate at zlib's default level);
 //   - unpacking: every entry through the package reader and cvunpack
 //     against zlib's own inflate of the same stored bytes read with fread;
-//   - the package reader's byte-at-a-time interface over the stored bytes
-//     of every entry against fread of the same bytes.
+//   - the package reader over the stored bytes of every entry, byte at a
+//     time and in the copy engine's blocks, against fread of the same bytes.
 // Prints the times and the ratios (peer time / our time: above 1 is faster
-// than the peer). The reading figures are the best of five interleaved rounds.
+// than the peer). Each figure is the best of several interleaved rounds.
 //
 //   media_bench [files=1000] [megabytes=100]
 
@@ -119,17 +119,21 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::directory_iterator(root / "src")) sourceBytes += entry.file_size();
     std::printf("%d files, %.1f MB\n", files, static_cast<double>(sourceBytes) / (1 << 20));
 
-    // Packaging.
+    // Packaging, best of three interleaved rounds.
     const std::string dist = (root / "dist").string();
-    Clock::time_point start = Clock::now();
     const std::string tool = std::string("'") + CVAUTHOR_PATH + "' '" + (root / "bench.cvp").string() + "' '" + dist +
                              "' > /dev/null";
-    if (std::system(tool.c_str()) != 0) return 1;
-    const double toolSeconds = Seconds(start);
-    start = Clock::now();
     const std::string tar = "tar czf '" + (root / "src.tgz").string() + "' -C '" + root.string() + "' src";
-    if (std::system(tar.c_str()) != 0) return 1;
-    const double tarSeconds = Seconds(start);
+    double toolSeconds = 1e9, tarSeconds = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        fs::remove_all(dist);
+        Clock::time_point start = Clock::now();
+        if (std::system(tool.c_str()) != 0) return 1;
+        toolSeconds = std::min(toolSeconds, Seconds(start));
+        start = Clock::now();
+        if (std::system(tar.c_str()) != 0) return 1;
+        tarSeconds = std::min(tarSeconds, Seconds(start));
+    }
     std::printf("packaging: cvauthor %.2f s (%.1f MB), tar czf %.2f s (%.1f MB): ratio %.2f\n", toolSeconds,
                 static_cast<double>(fs::file_size(fs::path(dist) / "setup.exe")) / (1 << 20), tarSeconds,
                 static_cast<double>(fs::file_size(root / "src.tgz")) / (1 << 20), tarSeconds / toolSeconds);
@@ -205,6 +209,24 @@ int main(int argc, char** argv) {
         }
         return total;
     };
+    // The copy engine's way: blocks of the size the reader offers.
+    auto blocksRound = [&]() {
+        unsigned long long total = 0;
+        OneDirectory disk(dist);
+        const int block = installer::PackageReader::kPreferredBlockKb * 1024;
+        for (const auto& entry : packaged) {
+            const auto& file = project_files[static_cast<std::size_t>(entry.file)];
+            installer::PackageReader reader(disk, "setup.exe", 1, 0, entry.partCount, entry.dataOffset, file.storedSize);
+            if (!reader.open()) std::exit(1);
+            unsigned sum = 0;
+            for (int n; (n = reader.read(input.data(), block)) > 0;) {
+                for (int i = 0; i < n; ++i) sum += input[static_cast<std::size_t>(i)];
+                total += static_cast<unsigned>(n);
+            }
+            if (sum == 1) std::printf(" ");
+        }
+        return total;
+    };
     auto plainRound = [&]() {
         unsigned long long total = 0;
         installer::OwnedFile in(package, "rb");
@@ -225,11 +247,12 @@ int main(int argc, char** argv) {
     };
     // Interleaved rounds, best of each: the machine's load changes under a
     // run, and both sides of a ratio should see the same.
-    Totals ours, zlib, bytes, plain;
+    Totals ours, zlib, bytes, blocks, plain;
     for (int round = 0; round < kRounds; ++round) {
         Measure(ours, oursRound);
         Measure(zlib, zlibRound);
         Measure(bytes, bytesRound);
+        Measure(blocks, blocksRound);
         Measure(plain, plainRound);
     }
     if (ours.bytes != zlib.bytes || ours.bytes != sourceBytes) {
@@ -243,6 +266,8 @@ int main(int argc, char** argv) {
     std::printf("stored bytes: package reader byte by byte %.3f s, fread in blocks %.3f s (%.1f MB): ratio %.2f\n",
                 bytes.seconds, plain.seconds, static_cast<double>(plain.bytes) / (1 << 20),
                 plain.seconds / bytes.seconds);
+    std::printf("stored bytes: package reader in %d KB blocks %.3f s: ratio %.2f\n",
+                installer::PackageReader::kPreferredBlockKb, blocks.seconds, plain.seconds / blocks.seconds);
     fs::remove_all(root);
     return 0;
 }
