@@ -139,7 +139,9 @@ TEST(LanguageTexts, BothModulesHoldEveryTextWithTheSameArguments) {
         ASSERT_FALSE(en.empty()) << "cvenu.dll lacks text " << number;
         ASSERT_FALSE(de.empty()) << "cvdeu.dll lacks text " << number;
         EXPECT_EQ(Conversions(de), Conversions(en)) << "text " << number << ": " << de;
-        if (same.count(number) == 0) EXPECT_NE(de, en) << "text " << number << " is not translated";
+        if (same.count(number) == 0) {
+            EXPECT_NE(de, en) << "text " << number << " is not translated";
+        }
     }
     // Umlauts arrive in the ANSI code page.
     EXPECT_EQ(Text(german.get(), 72), "Abbruch best\xe4tigen");
