@@ -137,6 +137,10 @@ int MessageBox::run(HWND owner) {
 void MessageBox::initialise() {
     HWND box = window();
     SetWindowTextA(box, caption_.c_str());
+    if (windowIcon_ != nullptr) {
+        SendMessageA(box, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowIcon_));
+        SendMessageA(box, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowIcon_));
+    }
     SetDlgItemTextA(box, kMessageBoxText, message_.c_str());
     if (!iconResource_.empty()) {
         icon_ = static_cast<HICON>(LoadImageA(CurrentResourceInstance(), iconResource_.c_str(), IMAGE_ICON, 0, 0,

@@ -61,6 +61,8 @@ public:
     void setButtons(const char* first, const char* second = nullptr, const char* third = nullptr);
     void setHelp(bool shown, int context = 0);
     void setEscapeResult(int result) { escapeResult_ = result; }
+    // The icon of the box's title bar (the installer's setup icon); not owned.
+    void setWindowIcon(HICON icon) { windowIcon_ = icon; }
     void setModal(bool modal) { modal_ = modal; }
     void setCentre(bool centre) { centre_ = centre; }
 
@@ -91,6 +93,7 @@ private:
     int iconKind_ = kNoIcon;
     std::string iconResource_;
     HICON icon_ = nullptr;
+    HICON windowIcon_ = nullptr;
     bool ownsIcon_ = false;
     bool modal_ = true;
     bool centre_ = true;

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "test_files.h"
 #include "../settings/dialog_driver.h"
+#include "ui_host_driver.h"
 
 namespace pellam::test {
 namespace {
@@ -36,34 +37,6 @@ struct BoxCase {
 
 void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 
-std::string HostPath() { return BuildDirectory() + "\\tests\\installer_ui\\message_box_host.exe"; }
-
-class Host {
-public:
-    explicit Host(std::vector<std::string> arguments) {
-        ChildOptions options;
-        options.argv.push_back(HostPath());
-        for (auto& a : arguments) options.argv.push_back(a);
-        child_ = ChildProcess::Start(options);
-    }
-    ~Host() {
-        if (child_ && child_->running()) child_->kill();
-    }
-    bool started() const { return child_ != nullptr; }
-    DWORD pid() const { return static_cast<DWORD>(child_->pid()); }
-    HWND box(const std::string& caption) { return WaitForDialog(pid(), caption, 10s); }
-    std::optional<int> result() {
-        if (!child_->waitForOutput("result=", 10s)) return std::nullopt;
-        child_->waitForExit(5s);
-        const std::string out = child_->output();
-        return std::atoi(out.c_str() + out.find("result=") + 7);
-    }
-    std::string output() { return child_->output(); }
-
-private:
-    std::unique_ptr<ChildProcess> child_;
-};
-
 void Answer(HWND box, const BoxCase& c) {
     switch (c.answer) {
         case Answer::Button: PressButton(box, 103 + c.button); break;
@@ -77,11 +50,12 @@ class MessageBoxRun : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(MessageBoxRun, ShowsItsTemplateAndAnswers) {
     const BoxCase& c = GetParam();
-    std::vector<std::string> arguments = c.arguments;
+    std::vector<std::string> arguments = {"box"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     arguments.insert(arguments.end(), {"--caption", c.name});
-    Host host(arguments);
+    UiHost host(arguments);
     ASSERT_TRUE(host.started());
-    HWND box = host.box(c.name);
+    HWND box = host.dialog(c.name);
     ASSERT_NE(box, nullptr) << "no box titled " << c.name;
     EXPECT_NE(host.output().find(std::string("template=") + c.templateName), std::string::npos) << host.output();
     EXPECT_EQ(ControlText(box, 102), "Message text");
@@ -126,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxRun, ::testing::ValuesIn(kBoxCases),
 TEST(MessageBoxLayout, TemplatesHaveTheirSizesAndButtonPlaces) {
     // Two buttons: the box 280 x 87 dialog units, 103 at (70,65) and 104 at
     // (163,65), each 46 x 14.
-    Host host({"--set", "1", "--caption", "Layout"});
+    UiHost host({"box", "--set", "1", "--caption", "Layout"});
     ASSERT_TRUE(host.started());
-    HWND box = host.box("Layout");
+    HWND box = host.dialog("Layout");
     ASSERT_NE(box, nullptr);
     // Dialog units from the box's own scale: its client area is 280 x 87 units.
     RECT client;
@@ -150,9 +124,9 @@ TEST(MessageBoxLayout, TemplatesHaveTheirSizesAndButtonPlaces) {
 }
 
 TEST(MessageBoxIcon, ShownOnlyWhenSet) {
-    Host host({"--set", "0", "--icon", "32", "--caption", "Question"});
+    UiHost host({"box", "--set", "0", "--icon", "32", "--caption", "Question"});
     ASSERT_TRUE(host.started());
-    HWND box = host.box("Question");
+    HWND box = host.dialog("Question");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, 101)));
     EXPECT_NE(SendDlgItemMessageA(box, 101, STM_GETICON, 0, 0), 0);
@@ -162,9 +136,9 @@ TEST(MessageBoxIcon, ShownOnlyWhenSet) {
 
 TEST(MessageBoxLanguage, ButtonsAndCaptionComeFromTheLanguageModule) {
     // The caption is the language module's text 81 when the caller gives none.
-    Host host({"--language", BuildDirectory() + "\\langmodules", "--set", "4"});
+    UiHost host({"--language", BuildDirectory() + "\\langmodules", "box", "--set", "4"});
     ASSERT_TRUE(host.started());
-    HWND box = host.box("Fehler");
+    HWND box = host.dialog("Fehler");
     ASSERT_NE(box, nullptr) << host.output();
     EXPECT_EQ(ControlText(box, 103), "&Ja");
     EXPECT_EQ(ControlText(box, 104), "&Nein");
@@ -173,9 +147,9 @@ TEST(MessageBoxLanguage, ButtonsAndCaptionComeFromTheLanguageModule) {
 }
 
 TEST(ErrorBox, ExclamationOkCentredWithTheBuiltInCaption) {
-    Host host({"--error", "C:\\missing.inf"});
+    UiHost host({"box", "--error", "C:\\missing.inf"});
     ASSERT_TRUE(host.started());
-    HWND box = host.box("Error");
+    HWND box = host.dialog("Error");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(ControlText(box, 102), "Unable to open C:\\missing.inf");
     EXPECT_EQ(ControlText(box, 103), "&OK");
@@ -189,7 +163,7 @@ TEST(ErrorBox, ExclamationOkCentredWithTheBuiltInCaption) {
 }
 
 TEST(MessageBoxTemplate, MissingTemplateGivesMinusOneAndTheCheckDiagnostic) {
-    Host host({"--missing-template"});
+    UiHost host({"box", "--missing-template"});
     ASSERT_TRUE(host.started());
     EXPECT_EQ(host.result(), -1);
     EXPECT_NE(host.output().find("check=Check failed at line "), std::string::npos) << host.output();

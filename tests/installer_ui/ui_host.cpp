@@ -1,0 +1,223 @@
+// Shows one of the installer's dialogs as its arguments describe and prints
+// what it answered on standard output ("result=..."), so that a test in
+// another process can find the dialog, look at it and answer it.
+//
+//   ui_host [--language DIR] box [--set N | --labels A[,B[,C]]] [--help]
+//           [--icon KIND] [--escape N] [--caption TEXT] [--message TEXT]
+//           [--modeless] | --error TEXT | --oom | --missing-template
+//   ui_host [--language DIR] ask QUESTION
+//   ui_host [--language DIR] page TEXT [three]
+//   ui_host [--language DIR] prompt TYPE INITIAL [--space UNITS] [--create]
+//   ui_host [--language DIR] note FIRST SECOND
+//   ui_host [--language DIR] progress TOTAL DONE
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialogs/dialog_base.h"
+#include "installer/check/check.h"
+#include "installer/langset/language_table.h"
+#include "langset/language_module.h"
+#include "msgbox/error_box.h"
+#include "msgbox/message_box.h"
+#include "scriptdialogs/message_events.h"
+#include "scriptdialogs/note_window.h"
+#include "scriptdialogs/progress_window.h"
+#include "scriptdialogs/string_prompt.h"
+
+using namespace pellam::installer;
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+void PrintResult(int result) {
+    std::printf("result=%d\n", result);
+    std::fflush(stdout);
+}
+
+void ReportCheck(const char* text) {
+    std::printf("check=%s\n", text);
+    std::fflush(stdout);
+}
+
+// A dialog whose template does not exist anywhere.
+class MissingDialog : public DialogBase {};
+
+// The installation around a prompt: real drives and free space, a fixed
+// list of program groups, the real abort query.
+class HostPromptServices : public PromptServices {
+public:
+    explicit HostPromptServices(const DialogContext& context) : context_(context) {}
+    bool abortQuery() override { return AskAbortInstallation(context_); }
+    bool driveUsable(const std::string& path) override {
+        const std::string root = path.substr(0, 3);
+        const UINT type = GetDriveTypeA(root.c_str());
+        return type != DRIVE_UNKNOWN && type != DRIVE_NO_ROOT_DIR;
+    }
+    int checkFreeSpace(const std::string& path, long required) override {
+        ULARGE_INTEGER free{};
+        if (!GetDiskFreeSpaceExA(path.substr(0, 3).c_str(), &free, nullptr, nullptr)) return 2;
+        const unsigned long long freeUnits = free.QuadPart / 10240;
+        if (freeUnits >= static_cast<unsigned long long>(required)) return 0;
+        ShowErrorBox(nullptr, LanguageText(91).c_str(), required * 10L, static_cast<long>(freeUnits * 10));
+        return 1;
+    }
+    bool createDirectory(const std::string& path) override {
+        std::printf("created=%s\n", path.c_str());
+        return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    std::vector<std::string> programGroups() override { return {"Accessories", "Pellam, the IDE", "Games"}; }
+
+private:
+    DialogContext context_;
+};
+
+void PrintText(const char* key, const std::string& value) {
+    std::printf("%s=%s\n", key, value.c_str());
+    std::fflush(stdout);
+}
+
+int RunScriptDialog(const std::string& command, int argc, char** argv, int first) {
+    DialogContext context;
+    context.productName = "Pellam";
+    context.setupIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    auto argument = [&](int i) { return std::string(first + i < argc ? argv[first + i] : ""); };
+    if (command == "ask") {
+        const YesNoAnswer answer =
+            AskYesNo(context, argument(0), MessageBox::kQuestion, [&] { return AskAbortInstallation(context); });
+        PrintText("result", answer == YesNoAnswer::Yes ? "yes" : answer == YesNoAnswer::No ? "no" : "aborted");
+        return 0;
+    }
+    if (command == "page") {
+        PrintResult(ShowMessagePage(context, argument(0), argument(1) == "three"));
+        return 0;
+    }
+    if (command == "prompt") {
+        PromptRequest request;
+        request.type = std::atoi(argument(0).c_str());
+        request.initial = argument(1);
+        request.title = "Destination";
+        request.text = "Where should Pellam be installed?";
+        for (int i = 2; first + i < argc; ++i) {
+            if (argument(i) == "--space") {
+                request.checkSpace = true;
+                request.requiredSpace = std::atol(argument(++i).c_str());
+            } else if (argument(i) == "--create") {
+                request.createDirectory = true;
+            }
+        }
+        HostPromptServices services(context);
+        StringPrompt prompt(context, request, services);
+        const auto entered = prompt.run();
+        PrintText("result", entered ? "[" + *entered + "]" : "none");
+        return 0;
+    }
+    if (command == "note") {
+        NoteWindow note;
+        if (!note.show(nullptr, 500, 500, argument(0), argument(1), 3000)) return 3;
+        PrintText("shown", "note");
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        return 0;
+    }
+    if (command == "progress") {
+        ProgressWindow progress;
+        if (!progress.show(context, nullptr, 500, 300, std::strtoull(argument(0).c_str(), nullptr, 10))) return 3;
+        progress.setAction(LanguageText(47));
+        progress.setSource("A:\\PELLAM.JAR");
+        progress.setDestination("C:\\Pellam\\lib\\pellam.jar");
+        progress.advance(std::strtoull(argument(1).c_str(), nullptr, 10));
+        PrintText("shown", "progress");
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        return 0;
+    }
+    std::fprintf(stderr, "ui_host: unknown command %s\n", command.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SetCheckReporter(ReportCheck);
+    LanguageModule language;
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--language") == 0) {
+        if (!language.loadFrom(argv[2], SystemLanguageIndex(argc > 3 && std::strcmp(argv[3], "--english") == 0
+                                                                 ? "enu" : "deu"))) {
+            std::fprintf(stderr, "ui_host: cannot load the language module from %s\n", argv[2]);
+            return 2;
+        }
+        first = 3;
+        if (argc > 3 && std::strcmp(argv[3], "--english") == 0) first = 4;
+    }
+    const std::string command = first < argc ? argv[first] : "";
+    if (command != "box") return RunScriptDialog(command, argc, argv, first + 1);
+    MessageBox box;
+    box.setMessageText("Message text");
+    std::vector<std::string> labels;
+    for (int i = first + 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : "";
+        if (option == "--set") {
+            box.setButtons(std::atoi(value));
+            ++i;
+        } else if (option == "--labels") {
+            labels = Split(value, ',');
+            ++i;
+        } else if (option == "--help") {
+            box.setHelp(true, 7);
+        } else if (option == "--icon") {
+            box.setIcon(std::atoi(value));
+            ++i;
+        } else if (option == "--escape") {
+            box.setEscapeResult(std::atoi(value));
+            ++i;
+        } else if (option == "--caption") {
+            box.setCaption(value);
+            ++i;
+        } else if (option == "--message") {
+            box.setMessageText(value);
+            ++i;
+        } else if (option == "--modeless") {
+            box.setModal(false);
+        } else if (option == "--error") {
+            PrintResult(ShowErrorBox(nullptr, "Unable to open %s", value));
+            return 0;
+        } else if (option == "--oom") {
+            ShowOutOfMemoryBox();
+            PrintResult(0);
+            return 0;
+        } else if (option == "--missing-template") {
+            MissingDialog dialog;
+            PrintResult(static_cast<int>(dialog.runModal("DLGNOSUCHTEMPLATE")));
+            return 0;
+        } else {
+            std::fprintf(stderr, "ui_host: unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    if (!labels.empty()) {
+        box.setButtons(labels[0].c_str(), labels.size() > 1 ? labels[1].c_str() : nullptr,
+                       labels.size() > 2 ? labels[2].c_str() : nullptr);
+    }
+    std::printf("template=%s\n", box.templateName().c_str());
+    std::fflush(stdout);
+    PrintResult(box.run());
+    return 0;
+}
