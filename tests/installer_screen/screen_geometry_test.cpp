@@ -142,5 +142,20 @@ TEST(Titles, CharacterWidthScaledToSpanTheTitleWidth) {
     EXPECT_EQ(ScaledCharacterWidth(9, 4000, 1), 1) << "never a zero width, which means the font's own";
 }
 
+TEST(BackgroundBitmap, ColourVariantsByDisplayDepth) {
+    const auto all = [](const std::string&) { return true; };
+    const auto only256 = [](const std::string& p) { return p == "c:\\art\\a256.bmp"; };
+    const auto none = [](const std::string&) { return false; };
+    const std::string path = "c:\\art\\a.bmp";
+    EXPECT_EQ(BitmapVariantPath(2, path, 32, all), "c:\\art\\a64k.bmp");
+    EXPECT_EQ(BitmapVariantPath(2, path, 32, only256), "c:\\art\\a256.bmp") << "no 64k file";
+    EXPECT_EQ(BitmapVariantPath(2, path, 16, all), "c:\\art\\a256.bmp") << "16 bits: no 64k";
+    EXPECT_EQ(BitmapVariantPath(1, path, 32, all), "c:\\art\\a256.bmp");
+    EXPECT_EQ(BitmapVariantPath(1, path, 4, all), path) << "fewer than 8 bits";
+    EXPECT_EQ(BitmapVariantPath(0, path, 32, all), path);
+    EXPECT_EQ(BitmapVariantPath(2, path, 32, none), path);
+    EXPECT_EQ(BitmapVariantName("c:\\v1.0\\pict", "256"), "c:\\v1.0\\pict256") << "no extension";
+}
+
 }  // namespace
 }  // namespace pellam::installer

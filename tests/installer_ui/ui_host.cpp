@@ -10,6 +10,8 @@
 //   ui_host [--language DIR] prompt TYPE INITIAL [--space UNITS] [--create]
 //   ui_host [--language DIR] note FIRST SECOND
 //   ui_host [--language DIR] progress TOTAL DONE
+//   ui_host [--language DIR] screen [--mode N --size W H] [--corners TL TR BL BR]
+//           [--title TEXT X Y WIDTH HEIGHT]
 
 #include <windows.h>
 
@@ -29,6 +31,7 @@
 #include "scriptdialogs/note_window.h"
 #include "scriptdialogs/progress_window.h"
 #include "scriptdialogs/string_prompt.h"
+#include "screen/install_screen.h"
 
 using namespace pellam::installer;
 
@@ -92,11 +95,75 @@ void PrintText(const char* key, const std::string& value) {
     std::fflush(stdout);
 }
 
+// Reports the screen's requests on standard output.
+class PrintingController : public ScreenController {
+public:
+    void exitRequest(HWND) override { PrintText("command", "exit"); }
+    void helpRequest(HWND) override { PrintText("command", "help"); }
+    void minimizeRequest() override { PrintText("command", "minimize"); }
+    LRESULT screenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+};
+
+int RunScreen(int argc, char** argv, int first) {
+    InstallScreen description;
+    for (int i = first; i < argc; ++i) {
+        const std::string option = argv[i];
+        auto number = [&](int k) { return static_cast<std::int32_t>(std::strtol(argv[i + k], nullptr, 0)); };
+        if (option == "--mode" && i + 3 < argc) {
+            description.windowMode = number(1);
+            description.windowWidth = number(2);
+            description.windowHeight = number(3);
+            i += 3;
+        } else if (option == "--corners" && i + 4 < argc) {
+            description.gradientTopLeft = number(1);
+            description.gradientTopRight = number(2);
+            description.gradientBottomLeft = number(3);
+            description.gradientBottomRight = number(4);
+            i += 4;
+        } else if (option == "--title" && i + 5 < argc) {
+            ScreenTitle title;
+            title.text = argv[i + 1];
+            title.element = ScreenElement{number(2), number(3), number(4), number(5), 1};
+            title.shadowMode = 0;
+            title.italic = 0;
+            description.titles.push_back(title);
+            i += 5;
+        } else if (option == "--demo-titles") {
+            ScreenTitle title;
+            title.text = "Pellam";
+            title.element = ScreenElement{60, 40, 400, 160, 1};
+            description.titles.push_back(title);
+            ScreenTitle subtitle;
+            subtitle.text = "the Java IDE";
+            subtitle.element = ScreenElement{80, 210, 300, 70, 1};
+            subtitle.shadowMode = 1;
+            subtitle.color = ScreenRgb(255, 255, 0);
+            description.titles.push_back(subtitle);
+        }
+    }
+    PrintingController controller;
+    InstallScreenWindow screen;
+    if (!screen.create(description, "Pellam Setup", &controller, CurrentResourceInstance(), nullptr)) {
+        PrintText("screen", "failed");
+        return 3;
+    }
+    PrintText("screen", "ready");
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}
+
 int RunScriptDialog(const std::string& command, int argc, char** argv, int first) {
     DialogContext context;
     context.productName = "Pellam";
     context.setupIcon = LoadIconA(nullptr, IDI_APPLICATION);
     auto argument = [&](int i) { return std::string(first + i < argc ? argv[first + i] : ""); };
+    if (command == "screen") return RunScreen(argc, argv, first);
     if (command == "ask") {
         const YesNoAnswer answer =
             AskYesNo(context, argument(0), MessageBox::kQuestion, [&] { return AskAbortInstallation(context); });

@@ -80,6 +80,13 @@ bool GaugeJitter::due(std::uint32_t now) {
     return true;
 }
 
+std::string BitmapVariantName(const std::string& path, const char* suffix) {
+    const std::size_t slash = path.find_last_of("\\/");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + suffix;
+    return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
 int ScaledCharacterWidth(int averageWidth, int measuredWidth, int targetWidth) {
     if (measuredWidth <= 0) return averageWidth;
     return std::max(1, MulDiv(averageWidth, targetWidth, measuredWidth));

@@ -4,6 +4,7 @@
 // the gadget buttons' places and the decorative gauges' jitter.
 
 #include <cstdint>
+#include <string>
 
 namespace pellam::installer {
 
@@ -73,8 +74,28 @@ private:
     std::uint32_t last_;
 };
 
+// The bitmap file to load for a reference with colour variants on a display
+// of `bitsPerPixel`: "a64k.bmp" (variants 2, 24 bits or more) or "a256.bmp"
+// (variants 1 or 2, 8 bits or more) when that file exists, else the path.
+template <class Exists>
+std::string BitmapVariantPath(int colourVariants, const std::string& path, int bitsPerPixel, Exists exists);
+std::string BitmapVariantName(const std::string& path, const char* suffix);
+
 // The average character width that makes a text measured `measuredWidth`
 // wide at `averageWidth` span `targetWidth` pixels.
 int ScaledCharacterWidth(int averageWidth, int measuredWidth, int targetWidth);
+
+template <class Exists>
+std::string BitmapVariantPath(int colourVariants, const std::string& path, int bitsPerPixel, Exists exists) {
+    if (colourVariants == 2 && bitsPerPixel >= 24) {
+        const std::string deep = BitmapVariantName(path, "64k");
+        if (exists(deep)) return deep;
+    }
+    if ((colourVariants == 1 || colourVariants == 2) && bitsPerPixel >= 8) {
+        const std::string palette = BitmapVariantName(path, "256");
+        if (exists(palette)) return palette;
+    }
+    return path;
+}
 
 }  // namespace pellam::installer
