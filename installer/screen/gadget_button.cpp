@@ -29,8 +29,9 @@ bool GadgetButton::create(HWND owner, HWND target, int command, HINSTANCE bitmap
 
 void GadgetButton::place(const RECT& place) {
     if (window_ != nullptr) {
-        SetWindowPos(window_, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        // Above the screen: owned popups are not always kept there.
+        SetWindowPos(window_, HWND_TOP, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     SWP_NOACTIVATE);
     }
 }
 

@@ -111,6 +111,10 @@ bool InstallScreenWindow::create(const InstallScreen& description, const std::st
         return false;
     }
     SetActiveWindow(window_);
+    placeGadgets();
+    if (gauges_.window() != nullptr) {
+        SetWindowPos(gauges_.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     return true;
 }
 
@@ -158,6 +162,7 @@ bool InstallScreenWindow::createGadgets(HINSTANCE resources) {
 }
 
 void InstallScreenWindow::placeGadgets() {
+    if (window_ == nullptr) return;
     exit_.place(gadgetPlace(description_.exitButton));
     help_.place(gadgetPlace(description_.helpButton));
     minimize_.place(gadgetPlace(description_.minimizeButton));
@@ -287,6 +292,10 @@ void InstallScreenWindow::paintMetafile(HDC dc, const RECT& client) {
 
 void InstallScreenWindow::paintTitles(HDC dc, const RECT& client) {
     SetBkMode(dc, TRANSPARENT);
+    TEXTMETRICA systemFont{};
+    HGDIOBJ original = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    GetTextMetricsA(dc, &systemFont);
+    SelectObject(dc, original);
     for (const ScreenTitle& title : description_.titles) {
         if (!title.element.shown || title.text.empty()) continue;
         LOGFONTA font{};
@@ -305,14 +314,17 @@ void InstallScreenWindow::paintTitles(HDC dc, const RECT& client) {
                                             PerMille(title.element.width, client.right));
         win32::OwnedGdiObject scaled(CreateFontIndirectA(&font));
         SelectObject(dc, scaled.get());
-        GetTextMetricsA(dc, &metrics);
         const int x = PerMille(title.element.x, client.right), y = PerMille(title.element.y, client.bottom);
-        if (title.shadowMode == 1) {
-            SetTextColor(dc, RGB(255, 255, 255));
-            TextOutA(dc, x + metrics.tmAveCharWidth / 2, y + metrics.tmHeight / 2, title.text.c_str(), length);
-        } else if (title.shadowMode == 2) {
-            SetTextColor(dc, RGB(0, 0, 0));
-            TextOutA(dc, x + metrics.tmAveCharWidth, y + metrics.tmHeight, title.text.c_str(), length);
+        if (title.shadowMode == 1 || title.shadowMode == 2) {
+            // Offset by the average character width and the height of the
+            // system font the screen's DC starts with, half of each for the
+            // white shadow: measured on the title's own stretched font the
+            // copy would land a line away and read as a second title.
+            const bool white = title.shadowMode == 1;
+            const int dx = white ? systemFont.tmAveCharWidth / 2 : systemFont.tmAveCharWidth;
+            const int dy = white ? systemFont.tmHeight / 2 : systemFont.tmHeight;
+            SetTextColor(dc, white ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            TextOutA(dc, x + dx, y + dy, title.text.c_str(), length);
         }
         SetTextColor(dc, static_cast<COLORREF>(title.color));
         TextOutA(dc, x, y, title.text.c_str(), length);
