@@ -1,7 +1,7 @@
 #!/bin/sh
 # Takes the installer's screenshots in docs/ from a built Windows tree: the
 # install screen, a message box, the string prompt (English and German) and
-# the progress window mid-copy, each shown by the test host ui_host.
+# the progress window mid-copy and a user dialog, each shown by the test host ui_host.
 #
 #   scripts/installer-screenshots.sh [build/win32]
 set -eu
@@ -36,5 +36,6 @@ shot installer-message-box trim --language "$languages" --english box --set 1 --
     --message "The file C:\\Pellam\\bin\\pellam.exe is in use. Close the program that uses it and choose Retry."
 shot installer-prompt trim --language "$languages" --english prompt 1 "C:\\Pellam"
 shot installer-progress trim --language "$languages" --english progress 200 120
+shot installer-user-dialog trim --language "$languages" --english userdialog
 shot installer-prompt-german trim --language "$languages" prompt 1 "C:\\Pellam"
 echo "installer-screenshots: docs/installer-*.png"

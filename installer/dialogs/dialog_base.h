@@ -37,6 +37,8 @@ public:
     // Creates the template as a modeless dialog; answers whether it exists.
     bool createModeless(const char* templateName, HWND owner = nullptr,
                         TemplateSource source = TemplateSource::Language);
+    // Whether the last runModal or createModeless opened a window at all.
+    bool opened() const { return created_; }
     // Destroys a modeless dialog's window (nothing when there is none).
     void destroyWindow();
 

@@ -206,3 +206,37 @@ TEST(ProgressWindow, TheGaugeCountsAgainstTheTotal) {
 
 }  // namespace
 }  // namespace pellam::test
+
+namespace pellam::test {
+namespace {
+
+HWND UserDialogControl(HWND dialog, int index) { return GetDlgItem(dialog, 1000 + index); }
+
+TEST(UserDialog, EditsAndSelectionsAreWrittenBackToTheirVariables) {
+    UiHost host(English({"userdialog"}));
+    HWND dialog = host.dialog("Pellam options");
+    ASSERT_NE(dialog, nullptr) << host.output();
+    EXPECT_EQ(WindowText(UserDialogControl(dialog, 0)), "Install Pellam into:");
+    EXPECT_EQ(WindowText(UserDialogControl(dialog, 1)), "C:\\Pellam");
+    EXPECT_EQ(WindowText(UserDialogControl(dialog, 6)), "&Back to Pellam");
+    EXPECT_TRUE(GetWindowLongA(UserDialogControl(dialog, 4), GWL_STYLE) & ES_READONLY);
+    SetWindowTextA(UserDialogControl(dialog, 1), "D:\\Tools\\Pellam");
+    SendMessageA(UserDialogControl(dialog, 3), CB_SETCURSEL, 2, 0);
+    PostMessageA(UserDialogControl(dialog, 5), BM_CLICK, 0, 0);
+    EXPECT_EQ(host.value("progdir"), "D:\\Tools\\Pellam");
+    EXPECT_EQ(host.value("setup"), "2");
+    EXPECT_EQ(host.value("result"), "1") << "the button's value";
+}
+
+TEST(UserDialog, AMissingVariableFailsWithTheDialogsName) {
+    UiHost host(English({"userdialog", "missing"}));
+    HWND box = host.dialog("Error");
+    ASSERT_NE(box, nullptr) << host.output();
+    EXPECT_EQ(ControlText(box, 102), "Error evaluting user dialog Options");
+    PressButton(box, 103);
+    EXPECT_EQ(host.value("result"), "failed");
+    EXPECT_EQ(host.value("progdir"), "C:\\Pellam") << "nothing written back";
+}
+
+}  // namespace
+}  // namespace pellam::test

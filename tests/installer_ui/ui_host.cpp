@@ -10,6 +10,7 @@
 //   ui_host [--language DIR] prompt TYPE INITIAL [--space UNITS] [--create]
 //   ui_host [--language DIR] note FIRST SECOND
 //   ui_host [--language DIR] progress TOTAL DONE
+//   ui_host [--language DIR] userdialog [missing]
 //   ui_host [--language DIR] screen [--mode N --size W H] [--corners TL TR BL BR]
 //           [--title TEXT X Y WIDTH HEIGHT]
 
@@ -32,6 +33,8 @@
 #include "scriptdialogs/progress_window.h"
 #include "scriptdialogs/string_prompt.h"
 #include "screen/install_screen.h"
+#include "scriptdialogs/user_dialog.h"
+#include "installer/variables/script_variables.h"
 
 using namespace pellam::installer;
 
@@ -106,6 +109,59 @@ public:
     }
 };
 
+// Reports through the installer's error box, as the installation does.
+class BoxExpressionHost : public ExpressionHost {
+public:
+    const char* sourceDirectory() override { return "A:"; }
+    void reportError(const char* message) override { ShowErrorBox(nullptr, "%s", message); }
+};
+
+UserDialogControl UserControl(std::int32_t type, int x, int y, int width, int height, const char* variable,
+                              const char* text = "", const char* extra = "", std::int32_t value = 0) {
+    UserDialogControl c;
+    c.x = x;
+    c.y = y;
+    c.width = width;
+    c.height = height;
+    c.controlType = type;
+    c.controlVariable = variable;
+    c.controlText = text;
+    c.controlExtra = extra;
+    c.controlValueA = value;
+    return c;
+}
+
+int RunUserDialogCommand(const DialogContext& context, bool missingVariable) {
+    ProductVariables variables;
+    std::strcpy(variables.findStringVariable("progdir"), "C:\\Pellam");
+    std::strcpy(variables.findStringVariable("group"), "Pellam");
+    BoxExpressionHost host;
+    ExpressionServices services(variables, host);
+    UserDialog dialog;
+    dialog.dialogName = "Options";
+    dialog.dialogTitle = "${group} options";
+    dialog.dialogWidth = 240;
+    dialog.dialogHeight = 150;
+    const char* setup = missingVariable ? "noSuchNumber" : ProductVariables::IntName(0);
+    dialog.controls = {
+        UserControl(kControlLabel, 8, 8, 224, 10, "Install ${group} into:"),
+        UserControl(kControlEdit, 8, 20, 224, 13, "progdir"),
+        UserControl(kControlLabel, 8, 40, 224, 10, "Setup type:"),
+        UserControl(kControlComboBox, 8, 52, 120, 14, setup, "", "Typical\nCompact\nMinimal"),
+        UserControl(kControlTextView, 8, 72, 224, 44, "", "The typical setup installs the IDE, its help and the examples.", "", 1),
+        UserControl(kControlButton, 100, 128, 64, 14, "", "&Install", "", 1),
+        UserControl(kControlCaptionButton, 170, 128, 64, 14, "&Back to ${group}", "", "", 2),
+    };
+    UserDialogList dialogs;
+    dialogs.dialogs.push_back(dialog);
+    std::int32_t result = -99;
+    const bool ran = RunUserDialog(context, dialogs, "options", services, &result);
+    PrintText("progdir", variables.findStringVariable("progdir"));
+    std::printf("setup=%d\n", missingVariable ? -1 : *variables.findIntVariable(setup));
+    PrintText("result", ran ? std::to_string(result) : "failed");
+    return 0;
+}
+
 int RunScreen(int argc, char** argv, int first) {
     InstallScreen description;
     for (int i = first; i < argc; ++i) {
@@ -164,6 +220,7 @@ int RunScriptDialog(const std::string& command, int argc, char** argv, int first
     context.setupIcon = LoadIconA(nullptr, IDI_APPLICATION);
     auto argument = [&](int i) { return std::string(first + i < argc ? argv[first + i] : ""); };
     if (command == "screen") return RunScreen(argc, argv, first);
+    if (command == "userdialog") return RunUserDialogCommand(context, argument(0) == "missing");
     if (command == "ask") {
         const YesNoAnswer answer =
             AskYesNo(context, argument(0), MessageBox::kQuestion, [&] { return AskAbortInstallation(context); });
