@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,70 +74,126 @@ GroupItemBlock SampleItem() {
     return item;
 }
 
+// A record body as the format lays it out, built field by field without the
+// log's own encoder: 4-byte little-endian integers, strings with a one-byte
+// length (every text here is shorter than 255), raw bytes as they are.
+class Body {
+public:
+    Body& int32(std::int32_t value) {
+        auto u = static_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<std::uint8_t>(u >> shift));
+        return *this;
+    }
+    Body& text(const std::string& value) {
+        EXPECT_LT(value.size(), 255u);
+        bytes_.push_back(static_cast<std::uint8_t>(value.size()));
+        bytes_.insert(bytes_.end(), value.begin(), value.end());
+        return *this;
+    }
+    Body& path(const std::string& value) { return text(value); }
+    // A registry key: the subkey path, then the root.
+    Body& key(const std::string& subkey, std::int32_t root) { return path(subkey).int32(root); }
+    Body& raw(std::initializer_list<std::uint8_t> data) {
+        bytes_.insert(bytes_.end(), data.begin(), data.end());
+        return *this;
+    }
+    // A NUL-terminated text padded with NULs to its field's size.
+    Body& padded(const std::string& value, std::size_t size) {
+        EXPECT_LT(value.size(), size);
+        bytes_.insert(bytes_.end(), value.begin(), value.end());
+        bytes_.insert(bytes_.end(), size - value.size(), 0);
+        return *this;
+    }
+    // The 1112-byte item block of SampleItem(), by the block's offsets.
+    Body& sampleItemBlock() {
+        int32(10).int32(-20).int32(0x0641).int32(2).int32(1);  // x, y, hot key, icon index, minimized
+        padded("Pellam", 60);
+        padded("C:\\Pellam\\bin\\pellam.exe -open", 512);
+        padded("C:\\Pellam\\bin\\pellam.ico", 260);
+        return padded("C:\\Pellam", 260);
+    }
+    operator std::vector<std::uint8_t>() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
 struct KindCase {
     OpLogKind kind;
     std::function<bool(OpLogWriter&)> write;
     std::string described;
+    std::vector<std::uint8_t> body;  // the bytes after the envelope
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << OpLogKindName(static_cast<std::int32_t>(c.kind)); }
+
+// Every kind once, in the order of the writer's operations. Every field of a
+// case holds a value unlike its neighbours', so that two fields read or
+// written in each other's place show.
 std::vector<KindCase> EveryKind() {
     static const std::uint8_t data[] = {1, 2, 3, 0xFF};
     return {
         {OpLogKind::DirCreated, [](OpLogWriter& w) { return w.logDirCreated("C:\\Pellam"); },
-         R"(DirCreated path="C:\\Pellam")"},
+         R"(DirCreated path="C:\\Pellam")", Body().path("C:\\Pellam")},
         {OpLogKind::DirRemoved, [](OpLogWriter& w) { return w.logDirRemoved("C:\\Old"); },
-         R"(DirRemoved path="C:\\Old")"},
+         R"(DirRemoved path="C:\\Old")", Body().path("C:\\Old")},
         {OpLogKind::FileDeleted, [](OpLogWriter& w) { return w.logFileDeleted("C:\\a.txt"); },
-         R"(FileDeleted path="C:\\a.txt")"},
-        {OpLogKind::FileMoved, [](OpLogWriter& w) { return w.logFileMoved("C:\\a", "C:\\b"); },
-         R"(FileMoved from="C:\\a" to="C:\\b")"},
+         R"(FileDeleted path="C:\\a.txt")", Body().path("C:\\a.txt")},
+        {OpLogKind::FileMoved, [](OpLogWriter& w) { return w.logFileMoved("C:\\a", "C:\\bb"); },
+         R"(FileMoved from="C:\\a" to="C:\\bb")", Body().path("C:\\a").path("C:\\bb")},
         {OpLogKind::FileCreated, [](OpLogWriter& w) { return w.logFileCreated("C:\\new.dll"); },
-         R"(FileCreated path="C:\\new.dll")"},
+         R"(FileCreated path="C:\\new.dll")", Body().path("C:\\new.dll")},
         {OpLogKind::FileSizeSaved, [](OpLogWriter& w) { return w.logFileSizeSaved("C:\\log.txt", 4096); },
-         R"(FileSizeSaved path="C:\\log.txt" size=4096)"},
+         R"(FileSizeSaved path="C:\\log.txt" size=4096)", Body().path("C:\\log.txt").int32(4096)},
         {OpLogKind::AttributesChanged, [](OpLogWriter& w) { return w.logAttributesChanged("C:\\r.txt", 1, 32); },
-         R"(AttributesChanged path="C:\\r.txt" old=1 new=32)"},
+         R"(AttributesChanged path="C:\\r.txt" old=1 new=32)", Body().path("C:\\r.txt").int32(1).int32(32)},
         {OpLogKind::IniSectionAdded, [](OpLogWriter& w) { return w.logIniSectionAdded("C:\\w.ini", "Pellam"); },
-         R"(IniSectionAdded file="C:\\w.ini" section="Pellam")"},
+         R"(IniSectionAdded file="C:\\w.ini" section="Pellam")", Body().path("C:\\w.ini").text("Pellam")},
         {OpLogKind::IniSectionDeleted, [](OpLogWriter& w) { return w.logIniSectionDeleted("C:\\w.ini", "Old"); },
-         R"(IniSectionDeleted file="C:\\w.ini" section="Old")"},
+         R"(IniSectionDeleted file="C:\\w.ini" section="Old")", Body().path("C:\\w.ini").text("Old")},
         {OpLogKind::IniEntryInserted,
          [](OpLogWriter& w) { return w.logIniEntryInserted("C:\\s.ini", "386Enh", "device", 2); },
-         R"(IniEntryInserted file="C:\\s.ini" section="386Enh" key="device" index=2)"},
+         R"(IniEntryInserted file="C:\\s.ini" section="386Enh" key="device" index=2)",
+         Body().path("C:\\s.ini").text("386Enh").text("device").int32(2)},
         {OpLogKind::IniEntryDeleted,
          [](OpLogWriter& w) { return w.logIniEntryDeleted("C:\\s.ini", "386Enh", "device", "vpd.386", 1); },
-         R"(IniEntryDeleted file="C:\\s.ini" section="386Enh" key="device" old="vpd.386" index=1)"},
+         R"(IniEntryDeleted file="C:\\s.ini" section="386Enh" key="device" old="vpd.386" index=1)",
+         Body().path("C:\\s.ini").text("386Enh").text("device").text("vpd.386").int32(1)},
         {OpLogKind::IniEntryChanged,
-         [](OpLogWriter& w) { return w.logIniEntryChanged("C:\\w.ini", "Intl", "sLanguage", "deu", 0); },
-         R"(IniEntryChanged file="C:\\w.ini" section="Intl" key="sLanguage" old="deu" index=0)"},
+         [](OpLogWriter& w) { return w.logIniEntryChanged("C:\\w.ini", "Intl", "sLanguage", "deu", 3); },
+         R"(IniEntryChanged file="C:\\w.ini" section="Intl" key="sLanguage" old="deu" index=3)",
+         Body().path("C:\\w.ini").text("Intl").text("sLanguage").text("deu").int32(3)},
         {OpLogKind::GroupCreated, [](OpLogWriter& w) { return w.logGroupCreated("Pellam"); },
-         R"(GroupCreated group="Pellam")"},
+         R"(GroupCreated group="Pellam")", Body().text("Pellam")},
         {OpLogKind::GroupDeleted, [](OpLogWriter& w) { return w.logGroupDeleted("Old group"); },
-         R"(GroupDeleted group="Old group")"},
+         R"(GroupDeleted group="Old group")", Body().text("Old group")},
         {OpLogKind::GroupItemCreated, [](OpLogWriter& w) { return w.logGroupItemCreated("Pellam", "Readme"); },
-         R"(GroupItemCreated group="Pellam" item="Readme")"},
-        {OpLogKind::GroupItemDeleted, [](OpLogWriter& w) { return w.logGroupItemDeleted("Pellam", SampleItem()); },
-         R"(GroupItemDeleted group="Pellam" name="Pellam" command="C:\\Pellam\\bin\\pellam.exe -open" )"
-         R"(icon="C:\\Pellam\\bin\\pellam.ico" iconIndex=2 directory="C:\\Pellam" x=10 y=-20 hotKey=1601 minimized=1)"},
+         R"(GroupItemCreated group="Pellam" item="Readme")", Body().text("Pellam").text("Readme")},
+        {OpLogKind::GroupItemDeleted, [](OpLogWriter& w) { return w.logGroupItemDeleted("Tools", SampleItem()); },
+         R"(GroupItemDeleted group="Tools" name="Pellam" command="C:\\Pellam\\bin\\pellam.exe -open" )"
+         R"(icon="C:\\Pellam\\bin\\pellam.ico" iconIndex=2 directory="C:\\Pellam" x=10 y=-20 hotKey=1601 minimized=1)",
+         Body().text("Tools").sampleItemBlock()},
         {OpLogKind::RegKeyCreated, [](OpLogWriter& w) { return w.logRegKeyCreated(0, "Software\\VANTOR\\PELLAM"); },
-         R"(RegKeyCreated key="HKLM\\Software\\VANTOR\\PELLAM")"},
+         R"(RegKeyCreated key="HKLM\\Software\\VANTOR\\PELLAM")", Body().key("Software\\VANTOR\\PELLAM", 0)},
         {OpLogKind::RegKeyDeleted, [](OpLogWriter& w) { return w.logRegKeyDeleted(2, "Software\\Old"); },
-         R"(RegKeyDeleted key="HKCU\\Software\\Old")"},
+         R"(RegKeyDeleted key="HKCU\\Software\\Old")", Body().key("Software\\Old", 2)},
         {OpLogKind::RegValueCreated,
          [](OpLogWriter& w) { return w.logRegValueCreated(1, ".pel", "Content Type"); },
-         R"(RegValueCreated key="HKCR\\.pel" value="Content Type")"},
+         R"(RegValueCreated key="HKCR\\.pel" value="Content Type")", Body().key(".pel", 1).text("Content Type")},
         {OpLogKind::RegValueChanged,
-         [](OpLogWriter& w) { return w.logRegValueChanged(3, ".DEFAULT\\X", "Path", 1, 4, data); },
-         R"(RegValueChanged key="HKUS\\.DEFAULT\\X" value="Path" type=1 size=4 data=010203FF)"},
+         [](OpLogWriter& w) { return w.logRegValueChanged(3, ".DEFAULT\\X", "Path", 2, 4, data); },
+         R"(RegValueChanged key="HKUS\\.DEFAULT\\X" value="Path" type=2 size=4 data=010203FF)",
+         Body().key(".DEFAULT\\X", 3).text("Path").int32(2).int32(4).raw({1, 2, 3, 0xFF})},
         {OpLogKind::RegValueDeleted,
-         [](OpLogWriter& w) { return w.logRegValueDeleted(4, "System\\Y", "", 3, 0, nullptr); },
-         R"(RegValueDeleted key="HKCF\\System\\Y" value="" type=3 size=0 data=)"},
+         [](OpLogWriter& w) { return w.logRegValueDeleted(4, "System\\Y", "Z", 3, 2, data); },
+         R"(RegValueDeleted key="HKCF\\System\\Y" value="Z" type=3 size=2 data=0102)",
+         Body().key("System\\Y", 4).text("Z").int32(3).int32(2).raw({1, 2})},
         {OpLogKind::FontAdded, [](OpLogWriter& w) { return w.logFontAdded("C:\\WINDOWS\\FONTS\\trv10.ttf"); },
-         R"(FontAdded path="C:\\WINDOWS\\FONTS\\trv10.ttf")"},
+         R"(FontAdded path="C:\\WINDOWS\\FONTS\\trv10.ttf")", Body().path("C:\\WINDOWS\\FONTS\\trv10.ttf")},
         {OpLogKind::OleServerRegistered, [](OpLogWriter& w) { return w.logOleServerRegistered("C:\\p\\ole.dll"); },
-         R"(OleServerRegistered path="C:\\p\\ole.dll")"},
+         R"(OleServerRegistered path="C:\\p\\ole.dll")", Body().path("C:\\p\\ole.dll")},
         {OpLogKind::OpaqueData, [](OpLogWriter& w) { return w.logOpaqueData(42, 3, data); },
-         R"(OpaqueData id=42 size=3 data=010203)"},
+         R"(OpaqueData id=42 size=3 data=010203)", Body().int32(42).int32(3).raw({1, 2, 3})},
     };
 }
 
@@ -182,6 +240,43 @@ TEST(OpLog, EveryKindRoundTripsThroughWriterAndReader) {
     item->item.encode(actual);
     EXPECT_EQ(std::memcmp(expected, actual, sizeof expected), 0);
 }
+
+// Each kind's bytes against the format's field list: what the writer puts on
+// file, and what the reader takes from those bytes.
+class OpLogKindBytes : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(OpLogKindBytes, WriterPutsTheFieldsOfTheFormatInItsOrder) {
+    const KindCase& c = GetParam();
+    MemoryOutputStream out;
+    StreamOpLogWriter writer(out);
+    writer.setPhase(KeepByDefault);
+    ASSERT_TRUE(c.write(writer));
+    std::vector<std::uint8_t> expected = Body().int32(static_cast<std::int32_t>(c.kind)).int32(KeepByDefault);
+    expected.insert(expected.end(), c.body.begin(), c.body.end());
+    EXPECT_EQ(out.bytes(), expected);
+}
+
+TEST_P(OpLogKindBytes, ReaderTakesTheFieldsOfTheFormatInItsOrder) {
+    const KindCase& c = GetParam();
+    std::vector<std::uint8_t> bytes = HeaderBytes();
+    std::vector<std::uint8_t> envelope = Body().int32(static_cast<std::int32_t>(c.kind)).int32(KeepByDefault);
+    bytes.insert(bytes.end(), envelope.begin(), envelope.end());
+    bytes.insert(bytes.end(), c.body.begin(), c.body.end());
+    OpLogHeader header;
+    OpLogRecordList records;
+    OpLogReadResult result = Read(bytes, header, records);
+    ASSERT_TRUE(result.ok()) << result.describe();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->kind(), c.kind);
+    EXPECT_EQ(records[0]->phase, KeepByDefault);
+    EXPECT_EQ(Describe(*records[0]), c.described);
+    EXPECT_EQ(result.completeEnd, bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, OpLogKindBytes, ::testing::ValuesIn(EveryKind()),
+                         [](const ::testing::TestParamInfo<KindCase>& info) {
+                             return std::string(OpLogKindName(static_cast<std::int32_t>(info.param.kind)));
+                         });
 
 TEST(OpLog, EnvelopeAndBodyBytesAreLittleEndianFourByteIntegers) {
     MemoryOutputStream out;
