@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -635,7 +640,9 @@ TEST(OpLogFiles, ExtendingAppendsOnlyTheRecordsAndKeepsTheFirstHeader) {
     // Enough records for several 1024-byte blocks.
     WriteLog(dir.file("cvlog3.nnn"), second, 200, "C:\\Pellam\\extension\\file");
     ASSERT_TRUE(OpLogHasRecords(dir.file("cvlog3.nnn")));
-    ASSERT_TRUE(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000")));
+    OpLogAppendResult appended = AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000"));
+    ASSERT_TRUE(appended.ok()) << appended.describe();
+    EXPECT_EQ(appended.recordsAppended, 200u);
 
     OpLogHeader header;
     OpLogRecordList records;
@@ -648,20 +655,80 @@ TEST(OpLogFiles, ExtendingAppendsOnlyTheRecordsAndKeepsTheFirstHeader) {
     EXPECT_EQ(Describe(*records[201]), "FileCreated path=\"C:\\\\Pellam\\\\extension\\\\file199\"");
 }
 
-TEST(OpLogFiles, AppendingACutWorkingLogKeepsTheEarlierLogReadable) {
+TEST(OpLogFiles, AppendingADamagedWorkingLogAppendsWhatReadsAndReportsTheRest) {
     ScratchDirectory dir;
     WriteLog(dir.file("cvlog3.000"), SampleHeader(), 1, "first");
     WriteLog(dir.file("cvlog3.nnn"), SampleHeader(), 3, "w");
     std::string working = ReadWholeFile(dir.file("cvlog3.nnn"));
     ASSERT_TRUE(WriteWholeFile(dir.file("cvlog3.nnn"), working.substr(0, working.size() - 2)));
-    ASSERT_TRUE(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000")));
+    OpLogAppendResult appended = AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000"));
+    EXPECT_FALSE(appended.ok());
+    EXPECT_EQ(appended.status, OpLogAppendResult::AppendedReadable);
+    EXPECT_EQ(appended.recordsAppended, 2u);
+    EXPECT_EQ(appended.working.error, OpLogError::BadRecord);
+    EXPECT_THAT(appended.describe(), HasSubstr("record 3 at offset"));
     OpLogHeader header;
     OpLogRecordList records;
     ASSERT_TRUE(ReadOpLogFile(dir.file("cvlog3.000"), header, records).ok());
     EXPECT_EQ(records.size(), 3u);  // the first log's one and the two complete ones
 
-    EXPECT_FALSE(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.005")));  // no such log
+    const std::string before = ReadWholeFile(dir.file("cvlog3.000"));
+    EXPECT_EQ(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.005")).status,  // no such log
+              OpLogAppendResult::NotAppended);
+    ASSERT_TRUE(WriteWholeFile(dir.file("cvlog3.nnn"), working.substr(0, 10)));  // inside the header
+    OpLogAppendResult headerless = AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000"));
+    EXPECT_EQ(headerless.status, OpLogAppendResult::NotAppended);
+    EXPECT_THAT(headerless.describe(), HasSubstr("header"));
+    EXPECT_EQ(ReadWholeFile(dir.file("cvlog3.000")), before);
 }
+
+#ifndef _WIN32
+// A file size limit stands for a full disk: writes past it fail part-way
+// (EFBIG instead of ENOSPC), with no file system to fill.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+    bool set_ = false;
+};
+
+TEST(OpLogFiles, AppendThatFailsPartWayLeavesTheEarlierLogAsItWas) {
+    ScratchDirectory dir;
+    WriteLog(dir.file("cvlog3.000"), SampleHeader(), 2, "first");
+    WriteLog(dir.file("cvlog3.nnn"), SampleHeader(), 200, "C:\\Pellam\\extension\\file");
+    const std::string before = ReadWholeFile(dir.file("cvlog3.000"));
+    OpLogAppendResult appended;
+    {
+        // Room for a little more than one block: the append stops inside a record.
+        FileSizeLimit full(before.size() + 1500);
+        ASSERT_TRUE(full.set());
+        appended = AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000"));
+    }
+    EXPECT_EQ(appended.status, OpLogAppendResult::NotAppended);
+    EXPECT_TRUE(appended.targetRestored);
+    EXPECT_EQ(appended.recordsAppended, 0u);
+    EXPECT_THAT(appended.describe(), HasSubstr("keeps its earlier " + std::to_string(before.size()) + " bytes"));
+    EXPECT_EQ(ReadWholeFile(dir.file("cvlog3.000")), before);
+    OpLogHeader header;
+    OpLogRecordList records;
+    EXPECT_TRUE(ReadOpLogFile(dir.file("cvlog3.000"), header, records).ok());
+    EXPECT_EQ(records.size(), 2u);
+}
+#endif
 
 TEST(OpLogFiles, WorkingLogWithoutRecordsGetsNoNumber) {
     ScratchDirectory dir;

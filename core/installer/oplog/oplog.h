@@ -397,11 +397,30 @@ int LastExistingOpLogNumber(const std::string& directory);
 // True when the working log's header reads and at least one byte follows it.
 bool OpLogHasRecords(const std::string& path);
 
+// What appending a working log to an earlier log came to.
+struct OpLogAppendResult {
+    enum Status {
+        Appended,          // every record of the working log is now in the target
+        AppendedReadable,  // the records before the working log's damage are in the target; the rest are not
+        NotAppended,       // the target is as it was (unless `targetRestored` says otherwise)
+    } status = NotAppended;
+    OpLogReadResult working;       // the working log as it read; where its damage lies
+    std::size_t recordsAppended = 0;
+    std::size_t targetSize = 0;    // the target's size before the append
+    bool targetRestored = true;    // false: a failed append could not be cut back
+    bool ok() const { return status == Appended; }
+    // What went wrong, in words, for the installer's report and for tools.
+    std::string describe() const;
+};
+
 // Appends the records of `workingPath` (every byte after its header) to the
 // log `targetPath`, in blocks of 1024 bytes; the target's header stays. Only
 // complete records are appended, so a working log cut short cannot damage
-// the earlier log.
-bool AppendOpLogRecords(const std::string& workingPath, const std::string& targetPath);
+// the earlier log; those it holds after the damage are reported, not
+// passed over. If writing fails part-way (a full disk), the target is cut
+// back to its earlier size: a partial record would make the uninstaller
+// refuse the whole log, the earlier installation's records included.
+OpLogAppendResult AppendOpLogRecords(const std::string& workingPath, const std::string& targetPath);
 
 // Where a finished installation's log goes in `uninstallDirectory`.
 struct OpLogPlacement {
