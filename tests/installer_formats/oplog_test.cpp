@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
@@ -302,6 +303,62 @@ TEST(OpLog, EnvelopeAndBodyBytesAreLittleEndianFourByteIntegers) {
     EXPECT_STREQ(reinterpret_cast<const char*>(block + 852), "C:\\Pellam");
 }
 
+// Notes the class through which each record reached it.
+class ClassRecorder : public OpLogRecordVisitor {
+public:
+    bool visit(const DirCreatedRecord& r) override { return note(r); }
+    bool visit(const DirRemovedRecord& r) override { return note(r); }
+    bool visit(const FileMovedRecord& r) override { return note(r); }
+    bool visit(const FileDeletedRecord& r) override { return note(r); }
+    bool visit(const FileCreatedRecord& r) override { return note(r); }
+    bool visit(const FileSizeSavedRecord& r) override { return note(r); }
+    bool visit(const AttributesChangedRecord& r) override { return note(r); }
+    bool visit(const IniEntryInsertedRecord& r) override { return note(r); }
+    bool visit(const IniEntryDeletedRecord& r) override { return note(r); }
+    bool visit(const IniEntryChangedRecord& r) override { return note(r); }
+    bool visit(const IniSectionAddedRecord& r) override { return note(r); }
+    bool visit(const IniSectionDeletedRecord& r) override { return note(r); }
+    bool visit(const GroupCreatedRecord& r) override { return note(r); }
+    bool visit(const GroupItemCreatedRecord& r) override { return note(r); }
+    bool visit(const GroupDeletedRecord& r) override { return note(r); }
+    bool visit(const GroupItemDeletedRecord& r) override { return note(r); }
+    bool visit(const RegKeyCreatedRecord& r) override { return note(r); }
+    bool visit(const RegKeyDeletedRecord& r) override { return note(r); }
+    bool visit(const RegValueCreatedRecord& r) override { return note(r); }
+    bool visit(const RegValueChangedRecord& r) override { return note(r); }
+    bool visit(const RegValueDeletedRecord& r) override { return note(r); }
+    bool visit(const FontAddedRecord& r) override { return note(r); }
+    bool visit(const OpaqueDataRecord& r) override { return note(r); }
+    bool visit(const OleServerRegisteredRecord& r) override { return note(r); }
+
+    std::vector<std::string> classes;
+
+private:
+    template <class R>
+    bool note(const R& record) {
+        classes.push_back(OpLogKindName(static_cast<std::int32_t>(R::kKind)));
+        return record.kind() == R::kKind;
+    }
+};
+
+TEST(OpLog, EveryRecordReachesTheVisitorAsTheClassOfItsKind) {
+    MemoryOutputStream out;
+    ASSERT_TRUE(SampleHeader().writeRecord(out));
+    StreamOpLogWriter writer(out);
+    for (const KindCase& c : EveryKind()) ASSERT_TRUE(c.write(writer));
+    OpLogHeader header;
+    OpLogRecordList records;
+    ASSERT_TRUE(Read(out.bytes(), header, records).ok());
+    ClassRecorder recorder;
+    std::vector<std::string> kinds;
+    for (const auto& record : records) {
+        EXPECT_TRUE(record->accept(recorder));
+        kinds.push_back(OpLogKindName(static_cast<std::int32_t>(record->kind())));
+    }
+    EXPECT_EQ(recorder.classes, kinds);
+    EXPECT_EQ(recorder.classes.size(), static_cast<std::size_t>(kOpLogKindCount));
+}
+
 TEST(OpLog, HeaderOnlyLoadsAsAnEmptyList) {
     OpLogHeader header;
     OpLogRecordList records;
@@ -560,6 +617,66 @@ TEST(OpLogTexts, ShortAndDetailTextsByNumberWithTheirArguments) {
     EXPECT_EQ(OpLogStateText(texts, OpLogState::Pending), "Pending");
     EXPECT_EQ(OpLogStateText(texts, OpLogState::UndoFailed), "Failed");
     EXPECT_EQ(OpLogStateText(texts, OpLogState::Kept), "NO SUCH STRING!!!");
+}
+
+// Every kind's text numbers and arguments, from the table of texts: each
+// text shows as "number(argument|argument...)".
+TEST(OpLogTexts, EveryKindFillsItsTextsWithItsArgumentsInOrder) {
+    struct Texts {
+        OpLogKind kind;
+        std::string shortText;
+        std::string detailText;
+    };
+    const Texts table[] = {
+        {OpLogKind::DirCreated, R"(161(C:\Pellam))", R"(162(C:\Pellam))"},
+        {OpLogKind::DirRemoved, R"(163(C:\Old))", R"(162(C:\Old))"},
+        {OpLogKind::FileDeleted, R"(166(C:\a.txt))", R"(167(C:\a.txt))"},
+        {OpLogKind::FileMoved, R"(164(C:\a))", R"(165(C:\a|C:\bb))"},
+        {OpLogKind::FileCreated, R"(168(C:\new.dll))", R"(167(C:\new.dll))"},
+        {OpLogKind::FileSizeSaved, R"(169(C:\log.txt))", R"(170(C:\log.txt|4096))"},
+        {OpLogKind::AttributesChanged, R"(171(C:\r.txt))", R"(167(C:\r.txt))"},
+        {OpLogKind::IniSectionAdded, "177(Pellam)", R"(179(C:\w.ini|Pellam))"},
+        {OpLogKind::IniSectionDeleted, "178(Old)", R"(179(C:\w.ini|Old))"},
+        {OpLogKind::IniEntryInserted, "172(device)", R"(173(C:\s.ini|386Enh|device|2))"},
+        {OpLogKind::IniEntryDeleted, "174(device)", R"(176(C:\s.ini|386Enh|device|1|vpd.386))"},
+        {OpLogKind::IniEntryChanged, "175(sLanguage)", R"(176(C:\w.ini|Intl|sLanguage|3|deu))"},
+        {OpLogKind::GroupCreated, "182(Pellam)", "180(Pellam)"},
+        {OpLogKind::GroupDeleted, "183(Old group)", "180(Old group)"},
+        {OpLogKind::GroupItemCreated, "184(Readme)", "185(Pellam|Readme)"},
+        {OpLogKind::GroupItemDeleted, "186(Pellam)",
+         R"(187(Tools|Pellam|C:\Pellam\bin\pellam.exe -open|C:\Pellam\bin\pellam.ico|2|C:\Pellam))"},
+        {OpLogKind::RegKeyCreated, R"(188(HKLM\Software\VANTOR\PELLAM))",
+         R"(189(HKEY_LOCAL_MACHINE\Software\VANTOR\PELLAM))"},
+        {OpLogKind::RegKeyDeleted, R"(191(HKCU\Software\Old))", R"(189(HKEY_CURRENT_USER\Software\Old))"},
+        {OpLogKind::RegValueCreated, R"(193(HKCR\.pel|Content Type))", R"(194(HKEY_CLASSES_ROOT\.pel|Content Type))"},
+        {OpLogKind::RegValueChanged, R"(196(HKUS\.DEFAULT\X|Path))", R"(194(HKEY_USERS\.DEFAULT\X|Path))"},
+        {OpLogKind::RegValueDeleted, R"(195(HKCF\System\Y|Z))", R"(194(HKEY_CURRENT_CONFIG\System\Y|Z))"},
+        {OpLogKind::FontAdded, R"(197(C:\WINDOWS\FONTS\trv10.ttf))", R"(167(C:\WINDOWS\FONTS\trv10.ttf))"},
+        {OpLogKind::OleServerRegistered, R"(5(C:\p\ole.dll))", R"(6(C:\p\ole.dll))"},
+        {OpLogKind::OpaqueData, "198(42)", "199(42)"},
+    };
+    // More conversions than any text has arguments; those left over print nothing.
+    OpLogTextLookup texts = [](int number) { return std::to_string(number) + "(%s|%s|%s|%s|%s|%s|%s)"; };
+    auto shown = [](std::string text) {
+        while (text.size() >= 2 && text[text.size() - 2] == '|') text.erase(text.size() - 2, 1);
+        return text;
+    };
+    std::vector<KindCase> cases = EveryKind();
+    ASSERT_EQ(cases.size(), std::size(table));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(OpLogKindName(static_cast<std::int32_t>(cases[i].kind)));
+        ASSERT_EQ(cases[i].kind, table[i].kind);
+        MemoryOutputStream out;
+        ASSERT_TRUE(SampleHeader().writeRecord(out));
+        StreamOpLogWriter writer(out);
+        ASSERT_TRUE(cases[i].write(writer));
+        OpLogHeader header;
+        OpLogRecordList records;
+        ASSERT_TRUE(Read(out.bytes(), header, records).ok());
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(shown(records[0]->shortText(texts)), table[i].shortText);
+        EXPECT_EQ(shown(records[0]->detailText(texts)), table[i].detailText);
+    }
 }
 
 TEST(OpLogTexts, ItemBlockWithoutNulsShowsOnlyItsOwnBytes) {
