@@ -839,12 +839,16 @@ TEST(OpLogFiles, AppendThatFailsPartWayLeavesTheEarlierLogAsItWas) {
     EXPECT_TRUE(appended.targetRestored);
     EXPECT_EQ(appended.recordsAppended, 0u);
     EXPECT_THAT(appended.describe(), HasSubstr("keeps its earlier " + std::to_string(before.size()) + " bytes"));
-    EXPECT_EQ(ReadWholeFile(dir.file("cvlog3.000")), before);
+    const std::string after = ReadWholeFile(dir.file("cvlog3.000"));
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after == before);
     OpLogHeader header;
     OpLogRecordList records;
     EXPECT_TRUE(ReadOpLogFile(dir.file("cvlog3.000"), header, records).ok());
     EXPECT_EQ(records.size(), 2u);
 }
+// Windows has no such limit, and Wine does not enforce locked ranges on
+// writes, so there is no full disk to provoke under Wine.
 #endif
 
 TEST(OpLogFiles, WorkingLogWithoutRecordsGetsNoNumber) {
