@@ -828,24 +828,28 @@ TEST(OpLogFiles, AppendThatFailsPartWayLeavesTheEarlierLogAsItWas) {
     WriteLog(dir.file("cvlog3.000"), SampleHeader(), 2, "first");
     WriteLog(dir.file("cvlog3.nnn"), SampleHeader(), 200, "C:\\Pellam\\extension\\file");
     const std::string before = ReadWholeFile(dir.file("cvlog3.000"));
-    OpLogAppendResult appended;
-    {
-        // Room for a little more than one block: the append stops inside a record.
-        FileSizeLimit full(before.size() + 1500);
-        ASSERT_TRUE(full.set());
-        appended = AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000"));
+    // Room for part of the records: the disk fills inside a record, in a
+    // write of the C library's buffer or in its last flush at the close.
+    for (std::size_t room : {1500u, 5000u}) {
+        SCOPED_TRACE(room);
+        OpLogAppendResult appended;
+        {
+            FileSizeLimit full(before.size() + room);
+            ASSERT_TRUE(full.set());
+            appended = AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000"));
+        }
+        EXPECT_EQ(appended.status, OpLogAppendResult::NotAppended);
+        EXPECT_TRUE(appended.targetRestored);
+        EXPECT_EQ(appended.recordsAppended, 0u);
+        EXPECT_THAT(appended.describe(), HasSubstr("keeps its earlier " + std::to_string(before.size()) + " bytes"));
+        const std::string after = ReadWholeFile(dir.file("cvlog3.000"));
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after == before);
+        OpLogHeader header;
+        OpLogRecordList records;
+        EXPECT_TRUE(ReadOpLogFile(dir.file("cvlog3.000"), header, records).ok());
+        EXPECT_EQ(records.size(), 2u);
     }
-    EXPECT_EQ(appended.status, OpLogAppendResult::NotAppended);
-    EXPECT_TRUE(appended.targetRestored);
-    EXPECT_EQ(appended.recordsAppended, 0u);
-    EXPECT_THAT(appended.describe(), HasSubstr("keeps its earlier " + std::to_string(before.size()) + " bytes"));
-    const std::string after = ReadWholeFile(dir.file("cvlog3.000"));
-    EXPECT_EQ(after.size(), before.size());
-    EXPECT_TRUE(after == before);
-    OpLogHeader header;
-    OpLogRecordList records;
-    EXPECT_TRUE(ReadOpLogFile(dir.file("cvlog3.000"), header, records).ok());
-    EXPECT_EQ(records.size(), 2u);
 }
 // Windows has no such limit, and Wine does not enforce locked ranges on
 // writes, so there is no full disk to provoke under Wine.
