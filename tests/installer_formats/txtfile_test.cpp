@@ -234,6 +234,7 @@ struct Faults {
     static inline const IniFileAccess* platform = nullptr;
     static inline bool failTemporaryOpen = false;
     static inline bool readOnlyTemporary = false;
+    static inline bool readOnlyNewFile = false;
     static inline bool failRemove = false;
     static inline bool failReplace = false;
     // What the INI file held when its copy was put in its place: a program
@@ -246,10 +247,10 @@ struct Faults {
         return p.compare(slash == std::string::npos ? 0 : slash + 1, 3, "ini") == 0;
     }
     static std::FILE* Open(const char* path, const char* mode) {
-        if (IsTemporary(path) && mode[0] == 'w') {
-            if (failTemporaryOpen) return nullptr;
+        if (mode[0] == 'w') {
+            if (IsTemporary(path) && failTemporaryOpen) return nullptr;
             // A stream that takes no writes stands for a full disk.
-            if (readOnlyTemporary) {
+            if (IsTemporary(path) ? readOnlyTemporary : readOnlyNewFile) {
                 std::FILE* f = platform->open(path, mode);
                 if (f) std::fclose(f);
                 return platform->open(path, "r");
@@ -263,7 +264,7 @@ struct Faults {
         return failReplace ? -1 : platform->replace(from, to);
     }
     static void Reset() {
-        failTemporaryOpen = readOnlyTemporary = failRemove = failReplace = false;
+        failTemporaryOpen = readOnlyTemporary = readOnlyNewFile = failRemove = failReplace = false;
         targetAtReplace.clear();
     }
 };
@@ -296,6 +297,14 @@ TEST_F(IniEngineFaults, TemporaryFileThatCannotBeCreatedOrWrittenLeavesTheFileUn
     EXPECT_FALSE(IniInsertEntry(ini_, "386Enh", "device", "x", 0));
     EXPECT_EQ(Read(), kDevices);
     EXPECT_EQ(OtherFiles(), 0);
+}
+
+TEST_F(IniEngineFaults, NewFileThatCannotBeWrittenWholeIsNotLeftBehind) {
+    Faults::readOnlyNewFile = true;
+    const std::string fresh = dir_.file("fresh.ini");
+    EXPECT_FALSE(IniSetEntry(fresh, "S", "k", "v", 0));
+    EXPECT_FALSE(IniAddSection(fresh, "S"));
+    EXPECT_FALSE(Exists(fresh));
 }
 
 TEST_F(IniEngineFaults, TheCopyReplacesTheFileInOneStepAndAFailedReplaceKeepsTheFile) {

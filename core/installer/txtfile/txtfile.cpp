@@ -448,7 +448,13 @@ bool EditIniFile(const std::string& path, const IniEditRequest& request) {
         FileLineSink sink(out.get());
         IniEdit::WriteNewFile(request, sink);
         bool closed = out.close();
-        return !sink.failed() && closed;
+        if (sink.failed() || !closed) {
+            // There was no file before: a half-written one would be left
+            // behind unlogged, so the uninstaller could never remove it.
+            g_access->remove(path.c_str());
+            return false;
+        }
+        return true;
     }
 
     File in(path, kReadWriteMode);

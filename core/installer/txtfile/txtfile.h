@@ -132,7 +132,8 @@ bool QueryIniFile(const std::string& path, const IniQueryRequest& request, IniQu
 // tests make the temporary file, its removal or the replace fail.
 struct IniFileAccess {
     std::FILE* (*open)(const char* path, const char* mode);
-    // Removes a temporary file (the engine never removes the INI file).
+    // Removes a temporary file, or a new INI file that could not be written
+    // whole (the engine never removes an INI file that was there before).
     int (*remove)(const char* path);
     // Puts the file `from` in the place of `to` in one step, replacing `to`
     // when it exists; 0 on success. A failure leaves `to` as it was.
