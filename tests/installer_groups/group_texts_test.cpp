@@ -135,6 +135,13 @@ TEST(GroupNames, SplitAndFindIgnoringCase) {
     EXPECT_TRUE(SplitGroupNames("").empty());
 }
 
+TEST(GroupNames, PlainFileNamesOnly) {
+    for (const char* name : {"Pellam 4", "Read me.txt", "a,b (c)"}) EXPECT_TRUE(IsPlainFileName(name)) << name;
+    for (const char* name : {"", ".", "..", "..\\Startup", "a/b", "C:x", "a*", "a?", "a\"b", "a<b", "a|b", "a\tb"}) {
+        EXPECT_FALSE(IsPlainFileName(name)) << name;
+    }
+}
+
 TEST(LinkCommand, TargetAndArguments) {
     const std::set<std::string> files = {"C:\\Program Files\\Pellam\\bin\\pellam.exe", "C:\\PELLAM\\P.EXE"};
     auto isFile = [&files](const std::string& path) { return files.count(path) != 0; };

@@ -16,4 +16,10 @@ bool GroupListContains(std::string_view list, std::string_view name);
 // Equality without regard to ASCII case, as the group names are compared.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
+// True when `name` can be one folder or file name below the Programs folder:
+// not empty, not "." or "..", and without path separators, drive colons,
+// wildcards or the other characters file names cannot hold. A group or item
+// name that is not would reach outside its folder ("..\\Startup").
+bool IsPlainFileName(std::string_view name);
+
 }  // namespace pellam::installer
