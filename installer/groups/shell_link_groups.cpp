@@ -240,7 +240,9 @@ bool ShellLinkGroups::readLink(const std::string& file, ItemRecord& record) cons
     if (FAILED(link->GetPath(target, kPathSize, nullptr, SLGP_SHORTPATH))) target[0] = '\0';
     char arguments[kArgumentsSize] = {};
     if (FAILED(link->GetArguments(arguments, kArgumentsSize))) arguments[0] = '\0';
-    SetItemText(item.commandLine, JoinLinkCommand(target, arguments));
+    // Not every link object gives the short form it is asked for (Wine's
+    // gives the long one).
+    SetItemText(item.commandLine, JoinLinkCommand(target[0] ? ShortFormOfPath(target) : std::string(), arguments));
     record = item;
     return true;
 }
