@@ -95,6 +95,20 @@ TEST_F(ProgmanGroupsTest, IconPathAndWorkingDirectoryGoInTheirShortForm) {
         << peer.journal();
 }
 
+TEST(ShortFormOfPath, ExistingLongComponentsOnly) {
+    ScratchDirectory scratch;
+    const std::string folder = scratch.file("Long Folder Name");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string shortFolder = ShortFormOfPath(folder);
+    EXPECT_NE(shortFolder, folder);
+    EXPECT_EQ(shortFolder.find("Long Folder Name"), std::string::npos);
+    EXPECT_TRUE(DirectoryExists(shortFolder));
+    // What does not exist stays as it is, below the part that does.
+    EXPECT_EQ(ShortFormOfPath(folder + "\\No Such Part\\x y.exe"), shortFolder + "\\No Such Part\\x y.exe");
+    EXPECT_EQ(ShortFormOfPath("C:\\"), "C:\\");
+    EXPECT_EQ(ShortFormOfPath("relative name\\a"), "relative name\\a");
+}
+
 // A name that would end its quotes early never reaches the server.
 TEST_F(ProgmanGroupsTest, NamesThatWouldAddACommandAreNotSent) {
     ASSERT_TRUE(groups.CreateGroup("Accessories"));
@@ -121,6 +135,31 @@ TEST(ProgmanGroupsRefusing, RefusedItemListReadsNothing) {
     EXPECT_FALSE(groups.ReadItem("Refusing", "Item", read));
     EXPECT_TRUE(groups.GroupExists("Refusing"));
     groups.Close(false);
+}
+
+// Wine's desktop answers as Program Manager and keeps groups as folders of
+// the Programs folder, but refuses a group's item list. (Its AddItem, as
+// measured here, leaves the desktop's DDE server without an answer for the
+// rest of the session, so no item is added to it.)
+TEST(ProgmanGroupsWine, GroupsAreFoldersAndItemListsAreRefused) {
+    GroupServiceSettings settings;
+    settings.ddeTimeoutMs = 3000;
+    ProgmanGroups groups(settings);
+    ASSERT_TRUE(groups.Open(false));
+    auto programs = ProgramsFolderFromRegistry();
+    ASSERT_TRUE(programs);
+    const std::string group = UniqueName("Pellam Wine ");
+    ASSERT_TRUE(groups.CreateGroup(group));
+    EXPECT_TRUE(DirectoryExists(*programs + "\\" + group));
+    EXPECT_TRUE(groups.GroupExists(group));
+    std::vector<ItemRecord> items;
+    EXPECT_FALSE(groups.ListItems(group, items));
+    EXPECT_FALSE(groups.ItemExists(group, "Anything"));
+    EXPECT_TRUE(groups.DeleteGroup(group));
+    EXPECT_FALSE(DirectoryExists(*programs + "\\" + group));
+    EXPECT_FALSE(groups.GroupExists(group));
+    groups.Close(false);
+    CloseWindowsTitled(group);
 }
 
 // ---- shell links ------------------------------------------------------------
