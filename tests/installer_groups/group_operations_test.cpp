@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "groupops/group_operations.h"
@@ -87,15 +88,14 @@ public:
 // minimized, one with an icon index), read them back, delete one, put it
 // back from its record, delete the group. `programs` is the Programs folder
 // when the items are links there (empty for Program Manager).
-void RoundTrip(GroupOperationsTest& test, GroupOperations& operations, const std::string& programs) {
+void RoundTrip(GroupOperationsTest& test, GroupOperations& operations, const std::string& programs,
+               const std::string& group) {
     ScratchDirectory tools;
     ASSERT_TRUE(CreateDirectoryA(tools.file("my tools").c_str(), nullptr));
     const std::string program = tools.file("my tools") + "\\prog.exe";
     ASSERT_TRUE(pellam::test::WriteWholeFile(program, "MZ"));
     const std::string icon = tools.file("my tools") + "\\prog.ico";
     ASSERT_TRUE(pellam::test::WriteWholeFile(icon, "icon"));
-    const std::string group = UniqueName("Pellam Round ");
-
     GroupItemRequest tool{group, "Tool", "\"" + program + "\" -x", "", 0, "", false};
     GroupItemRequest quiet{group, "Quiet", program + " -q", "", 0, tools.path(), true};
     GroupItemRequest iconic{group, "Iconic", program, icon, 2, "", false};
@@ -185,7 +185,7 @@ TEST_F(GroupOperationsTest, RoundTripThroughProgramManager) {
     ProgmanPeer peer;
     ASSERT_TRUE(peer.started());
     SetGroupServiceSettings(peer.settings());
-    RoundTrip(*this, *operations, "");
+    RoundTrip(*this, *operations, "", UniqueName("Pellam Round "));
     const std::string journal = peer.journal();
     EXPECT_NE(journal.find("[AddItem(\""), std::string::npos) << journal;
     EXPECT_NE(journal.find(", 0, 1)] -> ok"), std::string::npos) << journal;
@@ -199,7 +199,11 @@ TEST_F(GroupOperationsTest, Win98RoadRoundTripThroughShellLinks) {
     SetGroupServiceSettings(settings);
     auto programs = ProgramsFolderFromRegistry();
     ASSERT_TRUE(programs);
-    RoundTrip(*this, *operations, *programs);
+    const std::string group = UniqueName("Pellam Round ");
+    RoundTrip(*this, *operations, *programs, group);
+    // Nothing of the test stays in the user's Start menu, whatever failed.
+    std::error_code ignored;
+    std::filesystem::remove_all(*programs + "\\" + group, ignored);
 }
 
 // A Program Manager that will not list a group's items (Wine's shell): its
