@@ -99,10 +99,12 @@ bool GroupOperations::deleteGroupItem(const std::string& group, const std::strin
     if (!service->GroupExists(group)) return true;
     ItemRecord record;
     bool described = service->ReadItem(group, item, record);
-    std::vector<ItemRecord> items;
-    bool listable = described || service->ListItems(group, items);
-    // A listing without the item: it is not there.
-    if (!described && listable) return true;
+    if (!described) {
+        // Listed and not there: nothing to delete. An item that is there
+        // but cannot be read (a ".pif" file) is deleted without a record.
+        std::vector<ItemRecord> items;
+        if (service->ListItems(group, items) && !service->ItemExists(group, item)) return true;
+    }
     if (!service->ShowGroup(group, kShowGroupCreate)) {
         report(kGroupShowFailed, group);
         return false;

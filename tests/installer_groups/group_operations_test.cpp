@@ -206,6 +206,28 @@ TEST_F(GroupOperationsTest, Win98RoadRoundTripThroughShellLinks) {
     std::filesystem::remove_all(*programs + "\\" + group, ignored);
 }
 
+TEST_F(GroupOperationsTest, Win98RoadUnreadablePifItemIsDeletedWithoutARecord) {
+    if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
+    GroupServiceSettings settings;
+    settings.ddeService = UniqueName("PELLAMNOBODY");
+    settings.progmanCommand = "pellam-no-such-progman.exe";
+    SetGroupServiceSettings(settings);
+    auto programs = ProgramsFolderFromRegistry();
+    ASSERT_TRUE(programs);
+    const std::string group = UniqueName("Pellam Pif ");
+    const std::string folder = *programs + "\\" + group;
+    ASSERT_TRUE(operations->createGroup(group));
+    ASSERT_TRUE(pellam::test::WriteWholeFile(folder + "\\Old Tool.pif", std::string(545, '\0')));
+    EXPECT_TRUE(operations->deleteGroupItem(group, "Old Tool"));
+    EXPECT_FALSE(FileExists(folder + "\\Old Tool.pif"));
+    EXPECT_TRUE(operations->deleteGroupItem(group, "Old Tool"));
+    EXPECT_TRUE(operations->deleteGroup(group));
+    EXPECT_FALSE(DirectoryExists(folder));
+    EXPECT_EQ(Describe(records()), (std::vector<std::string>{"GroupCreated " + group, "GroupDeleted " + group}));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 // A Program Manager that will not list a group's items (Wine's shell): its
 // items cannot be described, so they are deleted without an item record.
 TEST_F(GroupOperationsTest, UnlistedItemsAreDeletedWithoutARecord) {
