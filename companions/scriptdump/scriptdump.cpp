@@ -36,6 +36,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const std::string& line : PrintScript(document)) std::printf("%s\n", line.c_str());
-    std::printf("%zu events\n", document.events.size());
+    std::printf("%lu events\n", static_cast<unsigned long>(document.events.size()));
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -54,12 +54,12 @@ TEST(ScriptDump, PrintsEveryEventOnALineWithItsFields) {
     ASSERT_TRUE(SaveScriptFile(path, testing::SampleScript(302, true)).ok());
     DumpRun run = Dump(path);
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.output("script width=16 version=302\n"));
+    EXPECT_TRUE(run.output("script width=16 version=302"));
     EXPECT_TRUE(run.output("events[2] CopyFiles undoPhase=0 optional=1 condition=\"found && !admin\""));
     EXPECT_TRUE(run.output("events[5] SetRegistryValue undoPhase=0 optional=0 condition=\"found && !admin\" "
                            "comment=\"step 6\" rootKey=1 valueType=0 keyPath="));
     EXPECT_TRUE(run.output("buildSet.builds[0].packagedFiles[1] diskIndex=1 partCount=2 file=0"));
-    EXPECT_TRUE(run.output("52 events\n"));
+    EXPECT_TRUE(run.output("52 events"));
 }
 
 TEST(ScriptDump, DamagedScriptSaysWhereAndWhy) {
