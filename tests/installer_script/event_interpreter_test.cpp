@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "installer/check/check.h"
 #include "installer/interpreter/event_interpreter.h"
 #include "installer/product/custom_events.h"
 #include "recording_services.h"
@@ -328,6 +329,36 @@ TEST_F(ProductHook, WelcomeAdminFileFontAndTheRest) {
     EXPECT_TRUE(run(200));
     EXPECT_EQ(actions.calls, (std::vector<std::string>{"welcome text", "welcome text",
                                                        "admin c:\\pellam\\data\\admin c:\\admin", "font c:\\pellam"}));
+}
+
+}  // namespace
+}  // namespace pellam::installer
+
+namespace pellam::installer {
+namespace {
+
+std::vector<std::string> gChecks;
+
+// Every kind has an action: none reaches the check for kinds without one.
+TEST(InterpreterKinds, EveryKindHasItsAction) {
+    ScriptDocument document;
+    for (EventKind kind : AllEventKinds()) document.events.push_back(CreateScriptEvent(static_cast<std::int32_t>(kind)));
+    ProductVariables variables;
+    RecordingHost host;
+    ExpressionServices expressions(variables, host);
+    RecordingServices services;
+    EventInterpreter interpreter(document, expressions, services);
+    gChecks.clear();
+    const CheckReporter previous = SetCheckReporter([](const char* text) { gChecks.push_back(text); });
+    const std::string previousFile = CheckDiagnosticsFile();
+    SetCheckDiagnosticsFile("");
+    for (std::size_t i = 0; i < document.events.size(); ++i) {
+        std::int32_t runResult;
+        (void)interpreter.executeEvent(i, runResult);
+    }
+    SetCheckReporter(previous);
+    SetCheckDiagnosticsFile(previousFile);
+    EXPECT_TRUE(gChecks.empty()) << gChecks.front();
 }
 
 }  // namespace

@@ -463,7 +463,7 @@ namespace {
 // The fuzzer's seeds are the writer's output for the sample scripts; run
 // with PELLAM_WRITE_SCRIPT_CORPUS=1 to write them anew after a layout change.
 TEST(ScriptSeedCorpus, SeedsAreWhatTheWriterWrites) {
-    const std::string directory = pellam::test::SourceDirectory() + "/tests/installer_script/fuzz_corpus/";
+    const std::string directory = SCRIPT_CORPUS_DIR;
     const bool rewrite = std::getenv("PELLAM_WRITE_SCRIPT_CORPUS") != nullptr;
     for (int version : {300, 301, 302}) {
         for (bool narrow : {false, true}) {

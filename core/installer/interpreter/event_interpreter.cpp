@@ -75,6 +75,9 @@ bool EventInterpreter::execute(const ScriptEvent& event, std::int32_t& runResult
     case EventKind::CustomValuesEvent:
         // Meant only for the product's hook.
         return false;
+    case EventKind::CustomNote:
+        // A note for the hook, with nothing to run.
+        return true;
     case EventKind::Complete: {
         const auto& e = As<events::CompleteEvent>(event);
         std::int32_t result = CompletionResult(e.completionMode, services_.restartPending());

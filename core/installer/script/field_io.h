@@ -100,6 +100,12 @@ public:
     Scope group(const char* name) { return Scope(*this, name, -1); }
     Scope item(const char* name, std::size_t index) { return Scope(*this, name, static_cast<long>(index)); }
 
+    // Item `index` of a list being written or printed (the reader appends).
+    template <class T>
+    const T& element(const std::vector<T>& items, std::int32_t index) {
+        return items[static_cast<std::size_t>(index)];
+    }
+
     // Fails the walk (the first failure is kept) and answers false.
     bool fail(ScriptError error, const char* field, std::string reason);
     // A range check: fails with OutOfRange unless low <= value <= high.
@@ -239,10 +245,6 @@ public:
     bool listCount(const char* name, const std::vector<T>& items, std::int32_t& count) {
         return writeCount(name, items.size(), count, CountWidth::Int32);
     }
-    template <class T>
-    const T& element(const std::vector<T>& items, std::int32_t index) {
-        return items[static_cast<std::size_t>(index)];
-    }
     // Writes the event's kind code.
     const ScriptEvent* event(const std::vector<std::unique_ptr<ScriptEvent>>& events, std::int32_t index);
     bool eventFields(const ScriptEvent& event);
@@ -294,10 +296,6 @@ public:
     bool listCount(const char*, const std::vector<T>& items, std::int32_t& count) {
         count = static_cast<std::int32_t>(items.size());
         return true;
-    }
-    template <class T>
-    const T& element(const std::vector<T>& items, std::int32_t index) {
-        return items[static_cast<std::size_t>(index)];
     }
     // Shows the event's kind by name.
     const ScriptEvent* event(const std::vector<std::unique_ptr<ScriptEvent>>& events, std::int32_t index);
