@@ -470,7 +470,9 @@ TEST(ScriptSeedCorpus, SeedsAreWhatTheWriterWrites) {
             const std::string name = "sample_" + std::to_string(version) + (narrow ? "_narrow" : "_wide") + ".inf";
             const auto bytes = Write(SampleScript(version, narrow));
             const std::string written(bytes.begin(), bytes.end());
-            if (rewrite) ASSERT_TRUE(pellam::test::WriteWholeFile(directory + name, written));
+            if (rewrite) {
+                ASSERT_TRUE(pellam::test::WriteWholeFile(directory + name, written));
+            }
             EXPECT_EQ(pellam::test::ReadWholeFile(directory + name), written) << name;
         }
     }
