@@ -43,6 +43,7 @@ std::int32_t EventInterpreter::runEvents() {
 
 bool EventInterpreter::runEvent(std::size_t index, std::int32_t& runResult) {
     runResult = 1;
+    if (!CV_CHECK(index < document_.events.size())) return false;
     const ScriptEvent& event = *document_.events[index];
     services_.setLogPhase(event.undoPhase);
     if (event.optional != 0 && !services_.eventEnabled(index)) return true;
