@@ -129,10 +129,24 @@ protected:
     std::vector<PathPart> path_;
 };
 
+// The walks that fill a document (reading, assigning by name).
+class ScriptFieldFill : public ScriptFieldWalk {
+public:
+    // A field this layout does not store: it takes its fixed value.
+    bool implied(const char*, std::int32_t& value, std::int32_t fixed) {
+        value = fixed;
+        return true;
+    }
+    bool implied(const char*, std::string& value, const char* fixed) {
+        value = fixed;
+        return true;
+    }
+};
+
 // Reads from a stream. References are checked against the lists read
 // before them, counts are never trusted for allocation (items are appended
 // as they are read), paths over 259 characters are refused.
-class ScriptFieldReader : public ScriptFieldWalk {
+class ScriptFieldReader : public ScriptFieldFill {
 public:
     ScriptFieldReader(InputStream& in, const EventFactoryRegistry& factories);
 
@@ -154,15 +168,6 @@ public:
     bool path(const char* name, std::string& value);
     bool date(const char* name, PortableDate& value);
     bool translated(const char* name, std::int32_t& value, const CodeTranslation& table);
-    // A field this layout does not store: it takes its fixed value.
-    bool implied(const char*, std::int32_t& value, std::int32_t fixed) {
-        value = fixed;
-        return true;
-    }
-    bool implied(const char*, std::string& value, const char* fixed) {
-        value = fixed;
-        return true;
-    }
     // An int32 index into a list of `limit` items.
     bool reference(const char* name, std::int32_t& value, std::size_t limit);
     // A counted list of such indexes.
@@ -317,7 +322,7 @@ private:
 // handed to the hook of its storage type; a hook answering false stops the
 // walk. Fields a layout does not store take their fixed value; range
 // checks are the writer's.
-class ScriptFieldAssigner : public ScriptFieldWalk {
+class ScriptFieldAssigner : public ScriptFieldFill {
 public:
     ScriptFieldAssigner(bool narrow, int version) {
         narrow_ = narrow;
@@ -334,14 +339,6 @@ public:
     bool text(const char* name, std::string& value) { return assignText(name, value); }
     bool path(const char* name, std::string& value) { return assignText(name, value); }
     bool translated(const char* name, std::int32_t& value, const CodeTranslation&) { return assignInt(name, value); }
-    bool implied(const char*, std::int32_t& value, std::int32_t fixed) {
-        value = fixed;
-        return true;
-    }
-    bool implied(const char*, std::string& value, const char* fixed) {
-        value = fixed;
-        return true;
-    }
     bool references(const char* name, std::vector<std::int32_t>& values, std::size_t,
                     CountWidth = CountWidth::Int32) {
         return assignIndexes(name, values);
