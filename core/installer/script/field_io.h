@@ -1,5 +1,5 @@
 #pragma once
-// The three walks over an install script's fields. Every record of the
+// The walks over an install script's fields. Every record of the
 // script states its layout once, as a function template over the walk:
 //
 //     template <class IO, class R> bool Fields(IO& io, R& r) {
@@ -7,7 +7,8 @@
 //     }
 //
 // and that one statement reads it (ScriptFieldReader), writes it
-// (ScriptFieldWriter) and prints it for people (ScriptFieldPrinter). The
+// (ScriptFieldWriter), prints it for people (ScriptFieldPrinter) and hands
+// its fields by name to a tool that fills it (ScriptFieldAssigner). The
 // reader and the writer refuse the same things, so a document the writer
 // accepts is one the reader loads back unchanged: a value that a 16-bit
 // script cannot hold, a dangling reference or a range violation fails the
@@ -74,7 +75,7 @@ struct CodeTranslation {
 
 enum class CountWidth { Int32, Adaptive };
 
-// Field path and failure bookkeeping shared by the three walks.
+// Field path and failure bookkeeping shared by the walks.
 class ScriptFieldWalk {
 public:
     virtual ~ScriptFieldWalk() = default;
