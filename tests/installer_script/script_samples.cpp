@@ -218,11 +218,7 @@ std::vector<std::uint8_t> SmallScript::encode() const {
     b.text("New Build Style").text("").text("").text("").date(1999, 1, 2, 3, 4, 5);
     events(b);
     b.int32(0);                                             // associatedFiles
-    if (version >= 301) {
-        b.int32(0);                                         // components
-        if (version >= 302) b.int32(0);                     // user-dialog references
-        b.int32(0);                                         // user dialogs
-    }
+    if (version >= 301) componentsAndDialogs(b, version);
     for (int i = 0; i < 8; ++i) b.text("");
     b.date(0, 0, 0, 0, 0, 0);
     b.adaptive(-1);                                         // selectedLanguage
