@@ -159,6 +159,35 @@ TEST(ScriptLayout, ComponentsAndUserDialogsInFileOrder) {
     }
 }
 
+TEST(ScriptLayout, ScreenTitlesInFileOrder) {
+    SmallScript small;
+    small.screenLists = [](ScriptBytes& b) {
+        b.int32(1);
+        b.adaptive(1).adaptive(2).adaptive(3).adaptive(4).adaptive(0);  // common fields
+        b.adaptive(1).adaptive(0).adaptive(1).text("Pellam").text("Times").int32(0x123456);
+        b.int32(2).int32(9).int32(-3);
+    };
+    const auto bytes = small.encode();
+    ScriptDocument document;
+    const ScriptFault fault = Read(bytes, document);
+    ASSERT_TRUE(fault.ok()) << fault.describe();
+    ASSERT_EQ(document.installScreen.titles.size(), 1u);
+    const ScreenTitle& title = document.installScreen.titles[0];
+    EXPECT_EQ(title.element.x, 1);
+    EXPECT_EQ(title.element.height, 4);
+    EXPECT_EQ(title.element.shown, 0);
+    EXPECT_EQ(title.shadowMode, 1);
+    EXPECT_EQ(title.bold, 0);
+    EXPECT_EQ(title.italic, 1);
+    EXPECT_EQ(title.text, "Pellam");
+    EXPECT_EQ(title.fontFace, "Times");
+    EXPECT_EQ(title.color, 0x123456);
+    EXPECT_EQ(document.installScreen.scriptRefs, (std::vector<std::int32_t>{9, -3}));
+    EXPECT_EQ(document.installScreen.gauges.secondColor, 0x0000FF);
+    EXPECT_EQ(document.installScreen.minimizeButton.y, 760);
+    EXPECT_EQ(Write(document), bytes);
+}
+
 TEST(ScriptLayout, Version300BytesReadAsVersion302Fail) {
     SmallScript small;
     small.version = 300;

@@ -226,7 +226,7 @@ std::vector<std::uint8_t> SmallScript::encode() const {
     b.text("").text("");                                    // pathA, pathB
     // Install screen.
     b.adaptive(windowMode).adaptive(800).adaptive(800).adaptive(backgroundKind).int32(static_cast<std::int32_t>(0x80000000u));
-    b.int32(0).int32(0);                                    // titles, scriptRefs
+    screenLists(b);                                         // titles, scriptRefs
     b.int32(0xA00000).int32(0x200000).int32(0x200000).int32(0x200000);
     b.adaptive(450).adaptive(450).adaptive(100).adaptive(100).adaptive(0);  // picture
     b.adaptive(picturePlacement).adaptive(0).adaptive(0).adaptive(0);
