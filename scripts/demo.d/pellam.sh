@@ -41,11 +41,12 @@ pellam_monitor_screenshot() {
     # The exit report comes with the monitor's next timer tick.
     [ -n "$window" ] && sleep 1.5 && import -display "$display" -window "$window" "$shot"
     local taken=$?
-    # After java has died, closing the monitor ends pellam at once.
-    wine_run "$root/win32/wine/prefix/drive_c/windows/system32/taskkill.exe" /im pellam.exe >/dev/null 2>&1
+    # After java has died, closing the monitor ends pellam at once; Wine's
+    # taskkill closes a program's windows, and with /f ends it.
+    local taskkill="$root/win32/wine/prefix/drive_c/windows/system32/taskkill.exe"
+    wine_run "$taskkill" /im pellam.exe >/dev/null 2>&1
     for i in $(seq 1 50); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$launcher" 2>/dev/null &&
-        wine_run "$root/win32/wine/prefix/drive_c/windows/system32/taskkill.exe" /f /im pellam.exe >/dev/null 2>&1
+    kill -0 "$launcher" 2>/dev/null && wine_run "$taskkill" /f /im pellam.exe >/dev/null 2>&1
     wait "$launcher" 2>/dev/null
     shows "$shot"
     [ -n "$window" ] && [ $taken -eq 0 ]
