@@ -2,10 +2,12 @@
 // and the product's custom-event hook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "installer/check/check.h"
 #include "installer/interpreter/event_interpreter.h"
 #include "installer/product/custom_events.h"
 #include "recording_services.h"
@@ -310,10 +312,31 @@ TEST_F(ProductHook, LongInstallDirectoryIsAskedForAgain) {
     EXPECT_TRUE(run(13));
     EXPECT_STREQ(string("i"), "c:\\short");
 
+    // An event 12 that is no prompt and changes nothing would loop for ever.
+    std::snprintf(string("i"), kStringVariableSize, "%s", std::string(53, 'd').c_str());
+    static_cast<events::SetStringEvent&>(*document.events[12]).value = "$i";
+    EXPECT_FALSE(run(13));
+
     // Event 12 failing fails the hook.
     std::snprintf(string("i"), kStringVariableSize, "%s", std::string(53, 'd').c_str());
     static_cast<events::SetStringEvent&>(*document.events[12]).variable = "nope";
     EXPECT_FALSE(run(13));
+}
+
+TEST_F(ProductHook, PromptAskedAgainUntilTheUserGivesAShortPath) {
+    auto prompt = std::make_unique<events::PromptStringEvent>();
+    prompt->resultVariable = "i";
+    prompt->initialText = "$y";  // the stand-in "user" types what "y" holds
+    prompt->requiredSpace = "0";
+    document.events[12] = std::move(prompt);
+    std::snprintf(string("i"), kStringVariableSize, "%s", std::string(60, 'd').c_str());
+    std::snprintf(string("y"), kStringVariableSize, "%s", std::string(60, 'd').c_str());
+    services.promptsBeforeShortAnswer = 2;
+    EXPECT_TRUE(run(13));
+    EXPECT_STREQ(string("i"), "c:\\short");
+    EXPECT_EQ(std::count_if(services.calls.begin(), services.calls.end(),
+                            [](const std::string& call) { return call.rfind("promptString", 0) == 0; }),
+              3);
 }
 
 TEST_F(ProductHook, WelcomeAdminFileFontAndTheRest) {
@@ -328,6 +351,70 @@ TEST_F(ProductHook, WelcomeAdminFileFontAndTheRest) {
     EXPECT_TRUE(run(200));
     EXPECT_EQ(actions.calls, (std::vector<std::string>{"welcome text", "welcome text",
                                                        "admin c:\\pellam\\data\\admin c:\\admin", "font c:\\pellam"}));
+}
+
+}  // namespace
+}  // namespace pellam::installer
+
+namespace pellam::installer {
+namespace {
+
+std::vector<std::string> gChecks;
+
+// Every kind has an action: none reaches the check for kinds without one.
+TEST(UserDialogs, FoundByNameWithoutCase) {
+    UserDialogList list;
+    list.dialogs.resize(2);
+    list.dialogs[0].dialogName = "Options";
+    list.dialogs[1].dialogName = "Licence";
+    EXPECT_EQ(FindUserDialog(list, "licence"), &list.dialogs[1]);
+    EXPECT_EQ(FindUserDialog(list, "OPTIONS"), &list.dialogs[0]);
+    EXPECT_EQ(FindUserDialog(list, "Option"), nullptr);
+}
+
+TEST(ProgressGauge, TotalIsTheEnabledEventsBetweenTheFirstShowAndHide) {
+    ScriptDocument document;
+    document.buildSet.projectFiles.resize(1);
+    document.buildSet.projectFiles[0].unpackedSize = 8 * 1024;
+    auto copy = [&] {
+        auto event = std::make_unique<events::CopyFilesEvent>();
+        event->files = {0};
+        document.events.push_back(std::move(event));
+    };
+    copy();                                                                 // 0: before the range
+    document.events.push_back(std::make_unique<events::ShowProgressEvent>());  // 1
+    copy();                                                                 // 2
+    copy();                                                                 // 3: disabled
+    document.events.push_back(std::make_unique<events::ShowProgressEvent>());  // 4: not the first
+    copy();                                                                 // 5
+    document.events.push_back(std::make_unique<events::HideProgressEvent>());  // 6
+    copy();                                                                 // 7: after it
+    EXPECT_EQ(document.progressRange().show, 1u);
+    EXPECT_EQ(document.progressRange().hide, 6u);
+    EXPECT_EQ(document.progressTotal([](std::size_t i) { return i != 3; }), 16);
+    document.events.erase(document.events.begin() + 6);
+    EXPECT_EQ(document.progressTotal([](std::size_t) { return true; }), 32);
+}
+
+TEST(InterpreterKinds, EveryKindHasItsAction) {
+    ScriptDocument document;
+    for (EventKind kind : AllEventKinds()) document.events.push_back(CreateScriptEvent(static_cast<std::int32_t>(kind)));
+    ProductVariables variables;
+    RecordingHost host;
+    ExpressionServices expressions(variables, host);
+    RecordingServices services;
+    EventInterpreter interpreter(document, expressions, services);
+    gChecks.clear();
+    const CheckReporter previous = SetCheckReporter([](const char* text) { gChecks.push_back(text); });
+    const std::string previousFile = CheckDiagnosticsFile();
+    SetCheckDiagnosticsFile("");
+    for (std::size_t i = 0; i < document.events.size(); ++i) {
+        std::int32_t runResult;
+        (void)interpreter.executeEvent(i, runResult);
+    }
+    SetCheckReporter(previous);
+    SetCheckDiagnosticsFile(previousFile);
+    EXPECT_TRUE(gChecks.empty()) << gChecks.front();
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ public:
     std::int32_t processor = 586;
     std::int32_t language = 3;
     std::string arguments = "/s  extra";
+    // Prompts answered with the initial text before one is answered
+    // "c:\\short" (-1: all of them).
+    int promptsBeforeShortAnswer = -1;
 
     void setLogPhase(std::int32_t phase) override { phases.push_back(phase); }
     bool eventEnabled(std::size_t index) override { return disabledEvents.count(index) == 0; }
@@ -84,7 +87,11 @@ public:
         return record("showMessage", {{"style", std::to_string(style)}, {"text", text}});
     }
     bool promptString(const PromptRequest& r) override {
-        if (r.result != nullptr) std::snprintf(r.result, kStringVariableSize, "%s", r.initialText.c_str());
+        if (r.result != nullptr) {
+            const bool shortAnswer = promptsBeforeShortAnswer == 0;
+            if (promptsBeforeShortAnswer > 0) --promptsBeforeShortAnswer;
+            std::snprintf(r.result, kStringVariableSize, "%s", shortAnswer ? "c:\\short" : r.initialText.c_str());
+        }
         return record("promptString", {{"promptText", r.promptText}, {"requiredSpace", std::to_string(r.requiredSpace)}});
     }
     bool findCdDrive(std::int32_t* exists, char* root) override {

@@ -3,6 +3,7 @@
 // event kind in every version and width, and cuts at every byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -451,6 +452,40 @@ TEST(InstallScriptFile, FindsInstallInfThenSetupInfAndSaysWhyNot) {
     EXPECT_EQ(messages, std::vector<std::string>{"Unable to load " + install});
     EXPECT_EQ(script.fault().error, ScriptError::EndOfData);
     EXPECT_TRUE(script.document().events.empty());
+}
+
+}  // namespace
+}  // namespace pellam::installer
+
+namespace pellam::installer {
+namespace {
+
+// The fuzzer's seeds are the writer's output for the sample scripts; run
+// with PELLAM_WRITE_SCRIPT_CORPUS=1 to write them anew after a layout change.
+TEST(ScriptSeedCorpus, SeedsAreWhatTheWriterWrites) {
+    const std::string directory = SCRIPT_CORPUS_DIR;
+    const bool rewrite = std::getenv("PELLAM_WRITE_SCRIPT_CORPUS") != nullptr;
+    for (int version : {300, 301, 302}) {
+        for (bool narrow : {false, true}) {
+            const std::string name = "sample_" + std::to_string(version) + (narrow ? "_narrow" : "_wide") + ".inf";
+            const auto bytes = Write(SampleScript(version, narrow));
+            const std::string written(bytes.begin(), bytes.end());
+            if (rewrite) {
+                ASSERT_TRUE(pellam::test::WriteWholeFile(directory + name, written));
+            }
+            EXPECT_EQ(pellam::test::ReadWholeFile(directory + name), written) << name;
+        }
+    }
+    SmallScript small;
+    small.narrow = true;
+    const auto bytes = small.encode();
+    ScriptDocument document;
+    ASSERT_TRUE(Read(bytes, document).ok());
+    const auto written = Write(document);
+    if (rewrite) {
+        ASSERT_TRUE(pellam::test::WriteWholeFile(directory + "small_narrow.inf", std::string(written.begin(), written.end())));
+    }
+    EXPECT_EQ(pellam::test::ReadWholeFile(directory + "small_narrow.inf"), std::string(written.begin(), written.end()));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ std::int32_t EventInterpreter::runEvents() {
 
 bool EventInterpreter::runEvent(std::size_t index, std::int32_t& runResult) {
     runResult = 1;
+    if (!CV_CHECK(index < document_.events.size())) return false;
     const ScriptEvent& event = *document_.events[index];
     services_.setLogPhase(event.undoPhase);
     if (event.optional != 0 && !services_.eventEnabled(index)) return true;
@@ -75,6 +76,9 @@ bool EventInterpreter::execute(const ScriptEvent& event, std::int32_t& runResult
     case EventKind::CustomValuesEvent:
         // Meant only for the product's hook.
         return false;
+    case EventKind::CustomNote:
+        // A note for the hook, with nothing to run.
+        return true;
     case EventKind::Complete: {
         const auto& e = As<events::CompleteEvent>(event);
         std::int32_t result = CompletionResult(e.completionMode, services_.restartPending());

@@ -43,6 +43,10 @@ public:
     bool executeEvent(std::size_t index, std::int32_t& runResult);
 
     std::int32_t finalResult() const { return finalResult_; }
+    // Event `index` of the list, or nullptr.
+    const ScriptEvent* event(std::size_t index) const {
+        return index < document_.events.size() ? document_.events[index].get() : nullptr;
+    }
 
 private:
     bool execute(const ScriptEvent& event, std::int32_t& runResult);

@@ -4,13 +4,16 @@
 // simple actions store into variables, and one service per event kind
 // whose action is the controller's. The interpreter gathers each request
 // from the event's fields first: texts expanded, expressions evaluated,
-// variable names resolved (a variable the request names is its storage;
-// nullptr when the event leaves it unnamed).
+// variable names resolved (a variable the request names is its storage:
+// an int32, or a string buffer of kStringVariableSize bytes that a service
+// fills with at most 255 characters and a NUL; nullptr when the event
+// leaves it unnamed).
 
 #include <cstdint>
 #include <string>
 
 #include "installer/script/script_events.h"
+#include "installer/variables/script_variables.h"
 
 namespace pellam::installer {
 

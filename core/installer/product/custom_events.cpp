@@ -15,13 +15,20 @@ bool RunProductCustomEvent(std::size_t index, std::int32_t& runResult, ProductVa
     switch (index) {
     case 3:
         return actions.showWelcomePage(kProductWelcomeText);
-    case 13:
-        // Event 12 asks for the directory; ask until it is short enough.
+    case 13: {
+        // Event 12 asks for the directory; ask until it is short enough. An
+        // event 12 that is no prompt and leaves "i" as it was would be
+        // repeated for ever: that fails instead.
+        const ScriptEvent* repeated = interpreter.event(12);
+        const bool prompts = repeated != nullptr && repeated->kind() == EventKind::PromptString;
         while (std::strlen(installDirectory) > kInstallDirectoryMaxLength) {
+            const std::string before = installDirectory;
             std::int32_t repeatResult;
             if (!interpreter.executeEvent(12, repeatResult)) return false;
+            if (!prompts && before == installDirectory) return false;
         }
         return true;
+    }
     case 127:
         actions.writeAdminFile(std::string(installDirectory) + "\\data\\admin",
                                variables.findStringVariable("admindir"));

@@ -1,5 +1,5 @@
 #pragma once
-// The three walks over an install script's fields. Every record of the
+// The walks over an install script's fields. Every record of the
 // script states its layout once, as a function template over the walk:
 //
 //     template <class IO, class R> bool Fields(IO& io, R& r) {
@@ -7,7 +7,8 @@
 //     }
 //
 // and that one statement reads it (ScriptFieldReader), writes it
-// (ScriptFieldWriter) and prints it for people (ScriptFieldPrinter). The
+// (ScriptFieldWriter), prints it for people (ScriptFieldPrinter) and hands
+// its fields by name to a tool that fills it (ScriptFieldAssigner). The
 // reader and the writer refuse the same things, so a document the writer
 // accepts is one the reader loads back unchanged: a value that a 16-bit
 // script cannot hold, a dangling reference or a range violation fails the
@@ -74,7 +75,7 @@ struct CodeTranslation {
 
 enum class CountWidth { Int32, Adaptive };
 
-// Field path and failure bookkeeping shared by the three walks.
+// Field path and failure bookkeeping shared by the walks.
 class ScriptFieldWalk {
 public:
     virtual ~ScriptFieldWalk() = default;
@@ -100,6 +101,12 @@ public:
     Scope group(const char* name) { return Scope(*this, name, -1); }
     Scope item(const char* name, std::size_t index) { return Scope(*this, name, static_cast<long>(index)); }
 
+    // Item `index` of a list being written or printed (the reader appends).
+    template <class T>
+    const T& element(const std::vector<T>& items, std::int32_t index) {
+        return items[static_cast<std::size_t>(index)];
+    }
+
     // Fails the walk (the first failure is kept) and answers false.
     bool fail(ScriptError error, const char* field, std::string reason);
     // A range check: fails with OutOfRange unless low <= value <= high.
@@ -123,10 +130,24 @@ protected:
     std::vector<PathPart> path_;
 };
 
+// The walks that fill a document (reading, assigning by name).
+class ScriptFieldFill : public ScriptFieldWalk {
+public:
+    // A field this layout does not store: it takes its fixed value.
+    bool implied(const char*, std::int32_t& value, std::int32_t fixed) {
+        value = fixed;
+        return true;
+    }
+    bool implied(const char*, std::string& value, const char* fixed) {
+        value = fixed;
+        return true;
+    }
+};
+
 // Reads from a stream. References are checked against the lists read
 // before them, counts are never trusted for allocation (items are appended
 // as they are read), paths over 259 characters are refused.
-class ScriptFieldReader : public ScriptFieldWalk {
+class ScriptFieldReader : public ScriptFieldFill {
 public:
     ScriptFieldReader(InputStream& in, const EventFactoryRegistry& factories);
 
@@ -148,15 +169,6 @@ public:
     bool path(const char* name, std::string& value);
     bool date(const char* name, PortableDate& value);
     bool translated(const char* name, std::int32_t& value, const CodeTranslation& table);
-    // A field this layout does not store: it takes its fixed value.
-    bool implied(const char*, std::int32_t& value, std::int32_t fixed) {
-        value = fixed;
-        return true;
-    }
-    bool implied(const char*, std::string& value, const char* fixed) {
-        value = fixed;
-        return true;
-    }
     // An int32 index into a list of `limit` items.
     bool reference(const char* name, std::int32_t& value, std::size_t limit);
     // A counted list of such indexes.
@@ -239,10 +251,6 @@ public:
     bool listCount(const char* name, const std::vector<T>& items, std::int32_t& count) {
         return writeCount(name, items.size(), count, CountWidth::Int32);
     }
-    template <class T>
-    const T& element(const std::vector<T>& items, std::int32_t index) {
-        return items[static_cast<std::size_t>(index)];
-    }
     // Writes the event's kind code.
     const ScriptEvent* event(const std::vector<std::unique_ptr<ScriptEvent>>& events, std::int32_t index);
     bool eventFields(const ScriptEvent& event);
@@ -295,10 +303,6 @@ public:
         count = static_cast<std::int32_t>(items.size());
         return true;
     }
-    template <class T>
-    const T& element(const std::vector<T>& items, std::int32_t index) {
-        return items[static_cast<std::size_t>(index)];
-    }
     // Shows the event's kind by name.
     const ScriptEvent* event(const std::vector<std::unique_ptr<ScriptEvent>>& events, std::int32_t index);
     bool eventFields(const ScriptEvent& event);
@@ -319,7 +323,7 @@ private:
 // handed to the hook of its storage type; a hook answering false stops the
 // walk. Fields a layout does not store take their fixed value; range
 // checks are the writer's.
-class ScriptFieldAssigner : public ScriptFieldWalk {
+class ScriptFieldAssigner : public ScriptFieldFill {
 public:
     ScriptFieldAssigner(bool narrow, int version) {
         narrow_ = narrow;
@@ -336,14 +340,6 @@ public:
     bool text(const char* name, std::string& value) { return assignText(name, value); }
     bool path(const char* name, std::string& value) { return assignText(name, value); }
     bool translated(const char* name, std::int32_t& value, const CodeTranslation&) { return assignInt(name, value); }
-    bool implied(const char*, std::int32_t& value, std::int32_t fixed) {
-        value = fixed;
-        return true;
-    }
-    bool implied(const char*, std::string& value, const char* fixed) {
-        value = fixed;
-        return true;
-    }
     bool references(const char* name, std::vector<std::int32_t>& values, std::size_t,
                     CountWidth = CountWidth::Int32) {
         return assignIndexes(name, values);

@@ -279,6 +279,26 @@ struct ScriptDocument {
         return build != nullptr ? build->eventMode : 0;
     }
 
+    // The first ShowProgress and the first HideProgress event (the size of
+    // the list when there is none).
+    struct ProgressRange {
+        std::size_t show;
+        std::size_t hide;
+    };
+    ProgressRange progressRange() const;
+    // The progress gauge's total: sizeA of the events strictly between the
+    // first ShowProgress and the first HideProgress (or the end) whose
+    // enabled flag is set.
+    template <class Enabled>
+    std::int64_t progressTotal(Enabled enabled) const {
+        const ProgressRange range = progressRange();
+        std::int64_t total = 0;
+        for (std::size_t i = range.show + 1; i < range.hide && i < events.size(); ++i) {
+            if (enabled(i)) total += events[i]->sizeA(buildSet.projectFiles);
+        }
+        return total;
+    }
+
     // The document fields after the width byte and the version.
     template <class IO, class R>
     static bool Fields(IO& io, R& r);

@@ -2,20 +2,11 @@
 
 #include <cstdio>
 
+#include "installer/oplog/oplog.h"  // OpLogPath: the installer's one way to join a directory and a name
+
 namespace pellam::installer {
 
 namespace {
-
-std::string JoinPath(const std::string& directory, const char* name) {
-    if (directory.empty()) return name;
-    const char last = directory.back();
-    if (last == '\\' || last == '/') return directory + name;
-#ifdef _WIN32
-    return directory + "\\" + name;
-#else
-    return directory + "/" + name;
-#endif
-}
 
 bool FileExists(const std::string& path) {
     OwnedFile file(path, "rb");
@@ -71,9 +62,9 @@ ScriptFault LoadScriptFile(const std::string& path, const EventFactoryRegistry& 
 bool InstallScript::load(const std::string& directory, Reporter report, void* context) {
     unload();
     factories_.addStandardKinds();
-    path_ = JoinPath(directory, "install.inf");
+    path_ = OpLogPath(directory, "install.inf");
     if (!FileExists(path_)) {
-        path_ = JoinPath(directory, "setup.inf");
+        path_ = OpLogPath(directory, "setup.inf");
         if (!FileExists(path_)) {
             report(context, "install.inf or setup.inf not found");
             return false;

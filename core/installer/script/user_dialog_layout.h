@@ -85,4 +85,8 @@ struct UserDialogList {
     }
 };
 
+// The dialog of that name, compared without regard to case (as
+// RunUserDialog finds it); nullptr when the list has none.
+const UserDialog* FindUserDialog(const UserDialogList& list, const std::string& name);
+
 }  // namespace pellam::installer
