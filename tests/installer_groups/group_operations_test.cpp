@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "groupops/group_operations.h"
 #include "groups/group_service_holder.h"
@@ -20,12 +21,6 @@ namespace pellam::installer::test {
 namespace {
 
 using pellam::test::ScratchDirectory;
-
-bool RunsAsWindows95Family() {
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof version;
-    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
-}
 
 // An operations object logging into a working log of its own, with the
 // reported errors collected.
@@ -191,13 +186,19 @@ TEST_F(GroupOperationsTest, RoundTripThroughProgramManager) {
     EXPECT_NE(journal.find(", 0, 1)] -> ok"), std::string::npos) << journal;
 }
 
-TEST_F(GroupOperationsTest, Win98RoadRoundTripThroughShellLinks) {
-    if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
+// Windows 98 with no Program Manager answering: shell links in the user's
+// Programs folder, which this gives.
+std::optional<std::string> ShellLinksRoad() {
     GroupServiceSettings settings;
     settings.ddeService = UniqueName("PELLAMNOBODY");
     settings.progmanCommand = "pellam-no-such-progman.exe";
     SetGroupServiceSettings(settings);
-    auto programs = ProgramsFolderFromRegistry();
+    return ProgramsFolderFromRegistry();
+}
+
+TEST_F(GroupOperationsTest, Win98RoadRoundTripThroughShellLinks) {
+    if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
+    auto programs = ShellLinksRoad();
     ASSERT_TRUE(programs);
     const std::string group = UniqueName("Pellam Round ");
     RoundTrip(*this, *operations, *programs, group);
@@ -208,11 +209,7 @@ TEST_F(GroupOperationsTest, Win98RoadRoundTripThroughShellLinks) {
 
 TEST_F(GroupOperationsTest, Win98RoadUnreadablePifItemIsDeletedWithoutARecord) {
     if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
-    GroupServiceSettings settings;
-    settings.ddeService = UniqueName("PELLAMNOBODY");
-    settings.progmanCommand = "pellam-no-such-progman.exe";
-    SetGroupServiceSettings(settings);
-    auto programs = ProgramsFolderFromRegistry();
+    auto programs = ShellLinksRoad();
     ASSERT_TRUE(programs);
     const std::string group = UniqueName("Pellam Pif ");
     const std::string folder = *programs + "\\" + group;

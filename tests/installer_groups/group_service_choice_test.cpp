@@ -16,12 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool RunsAsWindows95Family() {
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof version;
-    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
-}
-
 bool Eventually(const std::function<bool()>& condition) {
     for (int i = 0; i < 100; ++i) {
         if (condition()) return true;

@@ -63,6 +63,9 @@ struct LinkOnDisk {
 };
 LinkOnDisk ReadLinkOnDisk(const std::string& path);
 
+// True when Wine reports the Windows 95 family (the run as Windows 98).
+bool RunsAsWindows95Family();
+
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
