@@ -97,6 +97,97 @@ TEST(ScriptLayout, NarrowFileStoresMinusOneInTwoBytesButCountsInFour) {
     EXPECT_EQ(document.documentStamp[1], 1);
 }
 
+TEST(ScriptLayout, ComponentsAndUserDialogsInFileOrder) {
+    SmallScript small;
+    small.narrow = true;
+    small.events = OneEvent(34, [](ScriptBytes&) {});
+    small.componentsAndDialogs = [](ScriptBytes& b, int) {
+        b.int32(2);
+        b.adaptive(5).adaptive(1).adaptive(6).text("Program").text("The program").text("100").text("1");
+        b.adaptive(1).int32(0);           // event references: adaptive count, int32 indexes
+        b.adaptive(1).int32(1);           // a component listed after it
+        b.adaptive(0).adaptive(0).adaptive(0).text("").text("").text("").text("");
+        b.adaptive(0).adaptive(0);
+        b.int32(2).int32(7).int32(-1);    // references before the dialogs, kept as stored
+        b.int32(1);
+        b.adaptive(1).adaptive(2).adaptive(3).adaptive(4).adaptive(5).adaptive(6);
+        b.int32(1);                       // one control
+        b.adaptive(10).adaptive(11).adaptive(12).adaptive(13).adaptive(2).adaptive(14).adaptive(15);
+        b.adaptive(1).text("c:\\img.bmp").text("text").text("i").text("extra");
+        b.text("Options").text("Title");
+    };
+    const auto bytes = small.encode();
+    ScriptDocument document;
+    const ScriptFault fault = Read(bytes, document);
+    ASSERT_TRUE(fault.ok()) << fault.describe();
+    ASSERT_EQ(document.components.size(), 2u);
+    const Component& first = document.components[0];
+    EXPECT_EQ(first.componentValue, 5);
+    EXPECT_EQ(first.selectsEvents, 1);
+    EXPECT_EQ(first.componentFlags, 6);
+    EXPECT_EQ(first.componentDescription, "The program");
+    EXPECT_EQ(first.sizeExpression, "100");
+    EXPECT_EQ(first.defaultExpression, "1");
+    EXPECT_EQ(first.eventRefs, std::vector<std::int32_t>{0});
+    EXPECT_EQ(first.componentRefs, std::vector<std::int32_t>{1});
+    EXPECT_EQ(document.userDialogs.references, (std::vector<std::int32_t>{7, -1}));
+    ASSERT_EQ(document.userDialogs.dialogs.size(), 1u);
+    const UserDialog& dialog = document.userDialogs.dialogs[0];
+    EXPECT_EQ(dialog.dialogX, 1);
+    EXPECT_EQ(dialog.dialogListing, 6);
+    EXPECT_EQ(dialog.dialogName, "Options");
+    EXPECT_EQ(dialog.dialogTitle, "Title");
+    ASSERT_EQ(dialog.controls.size(), 1u);
+    const UserDialogControl& control = dialog.controls[0];
+    EXPECT_EQ(control.height, 13);
+    EXPECT_EQ(control.controlType, kControlEdit);
+    EXPECT_EQ(control.controlValueB, 15);
+    EXPECT_EQ(control.image.colourVariants, 1);
+    EXPECT_EQ(control.image.path, "c:\\img.bmp");
+    EXPECT_EQ(control.controlVariable, "i");
+    EXPECT_EQ(control.controlExtra, "extra");
+    EXPECT_EQ(Write(document), bytes);
+
+    // A component naming one that is not there, or an event that is not there.
+    for (auto [eventRef, componentRef] : std::vector<std::pair<int, int>>{{1, 1}, {0, 2}}) {
+        small.componentsAndDialogs = [eventRef = eventRef, componentRef = componentRef](ScriptBytes& b, int) {
+            b.int32(1).adaptive(0).adaptive(0).adaptive(0).text("").text("").text("").text("");
+            b.adaptive(1).int32(eventRef).adaptive(1).int32(componentRef == 2 ? 1 : 0);
+            b.int32(0).int32(0);
+        };
+        EXPECT_EQ(Read(small.encode(), document).error, ScriptError::BadReference) << eventRef << componentRef;
+    }
+}
+
+TEST(ScriptLayout, ScreenTitlesInFileOrder) {
+    SmallScript small;
+    small.screenLists = [](ScriptBytes& b) {
+        b.int32(1);
+        b.adaptive(1).adaptive(2).adaptive(3).adaptive(4).adaptive(0);  // common fields
+        b.adaptive(1).adaptive(0).adaptive(1).text("Pellam").text("Times").int32(0x123456);
+        b.int32(2).int32(9).int32(-3);
+    };
+    const auto bytes = small.encode();
+    ScriptDocument document;
+    const ScriptFault fault = Read(bytes, document);
+    ASSERT_TRUE(fault.ok()) << fault.describe();
+    ASSERT_EQ(document.installScreen.titles.size(), 1u);
+    const ScreenTitle& title = document.installScreen.titles[0];
+    EXPECT_EQ(title.element.x, 1);
+    EXPECT_EQ(title.element.height, 4);
+    EXPECT_EQ(title.element.shown, 0);
+    EXPECT_EQ(title.shadowMode, 1);
+    EXPECT_EQ(title.bold, 0);
+    EXPECT_EQ(title.italic, 1);
+    EXPECT_EQ(title.text, "Pellam");
+    EXPECT_EQ(title.fontFace, "Times");
+    EXPECT_EQ(title.color, 0x123456);
+    EXPECT_EQ(document.installScreen.scriptRefs, (std::vector<std::int32_t>{9, -3}));
+    EXPECT_EQ(document.installScreen.gauges.secondColor, 0x0000FF);
+    EXPECT_EQ(document.installScreen.minimizeButton.y, 760);
+    EXPECT_EQ(Write(document), bytes);
+}
+
 TEST(ScriptLayout, Version300BytesReadAsVersion302Fail) {
     SmallScript small;
     small.version = 300;
@@ -266,6 +357,50 @@ TEST(ScriptEventLayout, Version300RunProgramHasNoShowState) {
         EXPECT_EQ(run.useShell, 1);
         EXPECT_EQ(run.exitCodeVariable, "found");
     }
+}
+
+TEST(ScriptEventLayout, ListsInsideEventsInFileOrder) {
+    SmallScript small;
+    small.narrow = true;
+    small.events = [](ScriptBytes& b) {
+        b.int32(2);
+        b.adaptive(3).adaptive(2).adaptive(1).text("found").text("copy");
+        for (int i = 1; i <= 13; ++i) b.adaptive(i);
+        b.int32(1).int32(0);                      // files
+        b.int32(2).text("a.dll").text("b.dll");   // fileNames
+        b.text("+c:\\p\\").text("Copying").text("$s").text("${i}").text("src").text("dst");
+        b.adaptive(41).adaptive(0).adaptive(0).text("1").text("");
+        b.int32(1).int32(0);                      // uninstallerFiles
+        b.text("$i\\uninst").text("Pellam").text("icon,0").text("found").text("second").adaptive(1);
+    };
+    ScriptDocument document;
+    const ScriptFault fault = Read(small.encode(), document);
+    ASSERT_TRUE(fault.ok()) << fault.describe();
+    const auto& copy = static_cast<const events::CopyFilesEvent&>(*document.events[0]);
+    EXPECT_EQ(copy.undoPhase, 2);
+    EXPECT_EQ(copy.optional, 1);
+    EXPECT_EQ(copy.condition, "found");
+    EXPECT_EQ(copy.comment, "copy");
+    EXPECT_EQ(copy.timeStampMode, 1);
+    EXPECT_EQ(copy.registerServer, 10);
+    EXPECT_EQ(copy.setSystem, 13);
+    EXPECT_EQ(copy.files, std::vector<std::int32_t>{0});
+    EXPECT_EQ(copy.fileNames, (std::vector<std::string>{"a.dll", "b.dll"}));
+    EXPECT_EQ(copy.wildcardSpec, "+c:\\p\\");
+    EXPECT_EQ(copy.statusText, "Copying");
+    EXPECT_EQ(copy.sourceDir, "$s");
+    EXPECT_EQ(copy.destDir, "${i}");
+    EXPECT_EQ(copy.sourceName, "src");
+    EXPECT_EQ(copy.destName, "dst");
+    const auto& uninstaller = static_cast<const events::InstallUninstallerEvent&>(*document.events[1]);
+    EXPECT_EQ(uninstaller.uninstallerFiles, std::vector<std::int32_t>{0});
+    EXPECT_EQ(uninstaller.targetDir, "$i\\uninst");
+    EXPECT_EQ(uninstaller.groupName, "Pellam");
+    EXPECT_EQ(uninstaller.iconSpec, "icon,0");
+    EXPECT_EQ(uninstaller.appendExpression, "found");
+    EXPECT_EQ(uninstaller.secondFileFlag, "second");
+    EXPECT_EQ(uninstaller.showInfo, 1);
+    EXPECT_EQ(Write(document), small.encode());
 }
 
 TEST(ScriptEventLayout, WaitModeTranslation) {

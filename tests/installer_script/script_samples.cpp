@@ -218,11 +218,7 @@ std::vector<std::uint8_t> SmallScript::encode() const {
     b.text("New Build Style").text("").text("").text("").date(1999, 1, 2, 3, 4, 5);
     events(b);
     b.int32(0);                                             // associatedFiles
-    if (version >= 301) {
-        b.int32(0);                                         // components
-        if (version >= 302) b.int32(0);                     // user-dialog references
-        b.int32(0);                                         // user dialogs
-    }
+    if (version >= 301) componentsAndDialogs(b, version);
     for (int i = 0; i < 8; ++i) b.text("");
     b.date(0, 0, 0, 0, 0, 0);
     b.adaptive(-1);                                         // selectedLanguage
@@ -230,7 +226,7 @@ std::vector<std::uint8_t> SmallScript::encode() const {
     b.text("").text("");                                    // pathA, pathB
     // Install screen.
     b.adaptive(windowMode).adaptive(800).adaptive(800).adaptive(backgroundKind).int32(static_cast<std::int32_t>(0x80000000u));
-    b.int32(0).int32(0);                                    // titles, scriptRefs
+    screenLists(b);                                         // titles, scriptRefs
     b.int32(0xA00000).int32(0x200000).int32(0x200000).int32(0x200000);
     b.adaptive(450).adaptive(450).adaptive(100).adaptive(100).adaptive(0);  // picture
     b.adaptive(picturePlacement).adaptive(0).adaptive(0).adaptive(0);

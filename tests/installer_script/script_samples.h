@@ -52,6 +52,14 @@ struct SmallScript {
     std::int32_t colourVariants = 0;
     std::int32_t picturePlacement = 0;
     std::function<void(ScriptBytes&)> events = [](ScriptBytes& b) { b.int32(0); };
+    // The install screen's titles and references.
+    std::function<void(ScriptBytes&)> screenLists = [](ScriptBytes& b) { b.int32(0).int32(0); };
+    // Versions 301 and 302: the components and the user-dialog list.
+    std::function<void(ScriptBytes&, int version)> componentsAndDialogs = [](ScriptBytes& b, int version) {
+        b.int32(0);                       // components
+        if (version >= 302) b.int32(0);   // user-dialog references
+        b.int32(0);                       // user dialogs
+    };
 
     std::vector<std::uint8_t> encode() const;
 };

@@ -197,6 +197,18 @@ bool ScriptFieldReader::references(const char* name, std::vector<std::int32_t>& 
     return true;
 }
 
+bool ScriptFieldReader::indexes(const char* name, std::vector<std::int32_t>& values, CountWidth width) {
+    values.clear();
+    std::int32_t count;
+    if (!readCount(name, count, width)) return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t index;
+        if (!int32(name, index)) return false;
+        values.push_back(index);
+    }
+    return true;
+}
+
 bool ScriptFieldReader::texts(const char* name, std::vector<std::string>& values) {
     values.clear();
     std::int32_t count;
@@ -305,6 +317,15 @@ bool ScriptFieldWriter::references(const char* name, const std::vector<std::int3
     if (!writeCount(name, values.size(), count, width)) return false;
     for (std::int32_t value : values) {
         if (!reference(name, value, limit)) return false;
+    }
+    return true;
+}
+
+bool ScriptFieldWriter::indexes(const char* name, const std::vector<std::int32_t>& values, CountWidth width) {
+    std::int32_t count;
+    if (!writeCount(name, values.size(), count, width)) return false;
+    for (std::int32_t value : values) {
+        if (!int32(name, value)) return false;
     }
     return true;
 }

@@ -175,9 +175,7 @@ public:
     bool references(const char* name, std::vector<std::int32_t>& values, std::size_t limit,
                     CountWidth width = CountWidth::Int32);
     // Indexes whose target list is not known to this reader: kept as read.
-    bool indexes(const char* name, std::vector<std::int32_t>& values, CountWidth width = CountWidth::Int32) {
-        return references(name, values, static_cast<std::size_t>(-1), width);
-    }
+    bool indexes(const char* name, std::vector<std::int32_t>& values, CountWidth width = CountWidth::Int32);
     bool texts(const char* name, std::vector<std::string>& values);
 
     // A list of records: the count, then `count` calls of element().
@@ -242,9 +240,7 @@ public:
     bool reference(const char* name, const std::int32_t& value, std::size_t limit);
     bool references(const char* name, const std::vector<std::int32_t>& values, std::size_t limit,
                     CountWidth width = CountWidth::Int32);
-    bool indexes(const char* name, const std::vector<std::int32_t>& values, CountWidth width = CountWidth::Int32) {
-        return references(name, values, static_cast<std::size_t>(-1), width);
-    }
+    bool indexes(const char* name, const std::vector<std::int32_t>& values, CountWidth width = CountWidth::Int32);
     bool texts(const char* name, const std::vector<std::string>& values);
 
     template <class T>
