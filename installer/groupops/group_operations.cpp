@@ -52,7 +52,7 @@ bool GroupOperations::createGroup(const std::string& group) {
     return true;
 }
 
-bool GroupOperations::createGroupItem(const GroupItemRequest& request) {
+bool GroupOperations::createGroupItem(const GroupItemDefinition& request) {
     GroupServiceUse use;
     ProgramGroupService* service = connected(use);
     if (!service) return false;

@@ -20,7 +20,7 @@
 
 namespace pellam::installer {
 
-struct GroupItemRequest {
+struct GroupItemDefinition {
     std::string group;
     std::string item;
     std::string commandLine;
@@ -42,7 +42,7 @@ public:
 
     // Creates the group if needed (logged), replaces an item of the same
     // name (logged as deleted), adds the item (logged).
-    bool createGroupItem(const GroupItemRequest& request);
+    bool createGroupItem(const GroupItemDefinition& request);
     // Nothing to do when the group or the item is not there.
     bool deleteGroupItem(const std::string& group, const std::string& item);
     // Every item it held is logged before the group, so that undoing the

@@ -29,7 +29,7 @@ std::string FullPath(const std::string& typed) {
 
 }  // namespace
 
-StringPrompt::StringPrompt(const DialogContext& context, const PromptRequest& request, PromptServices& services)
+StringPrompt::StringPrompt(const DialogContext& context, const StringPromptRequest& request, PromptServices& services)
     : context_(context), request_(request), services_(services) {}
 
 std::optional<std::string> StringPrompt::run() {
@@ -54,8 +54,8 @@ void StringPrompt::initialise() {
     HWND entry = item(IDC_PROMPT_ENTRY);
     SendMessageA(entry, EM_LIMITTEXT, kEntryLength, 0);
     SetWindowTextA(entry, request_.initial.c_str());
-    if (request_.type == PromptRequest::kDirectory) ShowWindow(item(IDC_PROMPT_BROWSE), SW_SHOW);
-    if (request_.type == PromptRequest::kProgramGroup) {
+    if (request_.type == StringPromptRequest::kDirectory) ShowWindow(item(IDC_PROMPT_BROWSE), SW_SHOW);
+    if (request_.type == StringPromptRequest::kProgramGroup) {
         // The combo box takes the entry's place and font.
         RECT place;
         GetWindowRect(entry, &place);
@@ -77,7 +77,7 @@ void StringPrompt::initialise() {
 }
 
 std::string StringPrompt::entryText() const {
-    const int id = request_.type == PromptRequest::kProgramGroup ? IDC_PROMPT_GROUPS : IDC_PROMPT_ENTRY;
+    const int id = request_.type == StringPromptRequest::kProgramGroup ? IDC_PROMPT_GROUPS : IDC_PROMPT_ENTRY;
     char text[kEntryLength + 1] = {};
     GetDlgItemTextA(window(), id, text, sizeof text);
     return text;
@@ -88,7 +88,7 @@ void StringPrompt::showError(const std::string& text) { ShowErrorBox(window(), "
 bool StringPrompt::accept() {
     std::string text = entryText();
     result_ = text;
-    if (request_.type != PromptRequest::kDirectory) return true;
+    if (request_.type != StringPromptRequest::kDirectory) return true;
 
     const std::string full = FullPath(text);
     if (NeedsDirectoryConfirmation(full, text)) {
@@ -140,7 +140,7 @@ INT_PTR StringPrompt::dialogProcedure(UINT message, WPARAM wParam, LPARAM) {
             if (accept()) {
                 EndDialog(window(), IDOK);
             } else {
-                SetFocus(item(request_.type == PromptRequest::kProgramGroup ? IDC_PROMPT_GROUPS : IDC_PROMPT_ENTRY));
+                SetFocus(item(request_.type == StringPromptRequest::kProgramGroup ? IDC_PROMPT_GROUPS : IDC_PROMPT_ENTRY));
             }
             return TRUE;
         case IDCANCEL:

@@ -29,7 +29,7 @@ public:
     virtual std::vector<std::string> programGroups() = 0;
 };
 
-struct PromptRequest {
+struct StringPromptRequest {
     enum Type { kText = 0, kDirectory = 1, kProgramGroup = 2 };
     int type = kText;
     std::string title;    // expanded
@@ -44,7 +44,7 @@ class StringPrompt : public DialogBase {
 public:
     static constexpr std::size_t kEntryLength = 255;
 
-    StringPrompt(const DialogContext& context, const PromptRequest& request, PromptServices& services);
+    StringPrompt(const DialogContext& context, const StringPromptRequest& request, PromptServices& services);
 
     // The entered text on OK; nothing when the user confirmed leaving after
     // Cancel (or the dialog could not be shown).
@@ -61,7 +61,7 @@ private:
     void showError(const std::string& text);
 
     DialogContext context_;
-    PromptRequest request_;
+    StringPromptRequest request_;
     PromptServices& services_;
     std::string result_;
 };

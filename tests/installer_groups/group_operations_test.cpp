@@ -91,10 +91,10 @@ void RoundTrip(GroupOperationsTest& test, GroupOperations& operations, const std
     ASSERT_TRUE(pellam::test::WriteWholeFile(program, "MZ"));
     const std::string icon = tools.file("my tools") + "\\prog.ico";
     ASSERT_TRUE(pellam::test::WriteWholeFile(icon, "icon"));
-    GroupItemRequest tool{group, "Tool", "\"" + program + "\" -x", "", 0, "", false};
-    GroupItemRequest quiet{group, "Quiet", program + " -q", "", 0, tools.path(), true};
-    GroupItemRequest iconic{group, "Iconic", program, icon, 2, "", false};
-    for (const GroupItemRequest* request : {&tool, &quiet, &iconic}) {
+    GroupItemDefinition tool{group, "Tool", "\"" + program + "\" -x", "", 0, "", false};
+    GroupItemDefinition quiet{group, "Quiet", program + " -q", "", 0, tools.path(), true};
+    GroupItemDefinition iconic{group, "Iconic", program, icon, 2, "", false};
+    for (const GroupItemDefinition* request : {&tool, &quiet, &iconic}) {
         ASSERT_TRUE(operations.createGroupItem(*request)) << request->item;
     }
 

@@ -232,7 +232,7 @@ int RunScriptDialog(const std::string& command, int argc, char** argv, int first
         return 0;
     }
     if (command == "prompt") {
-        PromptRequest request;
+        StringPromptRequest request;
         request.type = std::atoi(argument(0).c_str());
         request.initial = argument(1);
         request.title = "Destination";
