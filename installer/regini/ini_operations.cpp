@@ -1,11 +1,18 @@
 #include "regini/ini_operations.h"
 
+#include "txtfile/ini_file_access_win32.h"
+
 #include "installer/fpath/path_name.h"
 #include "installer/txtfile/txtfile.h"
 
 #include <windows.h>
 
 namespace pellam::installer {
+
+IniOperations::IniOperations(OpLogWriter& log, OperationFailures& failures) : log_(&log), failures_(failures) {
+    SetIniFileAccess(&Win32IniFileAccess());
+}
+
 
 namespace {
 

@@ -13,7 +13,9 @@ namespace pellam::installer {
 
 class IniOperations {
 public:
-    IniOperations(OpLogWriter& log, OperationFailures& failures) : log_(&log), failures_(failures) {}
+    // Makes the INI engine replace files with the system's own move, which
+    // the C library's rename cannot do over an existing file here.
+    IniOperations(OpLogWriter& log, OperationFailures& failures);
     void setLog(OpLogWriter& log) { log_ = &log; }
 
     // Inserts "key=value" before the index-th entry with the key (the index
