@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "system_split.h"
+#endif
+
 #include <cctype>
 #include <map>
 
@@ -229,6 +233,7 @@ const HintCase kHintCases[] = {
     {R"(say "hi")", R"("say \"hi\"")", " ----   \n ----   say \"hi\"\n"},
     {R"(a\\b)", R"("a\\b")", " ----   \n ----   a\\b\n"},
     {R"(ends in\)", R"("ends in\\")", " ----   \n ----   ends in\\\n"},
+    {R"(x\\")", R"("x\\\\\"")", " ----   \n ----   x\\\"\n"},
 };
 
 class NotFoundHint : public ::testing::TestWithParam<HintCase> {};
@@ -260,13 +265,50 @@ TEST(SecondStagePath, FromTheFrontEndsName) {
     EXPECT_EQ(SecondStagePath("wedge", "2.exe"), std::nullopt);
 }
 
-TEST(TargetArguments, QuotingAndClassPath) {
+// The target's argument text must split back into exactly the arguments the
+// IDE sent, by our splitting and by the system's.
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* text;
+};
+
+const ArgumentCase kArgumentCases[] = {
+    {"plain", {"a", "-g", "x.java"}, "a -g x.java"},
+    {"blank_and_tab", {"b c", "d\te"}, "\"b c\" \"d\te\""},
+    {"high_byte", {"\xE4"}, "\"\xE4\""},
+    {"delete_is_plain", {"\x7F~!"}, "\x7F~!"},
+    {"empty_arguments", {"", "x", ""}, "\"\" x \"\""},
+    {"directory_with_blank_ending_in_backslash", {"C:\\My Dir\\", "next"}, "\"C:\\My Dir\\\\\" next"},
+    {"plain_ending_in_backslash", {"C:\\dir\\", "next"}, "C:\\dir\\ next"},
+    {"quotes_inside", {"say\"x\"", "a \"b\" c"}, "say\\\"x\\\" \"a \\\"b\\\" c\""},
+    {"backslashes_before_a_quote", {"a\\\"b", "c\\\\\" d"}, "a\\\\\\\"b \"c\\\\\\\\\\\" d\""},
+    {"backslashes_elsewhere", {"\\\\server\\share", "a\\\\b"}, "\\\\server\\share a\\\\b"},
+    {"lone_quote_and_backslash", {"\"", "\\"}, "\\\" \\"},
+};
+
+class TargetArgumentTable : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(TargetArgumentTable, SplitsBackIntoTheSameArguments) {
+    const ArgumentCase& c = GetParam();
+    std::string text = TargetArgumentText(c.arguments, false, "");
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(SplitCommandLine(text), c.arguments);
+#ifdef _WIN32
+    EXPECT_EQ(test::SystemSplitCommandLine(text), c.arguments);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TargetArgumentTable, ::testing::ValuesIn(kArgumentCases),
+                         [](const ::testing::TestParamInfo<ArgumentCase>& info) { return info.param.name; });
+
+TEST(TargetArguments, ClassPathComesFirst) {
     EXPECT_EQ(TargetArgumentText({}, false, ""), "");
-    EXPECT_EQ(TargetArgumentText({"a", "b c", "d\te", "\xE4", "say\"x\"", ""}, false, ""),
-              "a \"b c\" \"d\te\" \"\xE4\" say\"x\" ");
     EXPECT_EQ(TargetArgumentText({}, true, "C:\\cp;."), "-J-cp \"-JC:\\cp;.\"");
     EXPECT_EQ(TargetArgumentText({"Main"}, true, ""), "-J-cp \"-J\" Main");
-    EXPECT_EQ(TargetArgumentText({"\x7F~!"}, false, ""), "\x7F~!");
+    // A class path ending in a backslash keeps its closing quote.
+    std::string text = TargetArgumentText({"Main"}, true, "C:\\my classes\\");
+    EXPECT_EQ(SplitCommandLine(text), (std::vector<std::string>{"-J-cp", "-JC:\\my classes\\", "Main"}));
 }
 
 TEST(TargetArguments, ClassPathAlreadyGivenFromTheSecondArgumentOn) {

@@ -273,16 +273,20 @@ TEST_F(WedgeRun, ClassPathOptionUnlessTheCommandCarriesOne) {
     EXPECT_THAT(none.stream, HasSubstr("argc=1\narg[1]=<args>\n"));
 }
 
-TEST_F(WedgeRun, ArgumentsWithBlanksHighBytesAndQuotes) {
+// The arguments the IDE sends reach the target's C runtime as they were:
+// wedge2 splits the rest of its line and composes the target's line again.
+TEST_F(WedgeRun, ArgumentsReachTheTargetUnchanged) {
     ScratchDirectory cwd;
-    // The rest is split by wedge2; each argument is put back together with
-    // quotes only around blanks and bytes outside 0x21..0x7F.
-    std::string line = "\\e 0 " + Quote(cwd.path()) + " " + Quote(TargetPath()) +
-                       " args \"a b\" \"\xE4x\" say\\\"hi\\\" \"tab\there\"";
-    IdeResult run = RunIde(line);
-    EXPECT_THAT(run.stream, HasSubstr("cmdline=<\"" + TargetPath() +
-                                      "\" args \"a b\" \"\xE4x\" say\"hi\" \"tab\there\">\n"));
-    EXPECT_THAT(run.stream, HasSubstr("arg[2]=<a b>\narg[3]=<\xE4x>\narg[4]=<sayhi>\narg[5]=<tab\there>\n"));
+    const std::vector<std::string> arguments = {
+        "args", "a b", "\xE4x", "say\"hi\"", "tab\there", "C:\\My Dir\\", "next", "", "a \"quoted\" word",
+        "back\\\"slash", "two\\\\\" q", "\\\\server\\share", ""};
+    IdeResult run = RunIde(Line("\\e", 0, cwd.path(), TargetPath(), arguments));
+    std::string expected = "argc=" + std::to_string(arguments.size()) + "\n";
+    for (size_t i = 0; i < arguments.size(); ++i)
+        expected += "arg[" + std::to_string(i + 1) + "]=<" + arguments[i] + ">\n";
+    EXPECT_THAT(run.stream, HasSubstr(expected)) << run.stream;
+    // Blanks and bytes outside ASCII are grouped in quotes, nothing else is.
+    EXPECT_THAT(run.stream, HasSubstr("\" args \"a b\" \"\xE4x\" say\\\"hi\\\" \"tab\there\" \"C:\\My Dir\\\\\" next \"\" "));
 }
 
 TEST_F(WedgeRun, InputFromTheIdeReachesThePipeTarget) {
