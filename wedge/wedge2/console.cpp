@@ -31,7 +31,7 @@ bool WaitForKey(RunState& run, const WaitTexts& texts) {
     for (;;) {
         INPUT_RECORD record;
         DWORD count = 0;
-        if (!PeekConsoleInputA(run.consoleInput, &record, 1, &count)) {
+        if (!PeekConsoleInputA(run.consoleInput.get(), &record, 1, &count)) {
             Report(texts.peekFailed, GetLastError());
             return false;
         }
@@ -40,7 +40,7 @@ bool WaitForKey(RunState& run, const WaitTexts& texts) {
             Sleep(50);
             continue;
         }
-        if (!ReadConsoleInputA(run.consoleInput, &record, 1, &count)) {
+        if (!ReadConsoleInputA(run.consoleInput.get(), &record, 1, &count)) {
             Report(texts.readFailed, GetLastError());
             return false;
         }
@@ -62,14 +62,14 @@ bool OpenConsoleHandles(RunState& run) {
         }
     }
     if (!failure) {
-        run.consoleInput = OpenDevice("CONIN$");
-        if (!run.consoleInput) failure = " error: could not get console input handle.";
+        run.consoleInput.reset(OpenDevice("CONIN$"));
+        if (!run.consoleInput.isOpen()) failure = " error: could not get console input handle.";
     }
     if (!failure) return true;
     Report(failure, GetLastError());
     CloseReported(run.consoleOutput, "console output handle (1)");
     CloseReported(run.consoleOutput2, "second console output handle (1)");
-    CloseReported(run.consoleInput, "console input handle (1)");
+    run.consoleInput.close("console input handle (1)");
     CloseReported(run.parentProcess, "parent handle (1)");
     return false;
 }
@@ -87,12 +87,12 @@ bool StartPrompt(RunState& run) {
     if (!WriteConsoleText(run.consoleOutput, " ----Hit any key to start. \n"))
         Report(" warning: write console failed (2). Try hitting a key in the console to continue.", GetLastError());
     Sleep(500);
-    if (!FlushConsoleInputBuffer(run.consoleInput))
+    if (!FlushConsoleInputBuffer(run.consoleInput.get()))
         Report(" warning: could not flush console input (2).", GetLastError());
     bool gone = WaitForKey(run, {" warning: could not peek at console input. Starting.",
                                  " warning: could not get exit code of parent. Terminating operation.",
                                  " warning: could not read console input. Starting."});
-    if (!FlushConsoleInputBuffer(run.consoleInput))
+    if (!FlushConsoleInputBuffer(run.consoleInput.get()))
         Report(" warning: could not flush console input (3).", GetLastError());
     return gone;
 }
@@ -104,7 +104,7 @@ void EndPromptText(RunState& run) {
 
 void EndPromptWait(RunState& run) {
     Sleep(500);
-    if (!FlushConsoleInputBuffer(run.consoleInput)) Report(" warning: could not flush console input.", GetLastError());
+    if (!FlushConsoleInputBuffer(run.consoleInput.get())) Report(" warning: could not flush console input.", GetLastError());
     WaitForKey(run, {" warning: could not peek at console input. Closing MSDOS window.",
                      " warning: could not get exit code of parent (2). Terminating operation.",
                      " warning: could not read console input. Closing MSDOS window."});
@@ -134,8 +134,7 @@ void BuildKeyPair(char ch, INPUT_RECORD (&pair)[2]) {
 bool WriteEnterKey(RunState& run) {
     INPUT_RECORD pair[2];
     BuildKeyPair('\r', pair);
-    DWORD written = 0;
-    return WriteConsoleInputA(run.consoleInput, pair, 2, &written) != 0;
+    return run.consoleInput.write(pair, 2);
 }
 
 DWORD WINAPI InputThread(void* runState) {
@@ -151,7 +150,7 @@ DWORD WINAPI InputThread(void* runState) {
         DWORD got = 0;
         if (!ReadFile(input, &byte, 1, &got, nullptr)) {
             // The IDE closing its end at the close of a run is no news.
-            if (!run.stopInput) Report(" warning: console redirect read failed.", GetLastError());
+            if (!run.consoleInput.typingStopped()) Report(" warning: console redirect read failed.", GetLastError());
             return 0;
         }
         if (got == 0) continue;
@@ -162,10 +161,12 @@ DWORD WINAPI InputThread(void* runState) {
         afterCarriageReturn = byte == '\r';
         INPUT_RECORD pair[2];
         BuildKeyPair(byte, pair);
-        if (run.stopInput) return 0;
-        DWORD written = 0;
-        if (!WriteConsoleInputA(run.consoleInput, pair, 2, &written) && !run.stopInput)
-            Report(" warning: console redirect write failed.", GetLastError());
+        ConsoleInput::Typed typed = run.consoleInput.type(pair, 2);
+        if (typed == ConsoleInput::Typed::Refused) return 0;
+        if (typed == ConsoleInput::Typed::Failed) {
+            DWORD error = GetLastError();
+            if (!run.consoleInput.typingStopped()) Report(" warning: console redirect write failed.", error);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // input thread and the window thread share. The stop flags only ever go from
 // false to true.
 
+#include "console_input.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -26,7 +28,7 @@ struct RunState {
 
     HANDLE consoleOutput = nullptr;
     HANDLE consoleOutput2 = nullptr;
-    HANDLE consoleInput = nullptr;
+    ConsoleInput consoleInput;  // with the input thread's stop flag
     std::string targetTitle;  // set after a successful start (MSDOS window, debug)
     std::string commandText;  // "\"file\" arguments", for messages
 
@@ -45,7 +47,6 @@ struct RunState {
     bool exitWithoutEnd = false;
     bool parentGone = false;
     std::atomic<bool> stopWindowThread{false};
-    std::atomic<bool> stopInput{false};
 
     // Left by the console output capture of the debug mode; printed at the
     // normal end.

@@ -287,7 +287,7 @@ DWORD StartTarget(RunState& run, const std::string& fileName, const std::string&
     bool explicitHandles = run.ntFamily || run.mode != wedge::MODE_PIPE;
     if (explicitHandles) {
         bool console = run.mode != wedge::MODE_PIPE;
-        startup.hStdInput = console ? run.consoleInput : GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdInput = console ? run.consoleInput.get() : GetStdHandle(STD_INPUT_HANDLE);
         startup.hStdOutput = ScreenMode(run) ? run.consoleOutput : GetStdHandle(STD_OUTPUT_HANDLE);
         startup.hStdError = ScreenMode(run) ? run.consoleOutput2 : GetStdHandle(STD_ERROR_HANDLE);
         auto missing = [](HANDLE h) { return h == nullptr || h == INVALID_HANDLE_VALUE; };
@@ -409,8 +409,8 @@ void ReportStartFailure(RunState& run, DWORD result, const Arguments& args) {
         CloseReported(run.consoleOutput2, "second console output handle (2)");
     }
     if (run.mode != wedge::MODE_PIPE) {
-        run.stopInput = true;
-        CloseReported(run.consoleInput, "console input handle (2)");
+        run.consoleInput.stopTyping();
+        run.consoleInput.close("console input handle (2)");
     }
     const std::string& command = args.command();
     switch (result) {
@@ -482,7 +482,7 @@ void StopTarget(RunState& run) {
         CloseReported(run.consoleOutput, "console output handle (3)");
         CloseReported(run.consoleOutput2, "second console output handle (3)");
     }
-    if (run.mode != wedge::MODE_PIPE) run.stopInput = true;
+    if (run.mode != wedge::MODE_PIPE) run.consoleInput.stopTyping();
     CloseReported(run.outputRelayThread, "output relay thread handle (1)");
     CloseReported(run.inputThread, "input thread handle (1)");
     CloseReported(run.windowThread, "window thread handle (1)");
@@ -504,7 +504,7 @@ void StopTarget(RunState& run) {
         }
         ended = WaitForTarget(run, 1000);
     }
-    if (run.mode != wedge::MODE_PIPE) CloseReported(run.consoleInput, "console input handle (3)");
+    if (run.mode != wedge::MODE_PIPE) run.consoleInput.close("console input handle (3)");
 
     if (!ended) {
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, run.targetPid);
@@ -559,8 +559,8 @@ void NormalEnd(RunState& run) {
     }
     CloseReported(run.parentProcess, "parent handle (5)");
     if (run.mode != wedge::MODE_PIPE) {
-        run.stopInput = true;
-        CloseReported(run.consoleInput, "console input handle (4)");
+        run.consoleInput.stopTyping();
+        run.consoleInput.close("console input handle (4)");
     }
     if (!run.pendingDiagnostic.empty()) Print(run.pendingDiagnostic);
     CloseReported(run.targetProcess, "target process handle (2)");
