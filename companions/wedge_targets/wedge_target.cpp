@@ -14,7 +14,8 @@
 //                        "key down|up vk=.. scan=.. char=.. state=.." lines
 //   readfile             one ReadFile of up to 256 bytes: "readfile=<bytes, \r \n escaped>"
 //   record:FILE          append events to FILE from now on ("started pid=N", "ctrl-c",
-//                        "wm_close", "topmost", "read ...", "exit N")
+//                        "wm_close", "topmost", "read ...", "exit N" when it ends itself,
+//                        "injected exit" when a thread starts in it at ExitProcess)
 //   ctrl-c:ignore        Ctrl+C enabled in the process group, recorded and ignored
 //   ctrl-c:die           Ctrl+C enabled, recorded, then the default action ends the program
 //   window / window:ignore-close
@@ -23,6 +24,8 @@
 //                        "is-topmost" or "never-topmost" on stdout
 //   sleep:MS  hang       wait
 //   child:COMMAND        start COMMAND (not waited for)
+//   hold-loader-lock     takes the system loader's lock for good: no new thread can
+//                        start any more, so an exit injected as a thread never runs
 //   bytes:N              N bytes of a repeating pattern to stdout
 //   exit:N               end with code N (also the default 0 after the last step)
 // Arguments that begin with '-' are no steps; they are only there to be seen
@@ -165,7 +168,35 @@ void Bytes(long long count) {
     }
 }
 
+// A thread that starts at ExitProcess is an exit injected from outside; its
+// start is told to the TLS callbacks (thread attach) before it runs, so the
+// record shows that the exit was injected and not the program's own.
+void NTAPI OnTlsEvent(PVOID, DWORD reason, PVOID) {
+    if (reason != DLL_THREAD_ATTACH) return;
+    using QueryThread = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    constexpr ULONG kThreadStartAddress = 9;  // ThreadQuerySetWin32StartAddress
+    auto query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    void* start = nullptr;
+    if (!query || query(GetCurrentThread(), kThreadStartAddress, &start, sizeof start, nullptr) != 0) return;
+    if (start == reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "ExitProcess")))
+        Record("injected exit");
+}
+
+void HoldLoaderLock() {
+    using LockLoaderLock = LONG(NTAPI*)(ULONG, PULONG, PULONG_PTR);
+    auto lock = reinterpret_cast<LockLoaderLock>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "LdrLockLoaderLock")));
+    ULONG_PTR cookie = 0;
+    if (!lock || lock(0, nullptr, &cookie) != 0) Record("loader lock failed");
+}
+
 }  // namespace
+
+extern "C" {
+// In the C runtime's list of TLS callbacks (between .CRT$XLA and .CRT$XLZ).
+__attribute__((section(".CRT$XLB"), used)) PIMAGE_TLS_CALLBACK g_wedgeTargetTlsCallback = OnTlsEvent;
+}
 
 int main(int argc, char** argv) {
     InitializeCriticalSection(&g_recordLock);
@@ -291,6 +322,8 @@ int main(int argc, char** argv) {
             } else {
                 Record("child failed");
             }
+        } else if (name == "hold-loader-lock") {
+            HoldLoaderLock();
         } else if (name == "bytes") {
             Bytes(atoll(value.c_str()));
         } else if (name == "exit") {
