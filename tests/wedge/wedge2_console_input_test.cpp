@@ -61,7 +61,7 @@ TEST(ConsoleInput, NothingIsWrittenOnceClosed) {
     WriterProbe::Clear(0);
     ConsoleInput input(WriterProbe::Write);
     input.reset(SomeHandle());
-    input.close("test handle");
+    input.close();
     EXPECT_FALSE(input.isOpen());
     EXPECT_EQ(input.type(g_keys, 2), ConsoleInput::Typed::Refused);
     EXPECT_FALSE(input.write(g_keys, 2));
@@ -83,7 +83,7 @@ TEST(ConsoleInput, CloseWaitsForAWriteInProgress) {
     ASSERT_NE(thread, nullptr);
     for (int i = 0; i < 500 && !WriterProbe::inside; ++i) Sleep(2);
     ASSERT_TRUE(WriterProbe::inside) << "the write never began";
-    input.close("test handle");
+    input.close();
     InterlockedExchange(&WriterProbe::closeReturned, 1);
     EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
     CloseHandle(thread);

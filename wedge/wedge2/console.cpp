@@ -51,14 +51,13 @@ bool WaitForKey(RunState& run, const WaitTexts& texts) {
 }  // namespace
 
 bool OpenConsoleHandles(RunState& run) {
-    bool screen = run.mode == wedge::MODE_MSDOS_WINDOW || run.mode == wedge::MODE_DEBUG;
     const char* failure = nullptr;
-    if (screen) {
-        run.consoleOutput = OpenDevice("CONOUT$");
-        if (!run.consoleOutput) failure = " error: could not get console buffer handle.";
+    if (run.screenMode()) {
+        run.consoleOutput.reset(OpenDevice("CONOUT$"));
+        if (!run.consoleOutput.isOpen()) failure = " error: could not get console buffer handle.";
         if (!failure) {
-            run.consoleOutput2 = OpenDevice("CONOUT$");
-            if (!run.consoleOutput2) failure = " error: could not get second console buffer handle.";
+            run.consoleOutput2.reset(OpenDevice("CONOUT$"));
+            if (!run.consoleOutput2.isOpen()) failure = " error: could not get second console buffer handle.";
         }
     }
     if (!failure) {
@@ -67,16 +66,16 @@ bool OpenConsoleHandles(RunState& run) {
     }
     if (!failure) return true;
     Report(failure, GetLastError());
-    CloseReported(run.consoleOutput, "console output handle (1)");
-    CloseReported(run.consoleOutput2, "second console output handle (1)");
-    run.consoleInput.close("console input handle (1)");
-    CloseReported(run.parentProcess, "parent handle (1)");
+    run.consoleOutput.close(1);
+    run.consoleOutput2.close(1);
+    run.consoleInput.close(1);
+    run.parentProcess.close(1);
     return false;
 }
 
 bool ParentGone(RunState& run, const char* warning) {
     DWORD code = 0;
-    if (!GetExitCodeProcess(run.parentProcess, &code)) {
+    if (!GetExitCodeProcess(run.parentProcess.get(), &code)) {
         Report(warning, GetLastError());
         return true;
     }
@@ -84,7 +83,7 @@ bool ParentGone(RunState& run, const char* warning) {
 }
 
 bool StartPrompt(RunState& run) {
-    if (!WriteConsoleText(run.consoleOutput, " ----Hit any key to start. \n"))
+    if (!WriteConsoleText(run.consoleOutput.get(), " ----Hit any key to start. \n"))
         Report(" warning: write console failed (2). Try hitting a key in the console to continue.", GetLastError());
     Sleep(500);
     if (!FlushConsoleInputBuffer(run.consoleInput.get()))
@@ -98,7 +97,7 @@ bool StartPrompt(RunState& run) {
 }
 
 void EndPromptText(RunState& run) {
-    if (!WriteConsoleText(run.consoleOutput, "\n ----Hit any key to continue. "))
+    if (!WriteConsoleText(run.consoleOutput.get(), "\n ----Hit any key to continue. "))
         Report(" warning: write console failed. Try hitting a key in the console to continue.", GetLastError());
 }
 

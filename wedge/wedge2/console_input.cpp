@@ -5,7 +5,7 @@
 namespace pellam::wedge2 {
 
 void ConsoleInput::reset(HANDLE handle) {
-    close("console input handle");
+    close();
     win32::ScopedLock guard(lock_);
     handle_ = handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
@@ -34,7 +34,7 @@ bool ConsoleInput::typingStopped() {
     return stopped_;
 }
 
-void ConsoleInput::close(const std::string& label) {
+void ConsoleInput::close(int site) {
     HANDLE closing = nullptr;
     {
         win32::ScopedLock guard(lock_);
@@ -42,7 +42,8 @@ void ConsoleInput::close(const std::string& label) {
         handle_ = nullptr;
     }
     // Closed outside the lock: the report writes to the shared stream.
-    CloseReported(closing, label);
+    CloseReported(closing, site == 0 ? std::string("console input handle")
+                                     : "console input handle (" + std::to_string(site) + ")");
 }
 
 }  // namespace pellam::wedge2

@@ -19,7 +19,7 @@ public:
     using KeyWriter = BOOL(WINAPI*)(HANDLE, const INPUT_RECORD*, DWORD, LPDWORD);
 
     explicit ConsoleInput(KeyWriter writer = WriteConsoleInputA) : writer_(writer) {}
-    ~ConsoleInput() { close("console input handle"); }
+    ~ConsoleInput() { close(); }
     ConsoleInput(const ConsoleInput&) = delete;
     ConsoleInput& operator=(const ConsoleInput&) = delete;
 
@@ -43,8 +43,8 @@ public:
     bool typingStopped();
 
     // Closes the handle after any write in progress; a failed close is
-    // reported with `label`.
-    void close(const std::string& label);
+    // reported as for any handle of the run, with the place when given.
+    void close(int site = 0);
 
 private:
     win32::CriticalSection lock_;

@@ -54,7 +54,7 @@ bool PumpUntilDebuggeesGone(RunState& run, DWORD timeout) {
         DWORD elapsed = GetTickCount() - start;
         if (elapsed >= timeout) return false;
         DWORD slice = timeout - elapsed < 50 ? timeout - elapsed : 50;
-        if (!PumpDebugEvent(run, slice) && WaitForSingleObject(run.targetProcess, 0) == WAIT_OBJECT_0 &&
+        if (!PumpDebugEvent(run, slice) && WaitForSingleObject(run.targetProcess.get(), 0) == WAIT_OBJECT_0 &&
             !g_seenFirst)
             return true;
     }

@@ -1,0 +1,83 @@
+// The run's handles keep their labels: a close that fails is reported once,
+// naming the handle and the place, and a handle is never closed twice.
+
+#include "wedge2/reported_handle.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+namespace pellam::wedge2 {
+namespace {
+
+// wedge2's stream (its standard error) on a pipe for the length of a test.
+class CapturedStream {
+public:
+    CapturedStream() {
+        CreatePipe(&read_, &write_, nullptr, 65536);
+        saved_ = GetStdHandle(STD_ERROR_HANDLE);
+        SetStdHandle(STD_ERROR_HANDLE, write_);
+    }
+    ~CapturedStream() {
+        SetStdHandle(STD_ERROR_HANDLE, saved_);
+        CloseHandle(write_);
+        CloseHandle(read_);
+    }
+    std::string taken() {
+        std::string text;
+        DWORD available = 0;
+        while (PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buffer[4096];
+            DWORD got = 0;
+            if (!ReadFile(read_, buffer, sizeof buffer, &got, nullptr)) break;
+            text.append(buffer, got);
+        }
+        return text;
+    }
+
+private:
+    HANDLE read_ = nullptr, write_ = nullptr, saved_ = nullptr;
+};
+
+// A handle value that names nothing: closing it fails.
+HANDLE Stale() {
+    HANDLE h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CloseHandle(h);
+    return h;
+}
+
+TEST(ReportedHandle, AFailedCloseNamesTheHandleAndThePlaceOnce) {
+    CapturedStream stream;
+    ReportedHandle handle("target process handle");
+    handle.reset(Stale());
+    handle.close(2);
+    EXPECT_FALSE(handle.isOpen());
+    handle.close(3);
+    std::string text = stream.taken();
+    EXPECT_EQ(text.rfind("\n ----Pellam wedge2 warning: could not close target process handle (2).\n ----   error no 6 ", 0),
+              0u)
+        << text;
+    size_t first = text.find("could not close");
+    EXPECT_EQ(text.find("could not close", first + 1), std::string::npos) << "closed twice:\n" << text;
+}
+
+TEST(ReportedHandle, ClosesWhatItHoldsAndReleasesOnRequest) {
+    CapturedStream stream;
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE kept = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    {
+        ReportedHandle owner("parent handle");
+        owner.reset(event);
+        ReportedHandle other("input pipe write handle");
+        other.reset(kept);
+        EXPECT_EQ(other.release(), kept);
+    }
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(event, &flags)) << "the owned handle was left open";
+    EXPECT_TRUE(GetHandleInformation(kept, &flags)) << "a released handle was closed";
+    CloseHandle(kept);
+    EXPECT_EQ(stream.taken(), "");
+}
+
+}  // namespace
+}  // namespace pellam::wedge2
