@@ -1,13 +1,13 @@
 // The run's handles keep their labels: a close that fails is reported once,
 // naming the handle and the place, and a handle is never closed twice.
 
-#include "wedge2/reported_handle.h"
+#include "common/reported_handle.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-namespace pellam::wedge2 {
+namespace pellam::wedge {
 namespace {
 
 // wedge2's stream (its standard error) on a pipe for the length of a test.
@@ -80,4 +80,4 @@ TEST(ReportedHandle, ClosesWhatItHoldsAndReleasesOnRequest) {
 }
 
 }  // namespace
-}  // namespace pellam::wedge2
+}  // namespace pellam::wedge

@@ -4,6 +4,7 @@
 #include "cmdline/split_command_line.h"
 #include "common/command_text.h"
 #include "common/environment_block.h"
+#include "common/error_report.h"
 #include "common/wedge_flags.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,20 @@ TEST(CommandFileName, DriveAbsolute) {
     EXPECT_FALSE(IsDriveAbsolute("C:x"));
     EXPECT_FALSE(IsDriveAbsolute("\\\\server\\share"));
     EXPECT_FALSE(IsDriveAbsolute("1:\\"));
+}
+
+// Both programs' reports come from one routine; only the component's name
+// and the lead of the error line differ.
+TEST(ReportText, FrontEndAndSecondStage) {
+    EXPECT_EQ(ReportText(kFrontEndReports, " error: wait for wedge2 failed.", 0, ""),
+              "\n ----Pellam wedge error: wait for wedge2 failed.\n");
+    EXPECT_EQ(ReportText(kFrontEndReports, " error: could not run (x).", 2, "File not found"),
+              "\n ----Pellam wedge error: could not run (x).\n     error no 2 \"File not found\".\n");
+    EXPECT_EQ(ReportText(kSecondStageReports, " warning: could not close parent handle (5).", 6, "Invalid handle"),
+              "\n ----Pellam wedge2 warning: could not close parent handle (5).\n ----   error no 6 \"Invalid handle\".\n");
+    // A number the system has no text for, as the start's own 100000.
+    EXPECT_EQ(ReportText(kSecondStageReports, " error: could not run (\"p.exe\" ).", 100000, ""),
+              "\n ----Pellam wedge2 error: could not run (\"p.exe\" ).\n ----   error no 100000 \"unknown error\".\n");
 }
 
 }  // namespace

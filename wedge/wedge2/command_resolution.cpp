@@ -1,7 +1,7 @@
 #include "command_resolution.h"
 
 #include "common/command_text.h"
-#include "error_output.h"
+#include "common/error_stream.h"
 #include "win32/environment.h"
 
 #include <shellapi.h>
@@ -23,7 +23,7 @@ bool SearchFor(const char* path, const std::string& name, std::string& found, co
     }
     if (length == 0) {
         DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Report(warning, error);
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) wedge::Report(warning, error);
     }
     return false;
 }
@@ -49,7 +49,7 @@ bool ShortPathForOldPrograms(std::string& path) {
     char shortPath[MAX_PATH + 1];
     DWORD length = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
-        Report(" error: could not get short path name.", GetLastError());
+        wedge::Report(" error: could not get short path name.", GetLastError());
         return false;
     }
     path.assign(shortPath, length);

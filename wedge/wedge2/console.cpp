@@ -1,7 +1,7 @@
 #include "console.h"
 
 #include "common/wedge_flags.h"
-#include "error_output.h"
+#include "common/error_stream.h"
 
 namespace pellam::wedge2 {
 
@@ -32,7 +32,7 @@ bool WaitForKey(RunState& run, const WaitTexts& texts) {
         INPUT_RECORD record;
         DWORD count = 0;
         if (!PeekConsoleInputA(run.consoleInput.get(), &record, 1, &count)) {
-            Report(texts.peekFailed, GetLastError());
+            wedge::Report(texts.peekFailed, GetLastError());
             return false;
         }
         if (count == 0) {
@@ -41,7 +41,7 @@ bool WaitForKey(RunState& run, const WaitTexts& texts) {
             continue;
         }
         if (!ReadConsoleInputA(run.consoleInput.get(), &record, 1, &count)) {
-            Report(texts.readFailed, GetLastError());
+            wedge::Report(texts.readFailed, GetLastError());
             return false;
         }
         if (count == 1 && record.EventType == KEY_EVENT) return false;
@@ -65,7 +65,7 @@ bool OpenConsoleHandles(RunState& run) {
         if (!run.consoleInput.isOpen()) failure = " error: could not get console input handle.";
     }
     if (!failure) return true;
-    Report(failure, GetLastError());
+    wedge::Report(failure, GetLastError());
     run.consoleOutput.close(1);
     run.consoleOutput2.close(1);
     run.consoleInput.close(1);
@@ -76,7 +76,7 @@ bool OpenConsoleHandles(RunState& run) {
 bool ParentGone(RunState& run, const char* warning) {
     DWORD code = 0;
     if (!GetExitCodeProcess(run.parentProcess.get(), &code)) {
-        Report(warning, GetLastError());
+        wedge::Report(warning, GetLastError());
         return true;
     }
     return code != STILL_ACTIVE;
@@ -84,26 +84,26 @@ bool ParentGone(RunState& run, const char* warning) {
 
 bool StartPrompt(RunState& run) {
     if (!WriteConsoleText(run.consoleOutput.get(), " ----Hit any key to start. \n"))
-        Report(" warning: write console failed (2). Try hitting a key in the console to continue.", GetLastError());
+        wedge::Report(" warning: write console failed (2). Try hitting a key in the console to continue.", GetLastError());
     Sleep(500);
     if (!FlushConsoleInputBuffer(run.consoleInput.get()))
-        Report(" warning: could not flush console input (2).", GetLastError());
+        wedge::Report(" warning: could not flush console input (2).", GetLastError());
     bool gone = WaitForKey(run, {" warning: could not peek at console input. Starting.",
                                  " warning: could not get exit code of parent. Terminating operation.",
                                  " warning: could not read console input. Starting."});
     if (!FlushConsoleInputBuffer(run.consoleInput.get()))
-        Report(" warning: could not flush console input (3).", GetLastError());
+        wedge::Report(" warning: could not flush console input (3).", GetLastError());
     return gone;
 }
 
 void EndPromptText(RunState& run) {
     if (!WriteConsoleText(run.consoleOutput.get(), "\n ----Hit any key to continue. "))
-        Report(" warning: write console failed. Try hitting a key in the console to continue.", GetLastError());
+        wedge::Report(" warning: write console failed. Try hitting a key in the console to continue.", GetLastError());
 }
 
 void EndPromptWait(RunState& run) {
     Sleep(500);
-    if (!FlushConsoleInputBuffer(run.consoleInput.get())) Report(" warning: could not flush console input.", GetLastError());
+    if (!FlushConsoleInputBuffer(run.consoleInput.get())) wedge::Report(" warning: could not flush console input.", GetLastError());
     WaitForKey(run, {" warning: could not peek at console input. Closing MSDOS window.",
                      " warning: could not get exit code of parent (2). Terminating operation.",
                      " warning: could not read console input. Closing MSDOS window."});
@@ -140,7 +140,7 @@ DWORD WINAPI InputThread(void* runState) {
     RunState& run = *static_cast<RunState*>(runState);
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) {
-        Report(" error: failed to get stdin handle.", GetLastError());
+        wedge::Report(" error: failed to get stdin handle.", GetLastError());
         return 0;
     }
     bool afterCarriageReturn = false;
@@ -149,7 +149,7 @@ DWORD WINAPI InputThread(void* runState) {
         DWORD got = 0;
         if (!ReadFile(input, &byte, 1, &got, nullptr)) {
             // The IDE closing its end at the close of a run is no news.
-            if (!run.consoleInput.typingStopped()) Report(" warning: console redirect read failed.", GetLastError());
+            if (!run.consoleInput.typingStopped()) wedge::Report(" warning: console redirect read failed.", GetLastError());
             return 0;
         }
         if (got == 0) continue;
@@ -164,7 +164,7 @@ DWORD WINAPI InputThread(void* runState) {
         if (typed == ConsoleInput::Typed::Refused) return 0;
         if (typed == ConsoleInput::Typed::Failed) {
             DWORD error = GetLastError();
-            if (!run.consoleInput.typingStopped()) Report(" warning: console redirect write failed.", error);
+            if (!run.consoleInput.typingStopped()) wedge::Report(" warning: console redirect write failed.", error);
         }
     }
 }

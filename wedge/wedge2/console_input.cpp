@@ -1,6 +1,6 @@
 #include "console_input.h"
 
-#include "error_output.h"
+#include "common/error_stream.h"
 
 namespace pellam::wedge2 {
 
@@ -42,7 +42,7 @@ void ConsoleInput::close(int site) {
         handle_ = nullptr;
     }
     // Closed outside the lock: the report writes to the shared stream.
-    CloseReported(closing, site == 0 ? std::string("console input handle")
+    wedge::CloseReported(closing, site == 0 ? std::string("console input handle")
                                      : "console input handle (" + std::to_string(site) + ")");
 }
 

@@ -1,6 +1,6 @@
 #include "debug_pump.h"
 
-#include "error_output.h"
+#include "common/error_stream.h"
 
 namespace pellam::wedge2 {
 
@@ -39,7 +39,7 @@ bool PumpDebugEvent(RunState& run, DWORD timeout) {
     if (!WaitForDebugEvent(&event, timeout)) {
         DWORD error = GetLastError();
         if (error != ERROR_SEM_TIMEOUT && error != WAIT_TIMEOUT)
-            Report(" warning: could not wait for debug event.", error);
+            wedge::Report(" warning: could not wait for debug event.", error);
         return false;
     }
     DWORD status = Handle(event);

@@ -2,7 +2,7 @@
 
 #include "common/wedge_flags.h"
 #include "console.h"
-#include "error_output.h"
+#include "common/error_stream.h"
 
 namespace pellam::wedge2 {
 
@@ -13,7 +13,7 @@ void WaitForRelay(RunState& run) {
     if (WaitForSingleObject(run.outputRelayThread.get(), 3000) == WAIT_OBJECT_0) {
         run.outputPipeRead.close(2);
     } else {
-        Print(" ----Pellam wedge2: ouput pipe of executable not closed after three seconds.\n"
+        wedge::Print(" ----Pellam wedge2: ouput pipe of executable not closed after three seconds.\n"
               " ----   The end of the output may be cut off.\n");
         // Still read by the relay thread: left to the end of the process.
         run.outputPipeRead.release();
@@ -24,14 +24,14 @@ void WaitForRelay(RunState& run) {
 void PrintExitLine(const RunState& run) {
     if (run.targetEnded) {
         if (run.verbose || run.exitCode != 0)
-            Print("\n ----Pellam wedge2: exit code for process is " + std::to_string(static_cast<int>(run.exitCode)) +
+            wedge::Print("\n ----Pellam wedge2: exit code for process is " + std::to_string(static_cast<int>(run.exitCode)) +
                   ".\n");
         else
-            Print("\n");
+            wedge::Print("\n");
     } else if (run.ntFamily) {
-        Print("\n ----Pellam wedge2 warning: could not get exit code for process.\n");
+        wedge::Print("\n ----Pellam wedge2 warning: could not get exit code for process.\n");
     } else if (run.verbose) {
-        Print("\n ----Pellam wedge2 warning: could not get exit code for process.\n"
+        wedge::Print("\n ----Pellam wedge2 warning: could not get exit code for process.\n"
               " ----   This is normal if process is 16 bit.\n");
     }
 }
@@ -43,7 +43,7 @@ void NormalEnd(RunState& run) {
     run.windowThread.close(2);
     WaitForRelay(run);
     if (run.screenMode()) {
-        if (!SetConsoleTitleA("Pellam Wedge2")) Report(" warning: could not set console title (2).", GetLastError());
+        if (!SetConsoleTitleA("Pellam Wedge2")) wedge::Report(" warning: could not set console title (2).", GetLastError());
         run.targetTitle.clear();
         if (run.mode == wedge::MODE_MSDOS_WINDOW) EndPromptText(run);
         run.consoleOutput.close(4);
@@ -55,7 +55,7 @@ void NormalEnd(RunState& run) {
         run.consoleInput.stopTyping();
         run.consoleInput.close(4);
     }
-    if (!run.pendingDiagnostic.empty()) Print(run.pendingDiagnostic);
+    if (!run.pendingDiagnostic.empty()) wedge::Print(run.pendingDiagnostic);
     run.targetProcess.close(2);
     run.targetThread.close(2);
     PrintExitLine(run);

@@ -1,6 +1,6 @@
 #include "relay_9x.h"
 
-#include "error_output.h"
+#include "common/error_stream.h"
 
 namespace pellam::wedge2 {
 
@@ -9,13 +9,13 @@ namespace {
 constexpr DWORD kPipeBuffer = 16384;
 constexpr DWORD kRelayChunk = 4096;
 
-bool MakePipe(ReportedHandle& read, ReportedHandle& write) {
+bool MakePipe(wedge::ReportedHandle& read, wedge::ReportedHandle& write) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     return CreatePipe(read.receive(), write.receive(), &inherit, kPipeBuffer) != 0;
 }
 
 // A non-inheritable copy of `end` into `copy`; the inheritable one is closed.
-bool KeepPrivateCopy(ReportedHandle& end, ReportedHandle& copy) {
+bool KeepPrivateCopy(wedge::ReportedHandle& end, wedge::ReportedHandle& copy) {
     HANDLE self = GetCurrentProcess();
     BOOL duplicated = DuplicateHandle(self, end.get(), self, copy.receive(), 0, FALSE, DUPLICATE_SAME_ACCESS);
     DWORD error = GetLastError();
@@ -35,38 +35,38 @@ InheritedEnds::~InheritedEnds() {
 bool InheritedEnds::redirect(RunState& run) { return redirectOutput(run) && (!run.newlineOnStop() || redirectInput(run)); }
 
 bool InheritedEnds::redirectOutput(RunState& run) {
-    ReportedHandle read("inheritable output pipe read handle");
+    wedge::ReportedHandle read("inheritable output pipe read handle");
     if (!MakePipe(read, outputWrite_)) {
-        Report(" error: could not create redirection pipe.", GetLastError());
+        wedge::Report(" error: could not create redirection pipe.", GetLastError());
         return false;
     }
     savedOutput_ = GetStdHandle(STD_OUTPUT_HANDLE);
     if (!SetStdHandle(STD_OUTPUT_HANDLE, outputWrite_.get())) {
-        Report(" error: could not redirect stdout.", GetLastError());
+        wedge::Report(" error: could not redirect stdout.", GetLastError());
         savedOutput_ = nullptr;
         return false;
     }
     if (!KeepPrivateCopy(read, run.outputPipeRead)) {
-        Report(" error: could not duplicate read handle.", GetLastError());
+        wedge::Report(" error: could not duplicate read handle.", GetLastError());
         return false;
     }
     return true;
 }
 
 bool InheritedEnds::redirectInput(RunState& run) {
-    ReportedHandle write("inheritable input pipe write handle");
+    wedge::ReportedHandle write("inheritable input pipe write handle");
     if (!MakePipe(inputRead_, write)) {
-        Report(" error: could not create input redirection pipe.", GetLastError());
+        wedge::Report(" error: could not create input redirection pipe.", GetLastError());
         return false;
     }
     savedInput_ = GetStdHandle(STD_INPUT_HANDLE);
     if (!SetStdHandle(STD_INPUT_HANDLE, inputRead_.get())) {
-        Report(" error: could not redirect stdin.", GetLastError());
+        wedge::Report(" error: could not redirect stdin.", GetLastError());
         savedInput_ = nullptr;
         return false;
     }
     if (!KeepPrivateCopy(write, run.inputPipeWrite)) {
-        Report(" error: could not duplicate write handle.", GetLastError());
+        wedge::Report(" error: could not duplicate write handle.", GetLastError());
         return false;
     }
     return true;
@@ -76,7 +76,7 @@ DWORD WINAPI OutputRelayThread(void* runState) {
     RunState& run = *static_cast<RunState*>(runState);
     HANDLE stream = GetStdHandle(STD_ERROR_HANDLE);
     if (stream == nullptr || stream == INVALID_HANDLE_VALUE) {
-        Report(" error: failed to get stderr handle for pass-through.", GetLastError());
+        wedge::Report(" error: failed to get stderr handle for pass-through.", GetLastError());
         return 0;
     }
     char buffer[kRelayChunk];
@@ -84,10 +84,10 @@ DWORD WINAPI OutputRelayThread(void* runState) {
         DWORD got = 0;
         if (!ReadFile(run.outputPipeRead.get(), buffer, sizeof buffer, &got, nullptr)) {
             DWORD error = GetLastError();
-            if (error != ERROR_BROKEN_PIPE) Report(" warning: output redirect read failed.", error);
+            if (error != ERROR_BROKEN_PIPE) wedge::Report(" warning: output redirect read failed.", error);
             return 0;
         }
-        if (got > 0) WriteRelayed(stream, buffer, got);
+        if (got > 0) wedge::WriteRelayed(stream, buffer, got);
     }
 }
 

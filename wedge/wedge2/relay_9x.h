@@ -28,8 +28,8 @@ private:
     bool redirectOutput(RunState& run);
     bool redirectInput(RunState& run);
 
-    ReportedHandle outputWrite_{"inheritable output pipe write handle"};
-    ReportedHandle inputRead_{"inheritable input pipe read handle"};
+    wedge::ReportedHandle outputWrite_{"inheritable output pipe write handle"};
+    wedge::ReportedHandle inputRead_{"inheritable input pipe read handle"};
     HANDLE savedOutput_ = nullptr;
     HANDLE savedInput_ = nullptr;
 };

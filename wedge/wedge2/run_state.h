@@ -7,7 +7,7 @@
 // left open.
 
 #include "console_input.h"
-#include "reported_handle.h"
+#include "common/reported_handle.h"
 
 #include <windows.h>
 
@@ -22,7 +22,7 @@ constexpr DWORD kStartNotFound = 2;
 constexpr DWORD kStartReported = 100000;  // a failure already reported inside the start
 
 struct RunState {
-    ReportedHandle parentProcess{"parent handle"};  // wedge, for query only, inheritable
+    wedge::ReportedHandle parentProcess{"parent handle"};  // wedge, for query only, inheritable
     std::int32_t flags = 0;
     std::uint32_t mode = 0;
     bool verbose = false;
@@ -30,23 +30,23 @@ struct RunState {
     bool addClassPath = false;
     bool ntFamily = true;
 
-    ReportedHandle consoleOutput{"console output handle"};
-    ReportedHandle consoleOutput2{"second console output handle"};
+    wedge::ReportedHandle consoleOutput{"console output handle"};
+    wedge::ReportedHandle consoleOutput2{"second console output handle"};
     ConsoleInput consoleInput;  // with the input thread's stop flag
     std::string targetTitle;    // set after a successful start (MSDOS window, debug)
     std::string commandText;    // "\"file\" arguments", for messages
 
-    ReportedHandle targetProcess{"target process handle"};
-    ReportedHandle targetThread{"target thread handle"};
+    wedge::ReportedHandle targetProcess{"target process handle"};
+    wedge::ReportedHandle targetThread{"target thread handle"};
     DWORD targetPid = 0;
 
-    ReportedHandle outputRelayThread{"output relay thread handle"};
-    ReportedHandle inputThread{"input thread handle"};
-    ReportedHandle windowThread{"window thread handle"};
+    wedge::ReportedHandle outputRelayThread{"output relay thread handle"};
+    wedge::ReportedHandle inputThread{"input thread handle"};
+    wedge::ReportedHandle windowThread{"window thread handle"};
     // Not inheritable. While the relay thread may still read the read end, it
     // is not closed under it but left to the end of the process.
-    ReportedHandle outputPipeRead{"output pipe read handle"};
-    ReportedHandle inputPipeWrite{"input pipe write handle"};
+    wedge::ReportedHandle outputPipeRead{"output pipe read handle"};
+    wedge::ReportedHandle inputPipeWrite{"input pipe write handle"};
 
     DWORD exitCode = STILL_ACTIVE;
     bool targetEnded = false;

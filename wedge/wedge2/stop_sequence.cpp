@@ -27,18 +27,18 @@ void OfferNewline(RunState& run) {
 // A thread started inside the target at ExitProcess (the same address in
 // every process), with exit code 0.
 bool InjectExit(RunState& run) {
-    ReportedHandle full("target full access handle");
+    wedge::ReportedHandle full("target full access handle");
     full.reset(OpenProcess(PROCESS_ALL_ACCESS, FALSE, run.targetPid));
     if (!full.isOpen()) return false;
     auto exitProcess = reinterpret_cast<LPTHREAD_START_ROUTINE>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("Kernel32"), "ExitProcess")));
-    ReportedHandle thread("injected exit thread handle");
+    wedge::ReportedHandle thread("injected exit thread handle");
     if (exitProcess) thread.reset(CreateRemoteThread(full.get(), nullptr, 0, exitProcess, nullptr, 0, nullptr));
     return thread.isOpen() && WaitForTarget(run, 3000);
 }
 
 void Terminate(RunState& run) {
-    ReportedHandle terminate("target termination handle");
+    wedge::ReportedHandle terminate("target termination handle");
     terminate.reset(OpenProcess(PROCESS_TERMINATE, FALSE, run.targetPid));
     if (terminate.isOpen()) TerminateProcess(run.targetProcess.get(), 0);
 }

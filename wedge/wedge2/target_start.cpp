@@ -4,7 +4,7 @@
 #include "common/command_text.h"
 #include "common/wedge_flags.h"
 #include "console.h"
-#include "error_output.h"
+#include "common/error_stream.h"
 #include "relay_9x.h"
 #include "target_windows.h"
 #include "win32/environment.h"
@@ -21,15 +21,15 @@ bool GiveStandardHandles(const RunState& run, STARTUPINFOA& startup) {
     startup.hStdOutput = run.screenMode() ? run.consoleOutput.get() : GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = run.screenMode() ? run.consoleOutput2.get() : GetStdHandle(STD_ERROR_HANDLE);
     if (Missing(startup.hStdInput)) {
-        Report(" error: failed get stdin handle.", GetLastError());
+        wedge::Report(" error: failed get stdin handle.", GetLastError());
         return false;
     }
     if (Missing(startup.hStdOutput)) {
-        Report(" error: failed to get stdout handle.", GetLastError());
+        wedge::Report(" error: failed to get stdout handle.", GetLastError());
         return false;
     }
     if (Missing(startup.hStdError)) {
-        Report(" error: failed to get stderr handle.", GetLastError());
+        wedge::Report(" error: failed to get stderr handle.", GetLastError());
         return false;
     }
     startup.dwFlags |= STARTF_USESTDHANDLES;
@@ -40,11 +40,11 @@ bool CurrentDirectory(std::string& directory) {
     char buffer[MAX_PATH + 1];
     DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
     if (length == 0) {
-        Report(" error: could not get current directory.", GetLastError());
+        wedge::Report(" error: could not get current directory.", GetLastError());
         return false;
     }
     if (length >= MAX_PATH) {
-        Report(" error: could not get current directory (2).", ERROR_INSUFFICIENT_BUFFER);
+        wedge::Report(" error: could not get current directory (2).", ERROR_INSUFFICIENT_BUFFER);
         return false;
     }
     directory.assign(buffer, length);
@@ -63,14 +63,14 @@ bool StartThreadsBeforeCreation(RunState& run) {
     if (run.mode == wedge::MODE_CONSOLE || run.mode == wedge::MODE_DEBUG) {
         run.inputThread.reset(CreateThread(nullptr, 0, InputThread, &run, 0, nullptr));
         if (!run.inputThread.isOpen()) {
-            Report(" error: could not create input redirect thread.", GetLastError());
+            wedge::Report(" error: could not create input redirect thread.", GetLastError());
             return false;
         }
     }
     if (!run.ntFamily && run.mode == wedge::MODE_PIPE) {
         run.outputRelayThread.reset(CreateThread(nullptr, 0, OutputRelayThread, &run, 0, nullptr));
         if (!run.outputRelayThread.isOpen()) {
-            Report(" error: could not create output redirect thread.", GetLastError());
+            wedge::Report(" error: could not create output redirect thread.", GetLastError());
             return false;
         }
     }
@@ -97,10 +97,10 @@ DWORD StartTarget(RunState& run, const std::string& fileName, const std::string&
     std::string currentDirectory;
     if (!CurrentDirectory(currentDirectory)) return kStartReported;
     if (run.verbose) {
-        Print(" ----Pellam wedge2: working directory is [" + currentDirectory + "] platform id is " +
+        wedge::Print(" ----Pellam wedge2: working directory is [" + currentDirectory + "] platform id is " +
               std::to_string(PlatformId()) + ".\n");
         if (run.mode == wedge::MODE_DEBUG)
-            Print(" ----Pellam wedge2: target will run as a debug process (console connection).\n");
+            wedge::Print(" ----Pellam wedge2: target will run as a debug process (console connection).\n");
     }
 
     std::string path;
@@ -109,7 +109,7 @@ DWORD StartTarget(RunState& run, const std::string& fileName, const std::string&
 
     std::string commandLine = "\"" + path + "\"";
     if (!argumentText.empty()) commandLine += " " + argumentText;
-    if (run.verbose) Print(" ----Pellam wedge2: actual command sent [" + commandLine + "].\n");
+    if (run.verbose) wedge::Print(" ----Pellam wedge2: actual command sent [" + commandLine + "].\n");
 
     if (run.mode == wedge::MODE_MSDOS_WINDOW && StartPrompt(run)) return kStartReported;
     if (!StartThreadsBeforeCreation(run)) return kStartReported;
@@ -128,10 +128,10 @@ DWORD StartTarget(RunState& run, const std::string& fileName, const std::string&
     run.targetProcess.reset(process.hProcess);
     run.targetThread.reset(process.hThread);
     run.targetPid = process.dwProcessId;
-    if (run.verbose) Print(" ----PELLAM wedge2: pid for process is " + std::to_string(run.targetPid) + ".\n\n");
+    if (run.verbose) wedge::Print(" ----PELLAM wedge2: pid for process is " + std::to_string(run.targetPid) + ".\n\n");
     if (run.keepOnTop) {
         run.windowThread.reset(CreateThread(nullptr, 0, WindowThread, &run, 0, nullptr));
-        if (!run.windowThread.isOpen()) Report(" warning: could not create window thread.", GetLastError());
+        if (!run.windowThread.isOpen()) wedge::Report(" warning: could not create window thread.", GetLastError());
     }
     ResumeThread(run.targetThread.get());
     // A debugged target stands still at its first debug event until the
@@ -156,29 +156,29 @@ void ReportStartFailure(RunState& run, DWORD result, const Arguments& args) {
     switch (result) {
     case kStartNotFound:
         if (wedge::IsDriveAbsolute(command)) {
-            Print(" ----Pellam wedge2 error: command \"" + command + "\" does not exist.\n");
+            wedge::Print(" ----Pellam wedge2 error: command \"" + command + "\" does not exist.\n");
         } else {
-            Print(" ----Pellam wedge2 error: command \"" + command +
+            wedge::Print(" ----Pellam wedge2 error: command \"" + command +
                   "\" not found.\n ----   This command must be in the current working directory\n"
                   " ----   or on the current PATH to use this function.\n ----   PATH is \"" +
                   win32::GetEnvironmentValue("PATH").value_or("") + "\".\n");
         }
-        if (!args.notFoundMessage().empty()) Print(wedge::NotFoundMessageForPrinting(args.notFoundMessage()));
+        if (!args.notFoundMessage().empty()) wedge::Print(wedge::NotFoundMessageForPrinting(args.notFoundMessage()));
         break;
     case ERROR_ACCESS_DENIED:
-        Print(" ----Pellam wedge2 error: access to command \"" + command +
+        wedge::Print(" ----Pellam wedge2 error: access to command \"" + command +
               "\" denied.\n ----   Check permissions on the file.\n");
         break;
     case ERROR_BAD_EXE_FORMAT:
-        Print(" ----Pellam wedge2 error: command \"" + command +
+        wedge::Print(" ----Pellam wedge2 error: command \"" + command +
               "\" is not an executable.\n ----   Check permissions on the file.\n");
         break;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-        Print(" ----Pellam wedge2 error: not enough memory to run command \"" + run.commandText + "\".\n");
+        wedge::Print(" ----Pellam wedge2 error: not enough memory to run command \"" + run.commandText + "\".\n");
         break;
     default:
-        Report(" error: could not run (" + run.commandText + ").", result);
+        wedge::Report(" error: could not run (" + run.commandText + ").", result);
         break;
     }
 }

@@ -1,6 +1,6 @@
 #include "target_windows.h"
 
-#include "error_output.h"
+#include "common/error_stream.h"
 
 namespace pellam::wedge2 {
 
@@ -45,8 +45,8 @@ void RaiseOwnWindows() {
 void PostCloseToWindowsOf(DWORD pid) {
     WindowWalk walk{pid, WindowWalk::Action::PostClose};
     if (!EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&walk)))
-        Report(" warning: could not enumerate windows.", GetLastError());
-    if (walk.postFailed) Report(" warning: failed to post close message.", GetLastError());
+        wedge::Report(" warning: could not enumerate windows.", GetLastError());
+    if (walk.postFailed) wedge::Report(" warning: failed to post close message.", GetLastError());
 }
 
 DWORD WINAPI WindowThread(void* runState) {

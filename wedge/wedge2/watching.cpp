@@ -3,7 +3,7 @@
 #include "common/wedge_flags.h"
 #include "console.h"
 #include "debug_pump.h"
-#include "error_output.h"
+#include "common/error_stream.h"
 
 namespace pellam::wedge2 {
 
@@ -15,7 +15,7 @@ void Watch(RunState& run) {
             break;
         }
         if (!GetExitCodeProcess(run.targetProcess.get(), &run.exitCode)) {
-            Report(" warning: could not get exit code of child. Terminating operation.", GetLastError());
+            wedge::Report(" warning: could not get exit code of child. Terminating operation.", GetLastError());
             break;
         }
         if (run.exitCode != STILL_ACTIVE) {

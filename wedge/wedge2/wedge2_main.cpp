@@ -8,7 +8,7 @@
 #include "cmdline/split_command_line.h"
 #include "common/command_text.h"
 #include "common/wedge_flags.h"
-#include "error_output.h"
+#include "common/error_stream.h"
 #include "normal_end.h"
 #include "run_state.h"
 #include "startup_checks.h"
@@ -48,9 +48,9 @@ void RunTarget(RunState& run) {
     }
     if (run.screenMode()) {
         run.targetTitle = "Pellam target: " + fileName;
-        if (!SetConsoleTitleA(run.targetTitle.c_str())) Report(" warning: could not set console title.", GetLastError());
+        if (!SetConsoleTitleA(run.targetTitle.c_str())) wedge::Report(" warning: could not set console title.", GetLastError());
     }
-    if (run.mode == wedge::MODE_MSDOS_WINDOW) Print(" ----Pellam wedge2: I/O in MSDOS window.\n");
+    if (run.mode == wedge::MODE_MSDOS_WINDOW) wedge::Print(" ----Pellam wedge2: I/O in MSDOS window.\n");
 
     Watch(run);
     if (run.parentGone)
@@ -64,6 +64,7 @@ void RunTarget(RunState& run) {
 
 int main() {
     using namespace pellam::wedge2;
+    pellam::wedge::UseReportStyle(pellam::wedge::kSecondStageReports);
     SetConsoleCtrlHandler(IgnoreControlEvents, TRUE);
     RunState& run = Run();
     run.ntFamily = NtFamily();

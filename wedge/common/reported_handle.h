@@ -1,16 +1,16 @@
 #pragma once
-// A handle of the run that keeps the label naming it in the close warning:
+// A handle of a wedge's run that keeps the label naming it in the close warning:
 // closed exactly once, through the reporting close, either where the run
 // closes it (with the number of that place) or by the last sweep.
 
-#include "error_output.h"
+#include "common/error_stream.h"
 
 #include <windows.h>
 
 #include <string>
 #include <utility>
 
-namespace pellam::wedge2 {
+namespace pellam::wedge {
 
 class ReportedHandle {
 public:
@@ -47,4 +47,4 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-}  // namespace pellam::wedge2
+}  // namespace pellam::wedge
