@@ -24,6 +24,16 @@
 //                        "is-topmost" or "never-topmost" on stdout
 //   sleep:MS  hang       wait
 //   child:COMMAND        start COMMAND (not waited for)
+//   wca:TEXT             TEXT and a line break by WriteConsoleA on standard output
+//   wca-threads:T:N      T threads at once, each N WriteConsoleA calls of a numbered
+//                        line "t<thread> <number>"; "wca-threads done" on the record
+//   wca-exit             a thread writes by WriteConsoleA without pause; 50 ms later the
+//                        program ends (exit 7) while that thread is inside such a call
+//   cursor:COLUMN:ROWS   SetConsoleCursorPosition to COLUMN of the row ROWS below the cursor
+//   wcw:TEXT             TEXT by WriteConsoleW
+//   wcoc:TEXT            TEXT by WriteConsoleOutputCharacterA at the top left corner
+//   int3                 its own breakpoint instruction under its own exception handler,
+//                        which records "own breakpoint handled" and goes on after it
 //   hold-loader-lock     takes the system loader's lock for good: no new thread can
 //                        start any more, so an exit injected as a thread never runs
 //   bytes:N              N bytes of a repeating pattern to stdout
@@ -183,6 +193,58 @@ void NTAPI OnTlsEvent(PVOID, DWORD reason, PVOID) {
         Record("injected exit");
 }
 
+void WriteConsoleText(const std::string& text) {
+    DWORD written = 0;
+    if (!WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+                       nullptr))
+        Record("WriteConsoleA failed " + std::to_string(GetLastError()));
+}
+
+struct WriterThreads {
+    HANDLE go = nullptr;
+    int lines = 0;
+    volatile LONG next = 0;
+};
+
+DWORD WINAPI NumberedLines(void* parameter) {
+    auto& threads = *static_cast<WriterThreads*>(parameter);
+    int id = static_cast<int>(InterlockedIncrement(&threads.next));
+    WaitForSingleObject(threads.go, INFINITE);
+    char line[32];
+    for (int i = 0; i < threads.lines; ++i) {
+        int length = snprintf(line, sizeof line, "t%d %05d\n", id, i);
+        DWORD written = 0;
+        WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+    }
+    return 0;
+}
+
+void WriteFromThreads(int count, int lines) {
+    WriterThreads threads;
+    threads.go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    threads.lines = lines;
+    HANDLE handles[64];
+    int started = 0;
+    for (; started < count && started < 64; ++started)
+        handles[started] = CreateThread(nullptr, 0, NumberedLines, &threads, 0, nullptr);
+    SetEvent(threads.go);
+    WaitForMultipleObjects(static_cast<DWORD>(started), handles, TRUE, INFINITE);
+    for (int i = 0; i < started; ++i) CloseHandle(handles[i]);
+    CloseHandle(threads.go);
+    Record("wca-threads done");
+}
+
+DWORD WINAPI WriteWithoutPause(void*) {
+    for (;;) WriteConsoleText("busy");
+}
+
+LONG CALLBACK OwnBreakpoint(EXCEPTION_POINTERS* exception) {
+    if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT) return EXCEPTION_CONTINUE_SEARCH;
+    Record("own breakpoint handled");
+    exception->ContextRecord->Eip = reinterpret_cast<DWORD>(exception->ExceptionRecord->ExceptionAddress) + 1;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
 void HoldLoaderLock() {
     using LockLoaderLock = LONG(NTAPI*)(ULONG, PULONG, PULONG_PTR);
     auto lock = reinterpret_cast<LockLoaderLock>(
@@ -322,6 +384,34 @@ int main(int argc, char** argv) {
             } else {
                 Record("child failed");
             }
+        } else if (name == "wca") {
+            WriteConsoleText(value + "\n");
+        } else if (name == "wca-threads") {
+            WriteFromThreads(atoi(value.c_str()), atoi(value.substr(value.find(':') + 1).c_str()));
+        } else if (name == "wca-exit") {
+            CloseHandle(CreateThread(nullptr, 0, WriteWithoutPause, nullptr, 0, nullptr));
+            Sleep(50);
+            End(7);
+        } else if (name == "cursor") {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+            GetConsoleScreenBufferInfo(out, &info);
+            COORD to{static_cast<SHORT>(atoi(value.c_str())),
+                     static_cast<SHORT>(info.dwCursorPosition.Y + atoi(value.substr(value.find(':') + 1).c_str()))};
+            if (!SetConsoleCursorPosition(out, to)) Record("cursor failed");
+        } else if (name == "wcw") {
+            std::wstring wide(value.begin(), value.end());
+            DWORD written = 0;
+            WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), wide.data(), static_cast<DWORD>(wide.size()), &written,
+                          nullptr);
+        } else if (name == "wcoc") {
+            DWORD written = 0;
+            WriteConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), value.data(),
+                                         static_cast<DWORD>(value.size()), COORD{0, 0}, &written);
+        } else if (name == "int3") {
+            PVOID handler = AddVectoredExceptionHandler(1, OwnBreakpoint);
+            __asm__ volatile("int3");
+            RemoveVectoredExceptionHandler(handler);
         } else if (name == "hold-loader-lock") {
             HoldLoaderLock();
         } else if (name == "bytes") {

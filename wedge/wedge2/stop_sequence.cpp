@@ -2,7 +2,7 @@
 
 #include "common/wedge_flags.h"
 #include "console.h"
-#include "debug_pump.h"
+#include "debug/debug_pump.h"
 #include "target_windows.h"
 
 namespace pellam::wedge2 {
@@ -11,7 +11,7 @@ namespace {
 
 // Waits for the target's end; in the debug mode by pumping its events.
 bool WaitForTarget(RunState& run, DWORD timeout) {
-    if (run.mode == wedge::MODE_DEBUG) return PumpUntilDebuggeesGone(run, timeout);
+    if (run.mode == wedge::MODE_DEBUG) return TimedDebugPump(run, timeout);
     return WaitForSingleObject(run.targetProcess.get(), timeout) == WAIT_OBJECT_0;
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/wedge_flags.h"
 #include "console.h"
-#include "debug_pump.h"
+#include "debug/debug_pump.h"
 #include "common/error_stream.h"
 
 namespace pellam::wedge2 {
