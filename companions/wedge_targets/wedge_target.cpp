@@ -29,6 +29,8 @@
 //                        line "t<thread> <number>"; "wca-threads done" on the record
 //   wca-exit             a thread writes by WriteConsoleA without pause; 50 ms later the
 //                        program ends (exit 7) while that thread is inside such a call
+//   wca-timed:N          N WriteConsoleA calls of a short line, timed: records
+//                        "wca-timed us=<microseconds per call>"
 //   cursor:COLUMN:ROWS   SetConsoleCursorPosition to COLUMN of the row ROWS below the cursor
 //   wcw:TEXT             TEXT by WriteConsoleW
 //   wcoc:TEXT            TEXT by WriteConsoleOutputCharacterA at the top left corner
@@ -388,6 +390,16 @@ int main(int argc, char** argv) {
             WriteConsoleText(value + "\n");
         } else if (name == "wca-threads") {
             WriteFromThreads(atoi(value.c_str()), atoi(value.substr(value.find(':') + 1).c_str()));
+        } else if (name == "wca-timed") {
+            int calls = atoi(value.c_str());
+            LARGE_INTEGER frequency, begin, end;
+            QueryPerformanceFrequency(&frequency);
+            QueryPerformanceCounter(&begin);
+            for (int n = 0; n < calls; ++n) WriteConsoleText("timed line\n");
+            QueryPerformanceCounter(&end);
+            double us = 1e6 * static_cast<double>(end.QuadPart - begin.QuadPart) /
+                        static_cast<double>(frequency.QuadPart) / (calls > 0 ? calls : 1);
+            Record("wca-timed us=" + std::to_string(us));
         } else if (name == "wca-exit") {
             CloseHandle(CreateThread(nullptr, 0, WriteWithoutPause, nullptr, 0, nullptr));
             Sleep(50);
