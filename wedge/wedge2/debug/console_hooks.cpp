@@ -34,7 +34,7 @@ void ForwardWrittenBytes(RunState& run, ProcessRecord& process, ThreadRecord& th
     HANDLE target = process.processHandle.get();
     DWORD count = thread.arguments[2];
     if (thread.arguments[3] != 0 &&
-        !ReadTarget(target, thread.arguments[3], &count, sizeof count, "CHARACTERS WRITTEN", false))
+        !ReadKnownTarget(target, thread.arguments[3], &count, sizeof count, "CHARACTERS WRITTEN", false))
         return;
     if (count == 0) return;
     char local[kLocalBuffer];
@@ -45,7 +45,8 @@ void ForwardWrittenBytes(RunState& run, ProcessRecord& process, ThreadRecord& th
         if (!large) return;
         buffer = large.get();
     }
-    if (!ReadTarget(target, thread.arguments[1], buffer, count, "CONSOLE TEXT", false)) return;
+    // The call has read the buffer, so it is there to be read.
+    if (!ReadKnownTarget(target, thread.arguments[1], buffer, count, "CONSOLE TEXT", false)) return;
     if (run.pendingDiagnostic.empty()) WriteToStream(buffer, count);
 }
 

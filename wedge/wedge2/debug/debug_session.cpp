@@ -184,7 +184,7 @@ bool ReadCallFrame(ProcessRecord& process, ThreadRecord& thread, const ConsoleHo
     size_t count = std::min(hook.argumentCount, kMaxArguments);
     thread.argumentCount = count;
     DWORD frame[kMaxArguments + 1];
-    if (ReadTarget(target, stack, frame, 4 * (count + 1), "FUNCTION ARGUMENTS", false)) {
+    if (ReadKnownTarget(target, stack, frame, 4 * (count + 1), "FUNCTION ARGUMENTS", false)) {
         returnAddress = frame[0];
         memcpy(thread.arguments, frame + 1, 4 * count);
         return true;
@@ -212,11 +212,11 @@ void Entry(RunState& run, ProcessRecord& process, ThreadRecord& thread, Breakpoi
         if (haveReturn) {
             back->returnAddress = returnAddress;
             DWORD slot = static_cast<DWORD>(bp.slot);
-            if (WriteTarget(target, context.Esp, &slot, 4, "RETURN BREAKPOINT"))
+            if (WriteKnownTarget(target, context.Esp, &slot, 4, "RETURN BREAKPOINT"))
                 process.breakpoints.insert(process.breakpoints.begin(), std::move(back));
         }
     }
-    WriteTarget(target, bp.address, &bp.savedByte, 1, "RESTORE CODE");
+    WriteKnownTarget(target, bp.address, &bp.savedByte, 1, "RESTORE CODE");
     context.EFlags |= kTrapFlag;
     context.Eip = static_cast<DWORD>(bp.address);
     process.rearm = &bp;
@@ -288,8 +288,8 @@ DWORD OnBreakpoint(RunState& run, ProcessRecord* process, const DEBUG_EVENT& eve
 
 DWORD OnSingleStep(ProcessRecord* process, const DEBUG_EVENT& event) {
     if (!process || !process->rearm || process->steppingThread != event.dwThreadId) return DBG_EXCEPTION_NOT_HANDLED;
-    WriteTarget(process->processHandle.get(), process->rearm->address, &kBreakpointInstruction, 1,
-                "RESTORE BREAKPOINT");
+    WriteKnownTarget(process->processHandle.get(), process->rearm->address, &kBreakpointInstruction, 1,
+                     "RESTORE BREAKPOINT");
     process->rearm = nullptr;
     process->steppingThread = 0;
     ReleaseOthers(*process);

@@ -37,6 +37,16 @@ std::string Filled(const char* format, const char* label, long state = 0) {
 
 enum class Direction { Read, Write };
 
+bool ReadPlain(HANDLE process, ULONG_PTR address, void* data, size_t size) {
+    SIZE_T got = 0;
+    return ReadProcessMemory(process, reinterpret_cast<void*>(address), data, size, &got) && got == size;
+}
+
+bool WritePlain(HANDLE process, ULONG_PTR address, const void* data, size_t size) {
+    SIZE_T put = 0;
+    return WriteProcessMemory(process, reinterpret_cast<void*>(address), data, size, &put) && put == size;
+}
+
 // The region at `address` must be committed. When its protection does not
 // allow the access, the range is given one that does for the length of the
 // access. `access` does the reading or writing.
@@ -77,28 +87,25 @@ bool Accessed(HANDLE process, ULONG_PTR address, size_t size, const char* label,
 
 void SetVerboseMemoryReports(bool verbose) { g_verbose = verbose; }
 
-// The system lets a debugger read and write most pages as they are, code
-// included; the region query and the protection changes, which cost a
-// system call each, are made only when the plain access fails. The outcome
-// and the messages are those of the checked access.
 bool ReadTarget(HANDLE process, ULONG_PTR address, void* data, size_t size, const char* label, bool alwaysReport) {
-    auto read = [&] {
-        SIZE_T got = 0;
-        return ReadProcessMemory(process, reinterpret_cast<void*>(address), data, size, &got) && got == size;
-    };
-    return read() || Accessed(process, address, size, label, alwaysReport || g_verbose, Direction::Read, read);
+    return Accessed(process, address, size, label, alwaysReport || g_verbose, Direction::Read,
+                    [&] { return ReadPlain(process, address, data, size); });
 }
 
 bool WriteTarget(HANDLE process, ULONG_PTR address, const void* data, size_t size, const char* label) {
-    auto write = [&] {
-        SIZE_T put = 0;
-        return WriteProcessMemory(process, reinterpret_cast<void*>(address), data, size, &put) && put == size;
-    };
-    if (write()) {
-        FlushInstructionCache(process, reinterpret_cast<void*>(address), size);
-        return true;
-    }
-    return Accessed(process, address, size, label, true, Direction::Write, write);
+    return Accessed(process, address, size, label, true, Direction::Write,
+                    [&] { return WritePlain(process, address, data, size); });
+}
+
+bool ReadKnownTarget(HANDLE process, ULONG_PTR address, void* data, size_t size, const char* label,
+                     bool alwaysReport) {
+    return ReadPlain(process, address, data, size) || ReadTarget(process, address, data, size, label, alwaysReport);
+}
+
+bool WriteKnownTarget(HANDLE process, ULONG_PTR address, const void* data, size_t size, const char* label) {
+    if (!WritePlain(process, address, data, size)) return WriteTarget(process, address, data, size, label);
+    FlushInstructionCache(process, reinterpret_cast<void*>(address), size);
+    return true;
 }
 
 bool ReadTargetString(HANDLE process, ULONG_PTR address, size_t maxSize, std::string& text, const char* label,
