@@ -34,6 +34,7 @@
 //   cursor:COLUMN:ROWS   SetConsoleCursorPosition to COLUMN of the row ROWS below the cursor
 //   wcw:TEXT             TEXT by WriteConsoleW
 //   wcoc:TEXT            TEXT by WriteConsoleOutputCharacterA at the top left corner
+//   load:LIBRARY         LoadLibraryA(LIBRARY); "load failed" on the record if it fails
 //   int3                 its own breakpoint instruction under its own exception handler,
 //                        which records "own breakpoint handled" and goes on after it
 //   hold-loader-lock     takes the system loader's lock for good: no new thread can
@@ -420,6 +421,8 @@ int main(int argc, char** argv) {
             DWORD written = 0;
             WriteConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), value.data(),
                                          static_cast<DWORD>(value.size()), COORD{0, 0}, &written);
+        } else if (name == "load") {
+            if (!LoadLibraryA(value.c_str())) Record("load failed");
         } else if (name == "int3") {
             PVOID handler = AddVectoredExceptionHandler(1, OwnBreakpoint);
             __asm__ volatile("int3");

@@ -45,6 +45,8 @@ const CaptureCase kCaptureCases[] = {
     {"UnicodeOutput", {"wca:a", "wcw:wide", "wca:not shown"}, "\na\n" + kUnicode + "\n"},
     {"ScreenPositionReplacesTheUnicodeDiagnostic", {"wcw:wide", "wcoc:corner", "exit:1"},
      "\n" + kTerminal + "\n ----Pellam wedge2: exit code for process is 1.\n"},
+    {"LibraryLoadedLaterChangesNothing", {"wca:before", "load:version.dll", "load:msvcrt.dll", "wca:after"},
+     "\nbefore\nafter\n\n"},
     {"EndWhileAnotherThreadIsInsideACall", {"wca-exit"}, ""},
 };
 
