@@ -288,6 +288,8 @@ const ArgumentCase kArgumentCases[] = {
     {"lone_quote_and_backslash", {"\"", "\\"}, "\\\" \\"},
 };
 
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
 class TargetArgumentTable : public ::testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(TargetArgumentTable, SplitsBackIntoTheSameArguments) {

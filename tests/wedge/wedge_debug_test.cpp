@@ -50,6 +50,8 @@ const CaptureCase kCaptureCases[] = {
     {"EndWhileAnotherThreadIsInsideACall", {"wca-exit"}, ""},
 };
 
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
+
 class WedgeDebugCapture : public WedgeRun, public ::testing::WithParamInterface<CaptureCase> {};
 
 TEST_P(WedgeDebugCapture, Stream) {

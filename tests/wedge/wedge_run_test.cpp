@@ -315,6 +315,8 @@ const StopCase kStopCases[] = {
     {"Termination", "hold-loader-lock", false},
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class WedgeStop : public WedgeRun, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(WedgeStop, EndsATargetThatIgnoresTheEarlierSteps) {
@@ -340,9 +342,11 @@ TEST_P(WedgeStop, EndsATargetThatIgnoresTheEarlierSteps) {
     EXPECT_TRUE(target.endsWithin(15000)) << "target still runs";
     EXPECT_TRUE(wedge2.endsWithin(3000)) << "wedge2 still runs";
     std::string events = ReadWholeFile(record);
-    EXPECT_THAT(events, HasSubstr("wm_close\n"));
     EXPECT_THAT(events, Not(HasSubstr("\nexit "))) << "the target ended by itself";
     if (c.injectedExitRuns) {
+        // (Behind the loader's lock the window thread may not get to its
+        // messages, so the close request is only looked for here.)
+        EXPECT_THAT(events, HasSubstr("wm_close\n"));
         EXPECT_THAT(events, HasSubstr("ctrl-c\n"));
         EXPECT_LT(events.find("wm_close"), events.find("ctrl-c"));
         EXPECT_THAT(events, HasSubstr("injected exit\n"));
