@@ -67,4 +67,8 @@ struct ProcessRecord {
     void removeThread(DWORD id);
 };
 
+// A stopped thread's registers; a failure is reported with `failure`.
+bool ReadThreadContext(ThreadRecord& thread, CONTEXT& context, const char* failure);
+void WriteThreadContext(ThreadRecord& thread, const CONTEXT& context, const char* failure);
+
 }  // namespace pellam::wedge2::debug
