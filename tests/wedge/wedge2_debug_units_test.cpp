@@ -5,6 +5,7 @@
 #include "debug/console_hooks.h"
 #include "debug/debuggee.h"
 #include "debug/export_lookup.h"
+#include "debug/injection.h"
 #include "debug/target_memory.h"
 
 #include <windows.h>
@@ -157,6 +158,28 @@ TEST_F(TargetMemory, AnExportDirectoryThatCannotBeReadGivesNoAddress) {
     EXPECT_EQ(record.virtualAllocAddress, 0u);
     EXPECT_EQ(stream.taken(), "\n ----Pellam wedge2 error: read subprocess memory failed on virtual query "
                               "(EXPORT DIRECTORY)\n        memory state is 8192.\n");
+}
+
+DWORD WINAPI Idle(void*) {
+    Sleep(INFINITE);
+    return 0;
+}
+
+// No VirtualAlloc was found (the export directory could not be read): the
+// loader's breakpoint says so, writes nothing into the process, and the
+// process goes on.
+TEST_F(TargetMemory, WithoutVirtualAllocNothingIsInjected) {
+    ProcessRecord record;
+    record.processHandle.reset(OwnProcess());
+    ThreadRecord thread;
+    thread.threadHandle.reset(CreateThread(nullptr, 0, Idle, nullptr, CREATE_SUSPENDED, &thread.threadId));
+    ASSERT_TRUE(thread.threadHandle.isOpen());
+    CapturedStream stream;
+    FirstBreakpoint(record, thread);
+    EXPECT_EQ(stream.taken(), "\n ----Pellam wedge2 error: did not get virtual alloc address.\n");
+    EXPECT_FALSE(record.injecting);
+    EXPECT_FALSE(IsInjectionBreakpoint(record, thread.threadId, record.savedContext.Eip + 25));
+    TerminateThread(thread.threadHandle.get(), 0);
 }
 
 }  // namespace
