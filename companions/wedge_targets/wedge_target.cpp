@@ -24,6 +24,7 @@
 //                        "is-topmost" or "never-topmost" on stdout
 //   sleep:MS  hang       wait
 //   child:COMMAND        start COMMAND (not waited for)
+//   child-console:COMMAND  the same on a new console of its own
 //   wca:TEXT             TEXT and a line break by WriteConsoleA on standard output
 //   wca-threads:T:N      T threads at once, each N WriteConsoleA calls of a numbered
 //                        line "t<thread> <number>"; "wca-threads done" on the record
@@ -376,11 +377,13 @@ int main(int argc, char** argv) {
             Sleep(static_cast<DWORD>(atol(value.c_str())));
         } else if (name == "hang") {
             for (;;) Sleep(1000);
-        } else if (name == "child") {
+        } else if (name == "child" || name == "child-console") {
             STARTUPINFOA startup{};
             startup.cb = sizeof startup;
             PROCESS_INFORMATION process{};
-            if (CreateProcessA(nullptr, &value[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+            DWORD creation = name == "child" ? 0 : CREATE_NEW_CONSOLE;
+            if (CreateProcessA(nullptr, &value[0], nullptr, nullptr, name == "child", creation, nullptr, nullptr,
+                               &startup, &process)) {
                 Record("child pid=" + std::to_string(process.dwProcessId));
                 CloseHandle(process.hThread);
                 CloseHandle(process.hProcess);

@@ -103,6 +103,13 @@ TEST_F(WedgeRun, DebugModeCapturesAChildsOutput) {
                                 {"wca:parent", "child:\"" + TargetPath() + "\" wca:from-child", "sleep:2000",
                                  "wca:parent again"}));
     EXPECT_EQ(run.stream, "\nparent\nfrom-child\nparent again\n\n");
+    // On a console of its own (for which Wine may start a console host, a
+    // debugged process too), the child is caught all the same and the run
+    // ends as usual.
+    IdeResult own = RunIde(Line("\\e", MODE_DEBUG, cwd.path(), TargetPath(),
+                                {"wca:parent", "child-console:\"" + TargetPath() + "\" wca:own-console", "sleep:2000",
+                                 "wca:parent again"}));
+    EXPECT_EQ(own.stream, "\nparent\nown-console\nparent again\n\n");
 }
 
 // A breakpoint the program placed itself goes to its own handler and is not
