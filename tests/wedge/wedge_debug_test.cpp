@@ -71,15 +71,17 @@ INSTANTIATE_TEST_SUITE_P(Table, WedgeDebugCapture, ::testing::ValuesIn(kCaptureC
                          [](const ::testing::TestParamInfo<CaptureCase>& info) { return info.param.name; });
 
 // Four threads write numbered lines at once: each line arrives exactly once
-// and whole, and each thread goes on after its own calls.
+// and whole, and each thread goes on after its own calls. A caught call
+// costs some milliseconds here, so the suite writes 1,000 lines a thread;
+// PELLAM_WEDGE_LONG=1 makes it 10,000 (about two minutes).
 TEST_F(WedgeRun, DebugModeCapturesEveryCallOfFourThreadsOnce) {
-    constexpr int kThreads = 4, kLines = 1000;
+    const int kThreads = 4, kLines = EnvironmentValue("PELLAM_WEDGE_LONG") == "1" ? 10000 : 1000;
     ScratchDirectory cwd;
     std::string record = cwd.file("record.txt");
     IdeResult run = RunIde(Line("\\e", MODE_DEBUG, cwd.path(), TargetPath(),
                                 {"record:" + record, "wca-threads:" + std::to_string(kThreads) + ":" +
                                                          std::to_string(kLines)}),
-                           {"--wait", "240000"});
+                           {"--wait", "280000"});
     std::map<std::string, int> seen;
     std::istringstream lines(run.stream);
     std::string line;
