@@ -3,6 +3,7 @@
 
 #include "captured_stream.h"
 #include "debug/console_hooks.h"
+#include "debug/debug_session.h"
 #include "debug/debuggee.h"
 #include "debug/export_lookup.h"
 #include "debug/injection.h"
@@ -180,6 +181,14 @@ TEST_F(TargetMemory, WithoutVirtualAllocNothingIsInjected) {
     EXPECT_FALSE(record.injecting);
     EXPECT_FALSE(IsInjectionBreakpoint(record, thread.threadId, record.savedContext.Eip + 25));
     TerminateThread(thread.threadHandle.get(), 0);
+}
+
+TEST(ConsoleHost, KnownByItsImageName) {
+    EXPECT_TRUE(IsConsoleHostImage("C:\\windows\\system32\\conhost.exe"));
+    EXPECT_TRUE(IsConsoleHostImage("C:\\WINDOWS\\SYSTEM32\\CONHOST.EXE"));
+    EXPECT_FALSE(IsConsoleHostImage("C:\\work\\myconhost.exe"));
+    EXPECT_FALSE(IsConsoleHostImage("C:\\conhost.exe.d\\prog.exe"));
+    EXPECT_FALSE(IsConsoleHostImage(""));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "debug/target_memory.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace pellam::wedge2::debug {
 
@@ -47,6 +49,19 @@ void AddThread(ProcessRecord& process, DWORD threadId, HANDLE eventHandle) {
     process.threads.insert(process.threads.begin(), std::move(thread));
 }
 
+// The console host Wine starts, as a child of the debugged program, for a
+// console that program asks for: it is debugged too, but it is not the
+// user's program and runs on untouched, without a record.
+bool IsConsoleHost(HANDLE process) {
+    using QueryImageName = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+    // Looked up, not imported: older systems have neither it nor a console host.
+    auto query = reinterpret_cast<QueryImageName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA")));
+    char path[MAX_PATH] = "";
+    DWORD size = MAX_PATH;
+    return query && query(process, 0, path, &size) && IsConsoleHostImage(path);
+}
+
 void OnProcessCreated(const DEBUG_EVENT& event) {
     const CREATE_PROCESS_DEBUG_INFO& info = event.u.CreateProcessInfo;
     if (info.hFile) CloseHandle(info.hFile);
@@ -60,6 +75,7 @@ void OnProcessCreated(const DEBUG_EVENT& event) {
         wedge::Report(" error: could not duplicate process handle.", GetLastError());
         return;
     }
+    if (IsConsoleHost(process->processHandle.get())) return;
     AddThread(*process, event.dwThreadId, info.hThread);
     auto& list = TheSession().processes;
     list.insert(list.begin(), std::move(process));
@@ -110,6 +126,13 @@ DWORD OnBreakpoint(RunState& run, ProcessRecord* process, const DEBUG_EVENT& eve
 }
 
 }  // namespace
+
+bool IsConsoleHostImage(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return name == "conhost.exe";
+}
 
 DWORD HandleDebugEvent(RunState& run, const DEBUG_EVENT& event) {
     Session& session = TheSession();

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace pellam::wedge2::debug {
 
 // One event; the status to continue it with. Exceptions that wedge2 did not
@@ -16,6 +18,9 @@ namespace pellam::wedge2::debug {
 // as not handled, so that the program's own handling runs; a process
 // without a record runs on untouched.
 DWORD HandleDebugEvent(RunState& run, const DEBUG_EVENT& event);
+
+// An image path naming the console host (conhost.exe), which is left alone.
+bool IsConsoleHostImage(const std::string& path);
 
 // Whether debugged processes have been seen and none is left.
 bool NoDebuggeeLeft();
