@@ -35,6 +35,9 @@
 //   cursor:COLUMN:ROWS   SetConsoleCursorPosition to COLUMN of the row ROWS below the cursor
 //   wcw:TEXT             TEXT by WriteConsoleW
 //   wcoc:TEXT            TEXT by WriteConsoleOutputCharacterA at the top left corner
+//   early-int3           says by WriteConsoleA whether the breakpoint that its TLS callback
+//                        runs at the process's start (when WEDGETARGET_EARLY_INT3 is set)
+//                        reached its own handler: "early breakpoint handled" or "... missed"
 //   load:LIBRARY         LoadLibraryA(LIBRARY); "load failed" on the record if it fails
 //   int3                 its own breakpoint instruction under its own exception handler,
 //                        which records "own breakpoint handled" and goes on after it
@@ -185,7 +188,26 @@ void Bytes(long long count) {
 // A thread that starts at ExitProcess is an exit injected from outside; its
 // start is told to the TLS callbacks (thread attach) before it runs, so the
 // record shows that the exit was injected and not the program's own.
+volatile LONG g_earlyBreakpointHandled = 0;
+
+LONG CALLBACK EarlyBreakpoint(EXCEPTION_POINTERS* exception) {
+    if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT) return EXCEPTION_CONTINUE_SEARCH;
+    InterlockedExchange(&g_earlyBreakpointHandled, 1);
+    exception->ContextRecord->Eip = reinterpret_cast<DWORD>(exception->ExceptionRecord->ExceptionAddress) + 1;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// At process attach, before the loader's own breakpoint: a breakpoint of
+// the program's own, under its own handler.
+void EarlyInt3() {
+    if (GetEnvironmentVariableA("WEDGETARGET_EARLY_INT3", nullptr, 0) == 0) return;
+    PVOID handler = AddVectoredExceptionHandler(1, EarlyBreakpoint);
+    __asm__ volatile("int3");
+    RemoveVectoredExceptionHandler(handler);
+}
+
 void NTAPI OnTlsEvent(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_PROCESS_ATTACH) EarlyInt3();
     if (reason != DLL_THREAD_ATTACH) return;
     using QueryThread = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
     constexpr ULONG kThreadStartAddress = 9;  // ThreadQuerySetWin32StartAddress
@@ -424,6 +446,8 @@ int main(int argc, char** argv) {
             DWORD written = 0;
             WriteConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), value.data(),
                                          static_cast<DWORD>(value.size()), COORD{0, 0}, &written);
+        } else if (name == "early-int3") {
+            WriteConsoleText(g_earlyBreakpointHandled ? "early breakpoint handled\n" : "early breakpoint missed\n");
         } else if (name == "load") {
             if (!LoadLibraryA(value.c_str())) Record("load failed");
         } else if (name == "int3") {

@@ -123,6 +123,10 @@ TEST_F(WedgeRun, DebugModeLeavesTheTargetsOwnBreakpointToIt) {
         RunIde(Line("\\e", MODE_DEBUG, cwd.path(), TargetPath(), {"record:" + record, "int3", "wca:after", "int3"}));
     EXPECT_EQ(run.stream, "\nafter\n\n");
     EXPECT_THAT(ReadWholeFile(record), HasSubstr("own breakpoint handled\nown breakpoint handled\nexit 0\n"));
+    // One that comes before the loader's (in a TLS callback) is not taken
+    // for the loader's, and the capture works all the same.
+    IdeResult early = RunIde(Line("WEDGETARGET_EARLY_INT3\\r1\\e", MODE_DEBUG, cwd.path(), TargetPath(), {"early-int3"}));
+    EXPECT_EQ(early.stream, "\nearly breakpoint handled\n\n");
 }
 
 // The stop sequence waits by pumping the debug events and ends once the last

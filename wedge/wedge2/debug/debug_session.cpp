@@ -101,6 +101,16 @@ ThreadRecord* ThreadOf(ProcessRecord& process, const DEBUG_EVENT& event) {
     return process.threads.front().get();
 }
 
+// Where the system loader stops a debugged process before its own code runs.
+// A program's DLL initialisation and TLS callbacks run before that and may
+// have breakpoints of their own, so the loader's is known by its place, not
+// only by coming first.
+bool IsLoaderBreakpoint(ULONG_PTR address) {
+    static const ULONG_PTR loaderStop = reinterpret_cast<ULONG_PTR>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "DbgBreakPoint")));
+    return loaderStop == 0 || address == loaderStop;
+}
+
 DWORD OnBreakpoint(RunState& run, ProcessRecord* process, const DEBUG_EVENT& event) {
     if (!process) {
         // Untouched: its loader's breakpoint is let pass, later ones are its own.
@@ -112,7 +122,7 @@ DWORD OnBreakpoint(RunState& run, ProcessRecord* process, const DEBUG_EVENT& eve
     if (process->breakpointCount < 1000) ++process->breakpointCount;
     ThreadRecord* thread = ThreadOf(*process, event);
     auto address = reinterpret_cast<ULONG_PTR>(event.u.Exception.ExceptionRecord.ExceptionAddress);
-    if (!process->loaderBreakpointSeen) {
+    if (!process->loaderBreakpointSeen && IsLoaderBreakpoint(address)) {
         process->loaderBreakpointSeen = true;
         if (thread) FirstBreakpoint(*process, *thread);
         return DBG_CONTINUE;
