@@ -12,12 +12,19 @@
 //               Windows 98), against straight
 //   start: milliseconds from process creation to the target's first byte,
 //          through wedge and straight (median of the rounds), and the ratio
+// and for the debug mode:
+//   WriteConsoleA: microseconds per call caught by wedge2 (the target timing
+//          its own calls), against the same calls on a console of its own
+//          without a debugger, and the ratio
+//   start: to the first byte of a debug-mode run against a pipe-mode run of
+//          the same target (median of the rounds), and the ratio
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +124,38 @@ std::string Windows98Front(const std::string& wedge) {
     return front;
 }
 
+// The number after "wca-timed us=" in the target's record file.
+double RecordedMicroseconds(const std::string& record) {
+    HANDLE file = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    char text[4096] = {};
+    DWORD got = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+        ReadFile(file, text, sizeof text - 1, &got, nullptr);
+        CloseHandle(file);
+    }
+    const char* at = strstr(text, "wca-timed us=");
+    return at ? atof(at + 13) : 0;
+}
+
+// The target alone on a new console, not debugged.
+void RunOnOwnConsole(const std::string& target, const std::string& steps) {
+    std::string commandLine = "\"" + target + "\" " + steps;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINNOACTIVE;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(target.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
+                        &startup, &process)) {
+        fprintf(stderr, "wedge_bench: could not start %s (%lu)\n", target.c_str(), GetLastError());
+        ExitProcess(1);
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -185,5 +224,41 @@ int main(int argc, char** argv) {
     double w = Median(wedgeStarts), d = Median(directStarts);
     printf("start to first byte (median of %d): through wedge %.1f ms, straight %.1f ms, ratio %.1f\n", rounds, w, d,
            w / d);
+
+    // The debug mode: one caught WriteConsoleA call, and the start.
+    auto inMode = [&](int flags, const std::string& targetSteps) {
+        return Measure(wedge,
+                       "\"" + wedge + "\" \\e " + std::to_string(flags) + " \"" + std::string(cwd) + "\" \"" + target +
+                           "\" " + targetSteps,
+                       'a');
+    };
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string record = std::string(temp) + "wedge-bench-calls.txt";
+    const int calls = 2000;
+    std::string timedSteps = "record:\"" + record + "\" wca-timed:" + std::to_string(calls);
+    std::vector<double> caught, plain;
+    for (int i = 0; i < throughputRounds; ++i) {
+        DeleteFileA(record.c_str());
+        inMode(12, timedSteps);
+        caught.push_back(RecordedMicroseconds(record));
+        DeleteFileA(record.c_str());
+        RunOnOwnConsole(target, timedSteps);
+        plain.push_back(RecordedMicroseconds(record));
+    }
+    double c = Median(caught), p = Median(plain);
+    printf("debug mode WriteConsoleA, %d calls (median of %d): caught %.1f us per call, without debugging %.1f us, "
+           "ratio %.1f\n",
+           calls, throughputRounds, c, p, p > 0 ? c / p : 0.0);
+
+    std::vector<double> debugStarts, pipeStarts;
+    inMode(12, "wca:a");
+    for (int i = 0; i < rounds; ++i) {
+        debugStarts.push_back(inMode(12, "wca:a").firstByteMs);
+        pipeStarts.push_back(inMode(0, "out:a").firstByteMs);
+    }
+    double ds = Median(debugStarts), ps = Median(pipeStarts);
+    printf("debug mode start to first byte (median of %d): debug %.1f ms, pipe %.1f ms, ratio %.1f\n", rounds, ds, ps,
+           ds / ps);
     return 0;
 }

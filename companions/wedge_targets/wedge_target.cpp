@@ -14,7 +14,8 @@
 //                        "key down|up vk=.. scan=.. char=.. state=.." lines
 //   readfile             one ReadFile of up to 256 bytes: "readfile=<bytes, \r \n escaped>"
 //   record:FILE          append events to FILE from now on ("started pid=N", "ctrl-c",
-//                        "wm_close", "topmost", "read ...", "exit N")
+//                        "wm_close", "topmost", "read ...", "exit N" when it ends itself,
+//                        "injected exit" when a thread starts in it at ExitProcess)
 //   ctrl-c:ignore        Ctrl+C enabled in the process group, recorded and ignored
 //   ctrl-c:die           Ctrl+C enabled, recorded, then the default action ends the program
 //   window / window:ignore-close
@@ -23,6 +24,25 @@
 //                        "is-topmost" or "never-topmost" on stdout
 //   sleep:MS  hang       wait
 //   child:COMMAND        start COMMAND (not waited for)
+//   child-console:COMMAND  the same on a new console of its own
+//   wca:TEXT             TEXT and a line break by WriteConsoleA on standard output
+//   wca-threads:T:N      T threads at once, each N WriteConsoleA calls of a numbered
+//                        line "t<thread> <number>"; "wca-threads done" on the record
+//   wca-exit             a thread writes by WriteConsoleA without pause; 50 ms later the
+//                        program ends (exit 7) while that thread is inside such a call
+//   wca-timed:N          N WriteConsoleA calls of a short line, timed: records
+//                        "wca-timed us=<microseconds per call>"
+//   cursor:COLUMN:ROWS   SetConsoleCursorPosition to COLUMN of the row ROWS below the cursor
+//   wcw:TEXT             TEXT by WriteConsoleW
+//   wcoc:TEXT            TEXT by WriteConsoleOutputCharacterA at the top left corner
+//   early-int3           says by WriteConsoleA whether the breakpoint that its TLS callback
+//                        runs at the process's start (when WEDGETARGET_EARLY_INT3 is set)
+//                        reached its own handler: "early breakpoint handled" or "... missed"
+//   load:LIBRARY         LoadLibraryA(LIBRARY); "load failed" on the record if it fails
+//   int3                 its own breakpoint instruction under its own exception handler,
+//                        which records "own breakpoint handled" and goes on after it
+//   hold-loader-lock     takes the system loader's lock for good: no new thread can
+//                        start any more, so an exit injected as a thread never runs
 //   bytes:N              N bytes of a repeating pattern to stdout
 //   exit:N               end with code N (also the default 0 after the last step)
 // Arguments that begin with '-' are no steps; they are only there to be seen
@@ -165,7 +185,106 @@ void Bytes(long long count) {
     }
 }
 
+// A thread that starts at ExitProcess is an exit injected from outside; its
+// start is told to the TLS callbacks (thread attach) before it runs, so the
+// record shows that the exit was injected and not the program's own.
+volatile LONG g_earlyBreakpointHandled = 0;
+
+LONG CALLBACK EarlyBreakpoint(EXCEPTION_POINTERS* exception) {
+    if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT) return EXCEPTION_CONTINUE_SEARCH;
+    InterlockedExchange(&g_earlyBreakpointHandled, 1);
+    exception->ContextRecord->Eip = reinterpret_cast<DWORD>(exception->ExceptionRecord->ExceptionAddress) + 1;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// At process attach, before the loader's own breakpoint: a breakpoint of
+// the program's own, under its own handler.
+void EarlyInt3() {
+    if (GetEnvironmentVariableA("WEDGETARGET_EARLY_INT3", nullptr, 0) == 0) return;
+    PVOID handler = AddVectoredExceptionHandler(1, EarlyBreakpoint);
+    __asm__ volatile("int3");
+    RemoveVectoredExceptionHandler(handler);
+}
+
+void NTAPI OnTlsEvent(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_PROCESS_ATTACH) EarlyInt3();
+    if (reason != DLL_THREAD_ATTACH) return;
+    using QueryThread = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    constexpr ULONG kThreadStartAddress = 9;  // ThreadQuerySetWin32StartAddress
+    auto query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    void* start = nullptr;
+    if (!query || query(GetCurrentThread(), kThreadStartAddress, &start, sizeof start, nullptr) != 0) return;
+    if (start == reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "ExitProcess")))
+        Record("injected exit");
+}
+
+void WriteConsoleText(const std::string& text) {
+    DWORD written = 0;
+    if (!WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+                       nullptr))
+        Record("WriteConsoleA failed " + std::to_string(GetLastError()));
+}
+
+struct WriterThreads {
+    HANDLE go = nullptr;
+    int lines = 0;
+    volatile LONG next = 0;
+};
+
+DWORD WINAPI NumberedLines(void* parameter) {
+    auto& threads = *static_cast<WriterThreads*>(parameter);
+    int id = static_cast<int>(InterlockedIncrement(&threads.next));
+    WaitForSingleObject(threads.go, INFINITE);
+    char line[32];
+    for (int i = 0; i < threads.lines; ++i) {
+        int length = snprintf(line, sizeof line, "t%d %05d\n", id, i);
+        DWORD written = 0;
+        WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+    }
+    return 0;
+}
+
+void WriteFromThreads(int count, int lines) {
+    WriterThreads threads;
+    threads.go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    threads.lines = lines;
+    HANDLE handles[64];
+    int started = 0;
+    for (; started < count && started < 64; ++started)
+        handles[started] = CreateThread(nullptr, 0, NumberedLines, &threads, 0, nullptr);
+    SetEvent(threads.go);
+    WaitForMultipleObjects(static_cast<DWORD>(started), handles, TRUE, INFINITE);
+    for (int i = 0; i < started; ++i) CloseHandle(handles[i]);
+    CloseHandle(threads.go);
+    Record("wca-threads done");
+}
+
+DWORD WINAPI WriteWithoutPause(void*) {
+    for (;;) WriteConsoleText("busy");
+}
+
+LONG CALLBACK OwnBreakpoint(EXCEPTION_POINTERS* exception) {
+    if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT) return EXCEPTION_CONTINUE_SEARCH;
+    Record("own breakpoint handled");
+    exception->ContextRecord->Eip = reinterpret_cast<DWORD>(exception->ExceptionRecord->ExceptionAddress) + 1;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+void HoldLoaderLock() {
+    using LockLoaderLock = LONG(NTAPI*)(ULONG, PULONG, PULONG_PTR);
+    auto lock = reinterpret_cast<LockLoaderLock>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "LdrLockLoaderLock")));
+    ULONG_PTR cookie = 0;
+    if (!lock || lock(0, nullptr, &cookie) != 0) Record("loader lock failed");
+}
+
 }  // namespace
+
+extern "C" {
+// In the C runtime's list of TLS callbacks (between .CRT$XLA and .CRT$XLZ).
+__attribute__((section(".CRT$XLB"), used)) PIMAGE_TLS_CALLBACK g_wedgeTargetTlsCallback = OnTlsEvent;
+}
 
 int main(int argc, char** argv) {
     InitializeCriticalSection(&g_recordLock);
@@ -280,17 +399,63 @@ int main(int argc, char** argv) {
             Sleep(static_cast<DWORD>(atol(value.c_str())));
         } else if (name == "hang") {
             for (;;) Sleep(1000);
-        } else if (name == "child") {
+        } else if (name == "child" || name == "child-console") {
             STARTUPINFOA startup{};
             startup.cb = sizeof startup;
             PROCESS_INFORMATION process{};
-            if (CreateProcessA(nullptr, &value[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+            DWORD creation = name == "child" ? 0 : CREATE_NEW_CONSOLE;
+            if (CreateProcessA(nullptr, &value[0], nullptr, nullptr, name == "child", creation, nullptr, nullptr,
+                               &startup, &process)) {
                 Record("child pid=" + std::to_string(process.dwProcessId));
                 CloseHandle(process.hThread);
                 CloseHandle(process.hProcess);
             } else {
                 Record("child failed");
             }
+        } else if (name == "wca") {
+            WriteConsoleText(value + "\n");
+        } else if (name == "wca-threads") {
+            WriteFromThreads(atoi(value.c_str()), atoi(value.substr(value.find(':') + 1).c_str()));
+        } else if (name == "wca-timed") {
+            int calls = atoi(value.c_str());
+            LARGE_INTEGER frequency, begin, end;
+            QueryPerformanceFrequency(&frequency);
+            QueryPerformanceCounter(&begin);
+            for (int n = 0; n < calls; ++n) WriteConsoleText("timed line\n");
+            QueryPerformanceCounter(&end);
+            double us = 1e6 * static_cast<double>(end.QuadPart - begin.QuadPart) /
+                        static_cast<double>(frequency.QuadPart) / (calls > 0 ? calls : 1);
+            Record("wca-timed us=" + std::to_string(us));
+        } else if (name == "wca-exit") {
+            CloseHandle(CreateThread(nullptr, 0, WriteWithoutPause, nullptr, 0, nullptr));
+            Sleep(50);
+            End(7);
+        } else if (name == "cursor") {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+            GetConsoleScreenBufferInfo(out, &info);
+            COORD to{static_cast<SHORT>(atoi(value.c_str())),
+                     static_cast<SHORT>(info.dwCursorPosition.Y + atoi(value.substr(value.find(':') + 1).c_str()))};
+            if (!SetConsoleCursorPosition(out, to)) Record("cursor failed");
+        } else if (name == "wcw") {
+            std::wstring wide(value.begin(), value.end());
+            DWORD written = 0;
+            WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), wide.data(), static_cast<DWORD>(wide.size()), &written,
+                          nullptr);
+        } else if (name == "wcoc") {
+            DWORD written = 0;
+            WriteConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), value.data(),
+                                         static_cast<DWORD>(value.size()), COORD{0, 0}, &written);
+        } else if (name == "early-int3") {
+            WriteConsoleText(g_earlyBreakpointHandled ? "early breakpoint handled\n" : "early breakpoint missed\n");
+        } else if (name == "load") {
+            if (!LoadLibraryA(value.c_str())) Record("load failed");
+        } else if (name == "int3") {
+            PVOID handler = AddVectoredExceptionHandler(1, OwnBreakpoint);
+            __asm__ volatile("int3");
+            RemoveVectoredExceptionHandler(handler);
+        } else if (name == "hold-loader-lock") {
+            HoldLoaderLock();
         } else if (name == "bytes") {
             Bytes(atoll(value.c_str()));
         } else if (name == "exit") {

@@ -49,10 +49,9 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 
 namespace pellam {
 
-std::string QuoteCommandLineArgument(std::string_view argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos)
-        return std::string(argument);
-    std::string out = "\"";
+std::string EscapeCommandLineArgument(std::string_view argument, bool enclose) {
+    std::string out;
+    if (enclose) out.push_back('"');
     size_t backslashes = 0;
     for (char c : argument) {
         if (c == '\\') {
@@ -67,9 +66,18 @@ std::string QuoteCommandLineArgument(std::string_view argument) {
         backslashes = 0;
         out.push_back(c);
     }
-    out.append(backslashes * 2, '\\');  // they precede the closing quote
-    out.push_back('"');
+    if (enclose) {
+        out.append(backslashes * 2, '\\');  // they precede the closing quote
+        out.push_back('"');
+    } else {
+        out.append(backslashes, '\\');
+    }
     return out;
+}
+
+std::string QuoteCommandLineArgument(std::string_view argument) {
+    bool enclose = argument.empty() || argument.find_first_of(" \t\"") != std::string_view::npos;
+    return EscapeCommandLineArgument(argument, enclose);
 }
 
 std::string JoinCommandLine(const std::vector<std::string>& arguments) {

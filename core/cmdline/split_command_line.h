@@ -18,6 +18,13 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
 namespace pellam {
 
+// One argument as command-line text that splits back into exactly
+// `argument`: each double quote escaped, with the backslashes before it
+// doubled; with `enclose`, the whole in double quotes, with the backslashes
+// before the closing quote doubled. Without `enclose` the argument must not
+// hold blanks, tabs or be empty, or it would not come back as one.
+std::string EscapeCommandLineArgument(std::string_view argument, bool enclose);
+
 // The inverse of SplitCommandLine for one argument: the text that splits back
 // into exactly `argument` (quoted only when it needs to be).
 std::string QuoteCommandLineArgument(std::string_view argument);

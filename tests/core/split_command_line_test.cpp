@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <windows.h>
-#include <shellapi.h>
+#include "system_split.h"
 #endif
 
 namespace pellam {
@@ -56,29 +55,11 @@ TEST(SplitCommandLine, QuotingSplitsBackToTheSameArguments) {
 }
 
 #ifdef _WIN32
-// The same table against the system's own splitting. CommandLineToArgvW
-// treats its first word as a program name, so a dummy one goes first.
-std::vector<std::string> SystemSplit(const std::string& line) {
-    std::string full = "prog " + line;
-    std::wstring wide(full.size() + 1, L'\0');
-    int n = MultiByteToWideChar(CP_ACP, 0, full.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-    wide.resize(n > 0 ? n - 1 : 0);
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(wide.c_str(), &argc);
-    std::vector<std::string> result;
-    for (int i = 1; i < argc; ++i) {
-        char buffer[1024];
-        WideCharToMultiByte(CP_ACP, 0, argv[i], -1, buffer, sizeof buffer, nullptr, nullptr);
-        result.push_back(buffer);
-    }
-    LocalFree(argv);
-    return result;
-}
-
+// The same table against the system's own splitting.
 TEST(SplitCommandLine, AgreesWithTheSystem) {
     for (const SplitCase& c : kSplitCases) {
         if (!c.systemAgrees) continue;
-        EXPECT_EQ(SplitCommandLine(c.line), SystemSplit(c.line)) << "line: [" << c.line << "]";
+        EXPECT_EQ(SplitCommandLine(c.line), test::SystemSplitCommandLine(c.line)) << "line: [" << c.line << "]";
     }
 }
 #endif

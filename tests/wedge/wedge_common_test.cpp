@@ -4,9 +4,14 @@
 #include "cmdline/split_command_line.h"
 #include "common/command_text.h"
 #include "common/environment_block.h"
+#include "common/error_report.h"
 #include "common/wedge_flags.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include "system_split.h"
+#endif
 
 #include <cctype>
 #include <map>
@@ -229,6 +234,7 @@ const HintCase kHintCases[] = {
     {R"(say "hi")", R"("say \"hi\"")", " ----   \n ----   say \"hi\"\n"},
     {R"(a\\b)", R"("a\\b")", " ----   \n ----   a\\b\n"},
     {R"(ends in\)", R"("ends in\\")", " ----   \n ----   ends in\\\n"},
+    {R"(x\\")", R"("x\\\\\"")", " ----   \n ----   x\\\"\n"},
 };
 
 class NotFoundHint : public ::testing::TestWithParam<HintCase> {};
@@ -260,13 +266,52 @@ TEST(SecondStagePath, FromTheFrontEndsName) {
     EXPECT_EQ(SecondStagePath("wedge", "2.exe"), std::nullopt);
 }
 
-TEST(TargetArguments, QuotingAndClassPath) {
+// The target's argument text must split back into exactly the arguments the
+// IDE sent, by our splitting and by the system's.
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* text;
+};
+
+const ArgumentCase kArgumentCases[] = {
+    {"plain", {"a", "-g", "x.java"}, "a -g x.java"},
+    {"blank_and_tab", {"b c", "d\te"}, "\"b c\" \"d\te\""},
+    {"high_byte", {"\xE4"}, "\"\xE4\""},
+    {"delete_is_plain", {"\x7F~!"}, "\x7F~!"},
+    {"empty_arguments", {"", "x", ""}, "\"\" x \"\""},
+    {"directory_with_blank_ending_in_backslash", {"C:\\My Dir\\", "next"}, "\"C:\\My Dir\\\\\" next"},
+    {"plain_ending_in_backslash", {"C:\\dir\\", "next"}, "C:\\dir\\ next"},
+    {"quotes_inside", {"say\"x\"", "a \"b\" c"}, "say\\\"x\\\" \"a \\\"b\\\" c\""},
+    {"backslashes_before_a_quote", {"a\\\"b", "c\\\\\" d"}, "a\\\\\\\"b \"c\\\\\\\\\\\" d\""},
+    {"backslashes_elsewhere", {"\\\\server\\share", "a\\\\b"}, "\\\\server\\share a\\\\b"},
+    {"lone_quote_and_backslash", {"\"", "\\"}, "\\\" \\"},
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class TargetArgumentTable : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(TargetArgumentTable, SplitsBackIntoTheSameArguments) {
+    const ArgumentCase& c = GetParam();
+    std::string text = TargetArgumentText(c.arguments, false, "");
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(SplitCommandLine(text), c.arguments);
+#ifdef _WIN32
+    EXPECT_EQ(test::SystemSplitCommandLine(text), c.arguments);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TargetArgumentTable, ::testing::ValuesIn(kArgumentCases),
+                         [](const ::testing::TestParamInfo<ArgumentCase>& info) { return info.param.name; });
+
+TEST(TargetArguments, ClassPathComesFirst) {
     EXPECT_EQ(TargetArgumentText({}, false, ""), "");
-    EXPECT_EQ(TargetArgumentText({"a", "b c", "d\te", "\xE4", "say\"x\"", ""}, false, ""),
-              "a \"b c\" \"d\te\" \"\xE4\" say\"x\" ");
     EXPECT_EQ(TargetArgumentText({}, true, "C:\\cp;."), "-J-cp \"-JC:\\cp;.\"");
     EXPECT_EQ(TargetArgumentText({"Main"}, true, ""), "-J-cp \"-J\" Main");
-    EXPECT_EQ(TargetArgumentText({"\x7F~!"}, false, ""), "\x7F~!");
+    // A class path ending in a backslash keeps its closing quote.
+    std::string text = TargetArgumentText({"Main"}, true, "C:\\my classes\\");
+    EXPECT_EQ(SplitCommandLine(text), (std::vector<std::string>{"-J-cp", "-JC:\\my classes\\", "Main"}));
 }
 
 TEST(TargetArguments, ClassPathAlreadyGivenFromTheSecondArgumentOn) {
@@ -292,6 +337,20 @@ TEST(CommandFileName, DriveAbsolute) {
     EXPECT_FALSE(IsDriveAbsolute("C:x"));
     EXPECT_FALSE(IsDriveAbsolute("\\\\server\\share"));
     EXPECT_FALSE(IsDriveAbsolute("1:\\"));
+}
+
+// Both programs' reports come from one routine; only the component's name
+// and the lead of the error line differ.
+TEST(ReportText, FrontEndAndSecondStage) {
+    EXPECT_EQ(ReportText(kFrontEndReports, " error: wait for wedge2 failed.", 0, ""),
+              "\n ----Pellam wedge error: wait for wedge2 failed.\n");
+    EXPECT_EQ(ReportText(kFrontEndReports, " error: could not run (x).", 2, "File not found"),
+              "\n ----Pellam wedge error: could not run (x).\n     error no 2 \"File not found\".\n");
+    EXPECT_EQ(ReportText(kSecondStageReports, " warning: could not close parent handle (5).", 6, "Invalid handle"),
+              "\n ----Pellam wedge2 warning: could not close parent handle (5).\n ----   error no 6 \"Invalid handle\".\n");
+    // A number the system has no text for, as the start's own 100000.
+    EXPECT_EQ(ReportText(kSecondStageReports, " error: could not run (\"p.exe\" ).", 100000, ""),
+              "\n ----Pellam wedge2 error: could not run (\"p.exe\" ).\n ----   error no 100000 \"unknown error\".\n");
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(WedgeRun, ConsoleModeNewlineOnStopTargetEndsOnEnter) {
            {"--leave-on", "waiting"});
     DWORD target = PidFromRecord(record);
     ASSERT_NE(target, 0u);
-    EXPECT_TRUE(WaitForProcessEnd(target, 4000));
+    EXPECT_TRUE(WaitForFileContaining(record, "exit 0\n", milliseconds(5000)));
     // The Enter key came after the close request and before any Ctrl+C.
     EXPECT_EQ(ReadWholeFile(record), "started pid=" + std::to_string(target) + "\nread \nexit 0\n");
 }
@@ -144,11 +144,12 @@ TEST_F(WedgeRun, DebugModeRunsTheTargetAsADebuggedProcess) {
 TEST_F(WedgeRun, MsdosWindowIdeGoneDuringTheStartPromptStartsNothing) {
     ScratchDirectory cwd;
     std::string record = cwd.file("record.txt");
-    IdeResult run = RunIde(Line("\\e", MODE_MSDOS_WINDOW | VERBOSE, cwd.path(), TargetPath(), {"record:" + record}),
-                           {"--leave-on", "actual command sent"});
-    DWORD wedge2 = PidAfter(run.stream, "pid for wedge2 is ");
-    ASSERT_NE(wedge2, 0u);
-    EXPECT_TRUE(WaitForProcessEnd(wedge2, 4000));
+    auto ide = StartIde(Line("\\e", MODE_MSDOS_WINDOW | VERBOSE, cwd.path(), TargetPath(), {"record:" + record}));
+    ASSERT_TRUE(ide);
+    ASSERT_TRUE(ide->waitForOutput("actual command sent", milliseconds(10000))) << ide->output();
+    ProcessWatch wedge2(PidAfter(ide->output(), "pid for wedge2 is "), "wedge2");
+    ide->kill();
+    EXPECT_TRUE(wedge2.endsWithin(4000));
     EXPECT_EQ(ReadWholeFile(record), "");
 }
 
@@ -158,14 +159,15 @@ TEST_F(WedgeRun, MsdosWindowEndPromptEndsWhenTheIdeGoes) {
     auto ide = StartIde(Line("\\e", MODE_MSDOS_WINDOW | VERBOSE, cwd.path(), TargetPath(), {"record:" + record}));
     ASSERT_TRUE(ide);
     ASSERT_TRUE(ide->waitForOutput("actual command sent", milliseconds(10000)));
-    DWORD wedge2 = PidAfter(ide->output(), "pid for wedge2 is ");
+    DWORD wedge2Pid = PidAfter(ide->output(), "pid for wedge2 is ");
+    ProcessWatch wedge2(wedge2Pid, "wedge2");
     SleepMilliseconds(800);
-    ASSERT_TRUE(TypeUntil(wedge2, "x", [&] { return !ReadWholeFile(record).empty(); }));
+    ASSERT_TRUE(TypeUntil(wedge2Pid, "x", [&] { return !ReadWholeFile(record).empty(); }));
     ASSERT_TRUE(WaitForFileContaining(record, "exit 0\n", milliseconds(5000)));
     SleepMilliseconds(300);
-    EXPECT_FALSE(WaitForProcessEnd(wedge2, 0)) << "wedge2 did not wait at the end prompt";
+    EXPECT_TRUE(wedge2.running()) << "wedge2 did not wait at the end prompt";
     ide->kill();
-    EXPECT_TRUE(WaitForProcessEnd(wedge2, 3000));
+    EXPECT_TRUE(wedge2.endsWithin(3000));
 }
 
 }  // namespace

@@ -113,13 +113,24 @@ DWORD PidFromRecord(const std::string& record) {
     return PidAfter(ReadWholeFile(record), "started pid=");
 }
 
-bool WaitForProcessEnd(DWORD pid, DWORD timeoutMs) {
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
-    if (!process) return true;
-    bool ended = WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
+ProcessWatch::ProcessWatch(DWORD pid, const char* what) : what_(what) {
+    if (pid == 0) {
+        ADD_FAILURE() << "no process id for " << what_;
+        return;
+    }
+    process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process_) ADD_FAILURE() << "cannot watch " << what_ << " (pid " << pid << "), error " << GetLastError();
 }
+
+ProcessWatch::~ProcessWatch() {
+    if (process_) CloseHandle(process_);
+}
+
+bool ProcessWatch::endsWithin(DWORD timeoutMs) {
+    return process_ && WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool ProcessWatch::running() { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
 
 Win98Copies::Win98Copies(WedgeRun&, const std::string& prefix) {
     front = dir.file(prefix + "wedge.exe");

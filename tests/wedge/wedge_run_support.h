@@ -65,7 +65,26 @@ std::string TargetBytes(size_t count);
 DWORD PidFromRecord(const std::string& record);
 // The number after `marker` in `text`; 0 when absent.
 DWORD PidAfter(const std::string& text, const std::string& marker);
-bool WaitForProcessEnd(DWORD pid, DWORD timeoutMs);
+
+// A process watched for its end. It is opened at once, while the test knows
+// it runs, so that a later wait looks at that very process and not at an id
+// that has gone or been given to another; an id of 0 or a process that cannot
+// be opened fails the test instead of passing for ended.
+class ProcessWatch {
+public:
+    ProcessWatch(DWORD pid, const char* what);
+    ~ProcessWatch();
+    ProcessWatch(const ProcessWatch&) = delete;
+    ProcessWatch& operator=(const ProcessWatch&) = delete;
+    bool watching() const { return process_ != nullptr; }
+    // False also when nothing is watched.
+    bool endsWithin(DWORD timeoutMs);
+    bool running();
+
+private:
+    HANDLE process_ = nullptr;
+    std::string what_;
+};
 
 class WedgeRun : public ::testing::Test {};
 

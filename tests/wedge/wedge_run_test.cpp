@@ -273,16 +273,20 @@ TEST_F(WedgeRun, ClassPathOptionUnlessTheCommandCarriesOne) {
     EXPECT_THAT(none.stream, HasSubstr("argc=1\narg[1]=<args>\n"));
 }
 
-TEST_F(WedgeRun, ArgumentsWithBlanksHighBytesAndQuotes) {
+// The arguments the IDE sends reach the target's C runtime as they were:
+// wedge2 splits the rest of its line and composes the target's line again.
+TEST_F(WedgeRun, ArgumentsReachTheTargetUnchanged) {
     ScratchDirectory cwd;
-    // The rest is split by wedge2; each argument is put back together with
-    // quotes only around blanks and bytes outside 0x21..0x7F.
-    std::string line = "\\e 0 " + Quote(cwd.path()) + " " + Quote(TargetPath()) +
-                       " args \"a b\" \"\xE4x\" say\\\"hi\\\" \"tab\there\"";
-    IdeResult run = RunIde(line);
-    EXPECT_THAT(run.stream, HasSubstr("cmdline=<\"" + TargetPath() +
-                                      "\" args \"a b\" \"\xE4x\" say\"hi\" \"tab\there\">\n"));
-    EXPECT_THAT(run.stream, HasSubstr("arg[2]=<a b>\narg[3]=<\xE4x>\narg[4]=<sayhi>\narg[5]=<tab\there>\n"));
+    const std::vector<std::string> arguments = {
+        "args", "a b", "\xE4x", "say\"hi\"", "tab\there", "C:\\My Dir\\", "next", "", "a \"quoted\" word",
+        "back\\\"slash", "two\\\\\" q", "\\\\server\\share", ""};
+    IdeResult run = RunIde(Line("\\e", 0, cwd.path(), TargetPath(), arguments));
+    std::string expected = "argc=" + std::to_string(arguments.size()) + "\n";
+    for (size_t i = 0; i < arguments.size(); ++i)
+        expected += "arg[" + std::to_string(i + 1) + "]=<" + arguments[i] + ">\n";
+    EXPECT_THAT(run.stream, HasSubstr(expected)) << run.stream;
+    // Blanks and bytes outside ASCII are grouped in quotes, nothing else is.
+    EXPECT_THAT(run.stream, HasSubstr("\" args \"a b\" \"\xE4x\" say\\\"hi\\\" \"tab\there\" \"C:\\My Dir\\\\\" next \"\" "));
 }
 
 TEST_F(WedgeRun, InputFromTheIdeReachesThePipeTarget) {
@@ -293,42 +297,81 @@ TEST_F(WedgeRun, InputFromTheIdeReachesThePipeTarget) {
 
 // ---- the IDE going away ----
 
-TEST_F(WedgeRun, IdeGoneWhileTargetWaitsForInput) {
+// A target that ignores the gentle steps of the stop sequence: the later
+// ones must run. The IDE stays until every process of the run is watched,
+// then goes as an ended IDE does (its pipe ends close).
+struct StopCase {
+    const char* name;
+    const char* lastStep;        // before "hang"
+    bool injectedExitRuns;       // the record shows the exit thread
+};
+
+const StopCase kStopCases[] = {
+    // Close request, (no newline on the NT family's pipe), Ctrl+C and
+    // Ctrl+Break are ignored; the injected exit ends it.
+    {"InjectedExit", "out:ignoring", true},
+    // Holding the loader's lock, no thread can start in it, the injected exit
+    // included: only the termination ends it.
+    {"Termination", "hold-loader-lock", false},
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class WedgeStop : public WedgeRun, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(WedgeStop, EndsATargetThatIgnoresTheEarlierSteps) {
+    const StopCase& c = GetParam();
     ScratchDirectory cwd;
     std::string record = cwd.file("record.txt");
     std::string pids = cwd.file("wedge.pid");
     // The verbose stream echoes the command sent, "out:waiting" included: the
-    // IDE leaves on the target's own line, printed once its window is up.
-    IdeResult run = RunIde(Line("\\e", VERBOSE | NEWLINE_ON_STOP, cwd.path(), TargetPath(),
-                                {"record:" + record, "ctrl-c:ignore", "window:ignore-close", "out:waiting", "read",
-                                 "hang"}),
-                           {"--leave-on", "\\nwaiting\\n", "--pid-file", pids});
-    DWORD target = PidFromRecord(record);
-    ASSERT_NE(target, 0u);
-    DWORD wedgePid = static_cast<DWORD>(std::stoul(ReadWholeFile(pids)));
-    DWORD wedge2Pid = PidAfter(run.stream, "pid for wedge2 is ");
-    EXPECT_TRUE(WaitForProcessEnd(wedgePid, 3000)) << "wedge stays after the IDE went";
-    // The target reads the end of its input and goes on waiting: close
-    // request, (no newline on the NT family's pipe), Ctrl+C, Ctrl+Break,
-    // injected exit.
-    EXPECT_TRUE(WaitForProcessEnd(target, 12000)) << "target still runs";
-    EXPECT_TRUE(WaitForProcessEnd(wedge2Pid, 3000)) << "wedge2 still runs";
+    // target's own line is told by its line breaks.
+    auto ide = StartIde(Line("\\e", VERBOSE | NEWLINE_ON_STOP, cwd.path(), TargetPath(),
+                             {"record:" + record, "ctrl-c:ignore", "window:ignore-close", "out:waiting", "read",
+                              c.lastStep, "hang"}),
+                        {"--pid-file", pids});
+    ASSERT_TRUE(ide);
+    ASSERT_TRUE(ide->waitForOutput("\nwaiting\n", std::chrono::milliseconds(10000))) << ide->output();
+    ProcessWatch target(PidFromRecord(record), "the target");
+    ProcessWatch wedge(static_cast<DWORD>(std::stoul("0" + ReadWholeFile(pids))), "wedge");
+    ProcessWatch wedge2(PidAfter(ide->output(), "pid for wedge2 is "), "wedge2");
+    ASSERT_TRUE(target.watching() && wedge.watching() && wedge2.watching());
+    ide->kill();
+
+    EXPECT_TRUE(wedge.endsWithin(3000)) << "wedge stays after the IDE went";
+    EXPECT_TRUE(target.endsWithin(15000)) << "target still runs";
+    EXPECT_TRUE(wedge2.endsWithin(3000)) << "wedge2 still runs";
     std::string events = ReadWholeFile(record);
-    EXPECT_THAT(events, HasSubstr("wm_close\n"));
-    EXPECT_THAT(events, HasSubstr("ctrl-c\n"));
-    EXPECT_LT(events.find("wm_close"), events.find("ctrl-c"));
+    EXPECT_THAT(events, Not(HasSubstr("\nexit "))) << "the target ended by itself";
+    if (c.injectedExitRuns) {
+        // (Behind the loader's lock the window thread may not get to its
+        // messages, so the close request is only looked for here.)
+        EXPECT_THAT(events, HasSubstr("wm_close\n"));
+        EXPECT_THAT(events, HasSubstr("ctrl-c\n"));
+        EXPECT_LT(events.find("wm_close"), events.find("ctrl-c"));
+        EXPECT_THAT(events, HasSubstr("injected exit\n"));
+        EXPECT_LT(events.find("ctrl-c"), events.find("injected exit"));
+    } else {
+        EXPECT_THAT(events, Not(HasSubstr("injected exit")));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, WedgeStop, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 TEST_F(WedgeRun, TargetEndingWithStillActiveRunsUntilTheIdeGoes) {
     ScratchDirectory cwd;
     std::string record = cwd.file("record.txt");
-    IdeResult run = RunIde(Line("\\e", VERBOSE, cwd.path(), TargetPath(), {"record:" + record, "exit:259"}),
-                           {"--leave-after", "2500"});
+    auto ide = StartIde(Line("\\e", VERBOSE, cwd.path(), TargetPath(), {"record:" + record, "exit:259"}));
+    ASSERT_TRUE(ide);
+    ASSERT_TRUE(ide->waitForOutput("pid for process is", std::chrono::milliseconds(10000))) << ide->output();
+    ProcessWatch wedge2(PidAfter(ide->output(), "pid for wedge2 is "), "wedge2");
     EXPECT_TRUE(WaitForFileContaining(record, "exit 259\n", std::chrono::milliseconds(3000)));
-    EXPECT_THAT(run.stream, Not(HasSubstr("exit code for process")));
-    DWORD wedge2Pid = PidAfter(run.stream, "pid for wedge2 is ");
-    ASSERT_NE(wedge2Pid, 0u);
-    EXPECT_TRUE(WaitForProcessEnd(wedge2Pid, 5000));
+    SleepMilliseconds(500);
+    EXPECT_TRUE(wedge2.running()) << "wedge2 took 259 for an exit code";
+    ide->kill();
+    EXPECT_TRUE(wedge2.endsWithin(5000));
+    EXPECT_THAT(ide->output(), Not(HasSubstr("exit code for process")));
 }
 
 TEST_F(WedgeRun, KeepOnTopRaisesTheTargetsWindow) {
@@ -339,9 +382,8 @@ TEST_F(WedgeRun, KeepOnTopRaisesTheTargetsWindow) {
                               {"--leave-on", "-topmost"});
     EXPECT_EQ(raised.stream, "\nis-topmost\n");
     // The stop sequence's close request ends it.
-    DWORD target = PidFromRecord(record);
-    EXPECT_TRUE(WaitForProcessEnd(target, 5000));
-    EXPECT_THAT(ReadWholeFile(record), HasSubstr("wm_close\n"));
+    EXPECT_TRUE(WaitForFileContaining(record, "wm_close\nexit 0\n", std::chrono::milliseconds(5000)))
+        << ReadWholeFile(record);
     // Without the flag the window stays where it was put.
     IdeResult plain = RunIde(Line("\\e", 0, cwd.path(), TargetPath(), {"window", "until-topmost:800"}));
     EXPECT_EQ(plain.stream, "\nnever-topmost\n\n");
@@ -385,11 +427,8 @@ TEST_F(WedgeRun, Windows98NewlineOnStopGoesThroughTheInputPipe) {
     RunIdeWith(copies.front, Line("\\e", NEWLINE_ON_STOP, cwd.path(), TargetPath(),
                                   {"record:" + record, "out:waiting", "read"}),
                {"--leave-on", "waiting"});
-    DWORD target = PidFromRecord(record);
-    ASSERT_NE(target, 0u);
-    EXPECT_TRUE(WaitForProcessEnd(target, 4000));
     // The newline came before any Ctrl event.
-    EXPECT_TRUE(WaitForFileContaining(record, "read \nexit 0\n", std::chrono::milliseconds(1000)))
+    EXPECT_TRUE(WaitForFileContaining(record, "read \nexit 0\n", std::chrono::milliseconds(5000)))
         << ReadWholeFile(record);
 }
 

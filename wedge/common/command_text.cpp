@@ -1,5 +1,7 @@
 #include "common/command_text.h"
 
+#include "cmdline/split_command_line.h"
+
 namespace pellam::wedge {
 
 std::optional<std::string> SecondStagePath(std::string_view ownPath, std::string_view suffix) {
@@ -12,25 +14,7 @@ std::optional<std::string> SecondStagePath(std::string_view ownPath, std::string
     return path;
 }
 
-std::string QuoteNotFoundMessage(std::string_view message) {
-    std::string quoted = "\"";
-    for (size_t i = 0; i < message.size(); ++i) {
-        char c = message[i];
-        if (c == '"') {
-            quoted += "\\\"";
-        } else if (c == '\\') {
-            quoted.push_back('\\');
-            if (i + 1 < message.size())
-                quoted.push_back(message[++i]);
-            else
-                quoted.push_back('\\');  // keep the closing quote a closing quote
-        } else {
-            quoted.push_back(c);
-        }
-    }
-    quoted.push_back('"');
-    return quoted;
-}
+std::string QuoteNotFoundMessage(std::string_view message) { return EscapeCommandLineArgument(message, true); }
 
 std::string NotFoundMessageForPrinting(std::string_view message) {
     std::string text = " ----   \n ----   ";
@@ -74,22 +58,29 @@ bool ArgumentsCarryClassPath(const std::vector<std::string>& commandArguments) {
     return false;
 }
 
+namespace {
+
+// Blanks, control characters and bytes outside ASCII are grouped in quotes,
+// and so is an empty argument, which would vanish otherwise.
+bool NeedsEnclosing(std::string_view argument) {
+    if (argument.empty()) return true;
+    for (unsigned char c : argument)
+        if (c < 0x21 || c > 0x7F) return true;
+    return false;
+}
+
+}  // namespace
+
 std::string TargetArgumentText(const std::vector<std::string>& commandArguments, bool addClassPath,
                                std::string_view classPath) {
     std::string text;
     if (addClassPath) {
-        text = "-J-cp \"-J";
-        text += classPath;
-        text += '"';
+        text = "-J-cp ";
+        text += EscapeCommandLineArgument("-J" + std::string(classPath), true);
     }
     for (const auto& argument : commandArguments) {
         if (!text.empty()) text.push_back(' ');
-        bool quote = false;
-        for (unsigned char c : argument)
-            if (c < 0x21 || c > 0x7F) quote = true;
-        if (quote) text.push_back('"');
-        text += argument;
-        if (quote) text.push_back('"');
+        text += EscapeCommandLineArgument(argument, NeedsEnclosing(argument));
     }
     return text;
 }

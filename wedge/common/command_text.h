@@ -16,10 +16,10 @@ namespace pellam::wedge {
 // ("2.exe" or "c.exe"). Nothing when the file name has no dot.
 std::optional<std::string> SecondStagePath(std::string_view ownPath, std::string_view suffix);
 
-// The not-found hint as the front end passes it: in double quotes; a double
-// quote becomes \" ; a backslash is copied together with the character after
-// it. A lone backslash at the very end is doubled, so that the closing quote
-// is not taken as escaped by the second stage's command-line splitting.
+// The not-found hint as the front end passes it: in double quotes, escaped
+// so that the second stage's command-line splitting gives back exactly the
+// hint (a quote as \", backslashes before a quote or the closing quote
+// doubled; other backslashes, the \n pairs among them, as they are).
 std::string QuoteNotFoundMessage(std::string_view message);
 
 // The hint as the second stage prints it under a not-found error:
@@ -39,10 +39,12 @@ std::string SecondStageCommandLine(std::string_view secondStagePath, std::uint32
 // IDE's class path is not added.
 bool ArgumentsCarryClassPath(const std::vector<std::string>& commandArguments);
 
-// The target's argument text: optionally "-J-cp \"-J<classpath>\"" first,
-// then each argument, separated by single blanks; an argument holding any
-// byte below 0x21 or above 0x7F is put in double quotes, nothing inside is
-// escaped.
+// The target's argument text, which the target's command-line splitting
+// turns back into exactly these arguments: optionally "-J-cp" and
+// "-J<classpath>" first, then each argument, separated by single blanks. An
+// argument that is empty or holds any byte below 0x21 or above 0x7F is put in
+// double quotes; double quotes inside are escaped, and so are backslashes
+// where they come before a quote.
 std::string TargetArgumentText(const std::vector<std::string>& commandArguments, bool addClassPath,
                                std::string_view classPath);
 

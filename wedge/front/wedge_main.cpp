@@ -6,9 +6,9 @@
 
 #include "common/command_text.h"
 #include "common/environment_block.h"
+#include "common/error_stream.h"
 #include "common/wedge_flags.h"
 #include "win32/environment.h"
-#include "win32/system_error.h"
 
 #include <windows.h>
 
@@ -26,36 +26,8 @@ bool WriteRaw(const void* data, DWORD size) {
     return stream != nullptr && stream != INVALID_HANDLE_VALUE && WriteFile(stream, data, size, &written, nullptr);
 }
 
-void Print(const std::string& text) {
-    // Writes to a pipe may be partial only in theory; go on until all is out.
-    size_t done = 0;
-    HANDLE stream = ErrorStream();
-    if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;
-    while (done < text.size()) {
-        DWORD written = 0;
-        if (!WriteFile(stream, text.data() + done, static_cast<DWORD>(text.size() - done), &written, nullptr) ||
-            written == 0)
-            return;
-        done += written;
-    }
-}
-
-std::string SystemText(DWORD code) {
-    std::string text = pellam::win32::SystemErrorTextTrimmed(code);
-    return text.empty() ? "unknown error" : text;
-}
-
-// Every message given here begins with a blank and reads as one line after
-// the component's name.
-void Report(const std::string& message, DWORD error) {
-    if (error == 0) {
-        Print("\n ----Pellam wedge" + message + "\n");
-        return;
-    }
-    std::string text = SystemText(error);
-    Print("\n ----Pellam wedge" + message + "\n     error no " + std::to_string(static_cast<int>(error)) + " \"" +
-          text + "\".\n");
-}
+using wedge::Print;
+using wedge::Report;
 
 // The command line without the program's name and the blanks after it, the
 // way the C runtime's start-up code cuts it.
@@ -126,10 +98,6 @@ void ReportStartFailure(DWORD error, const std::string& secondStage, const std::
     }
 }
 
-void CloseReported(HANDLE handle, const char* warning) {
-    if (handle != nullptr && !CloseHandle(handle)) Report(warning, GetLastError());
-}
-
 // Starts the second stage and waits for it; the system error of a failed
 // start, or 0.
 DWORD StartAndWait(std::string commandLine, std::int32_t flags) {
@@ -166,12 +134,13 @@ DWORD StartAndWait(std::string commandLine, std::int32_t flags) {
             break;
         }
     }
-    CloseReported(process.hThread, " warning: could not close wedge2 thread handle.");
-    CloseReported(process.hProcess, " warning: could not close wedge2 process handle.");
+    wedge::CloseReported(process.hThread, "wedge2 thread handle");
+    wedge::CloseReported(process.hProcess, "wedge2 process handle");
     return failure;
 }
 
 void Run() {
+    wedge::UseReportStyle(wedge::kFrontEndReports);
     char ownPath[MAX_PATH + 1] = {};
     DWORD length = GetModuleFileNameA(nullptr, ownPath, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {

@@ -1,7 +1,7 @@
 #include "console.h"
 
 #include "common/wedge_flags.h"
-#include "error_output.h"
+#include "common/error_stream.h"
 
 namespace pellam::wedge2 {
 
@@ -31,8 +31,8 @@ bool WaitForKey(RunState& run, const WaitTexts& texts) {
     for (;;) {
         INPUT_RECORD record;
         DWORD count = 0;
-        if (!PeekConsoleInputA(run.consoleInput, &record, 1, &count)) {
-            Report(texts.peekFailed, GetLastError());
+        if (!PeekConsoleInputA(run.consoleInput.get(), &record, 1, &count)) {
+            wedge::Report(texts.peekFailed, GetLastError());
             return false;
         }
         if (count == 0) {
@@ -40,8 +40,8 @@ bool WaitForKey(RunState& run, const WaitTexts& texts) {
             Sleep(50);
             continue;
         }
-        if (!ReadConsoleInputA(run.consoleInput, &record, 1, &count)) {
-            Report(texts.readFailed, GetLastError());
+        if (!ReadConsoleInputA(run.consoleInput.get(), &record, 1, &count)) {
+            wedge::Report(texts.readFailed, GetLastError());
             return false;
         }
         if (count == 1 && record.EventType == KEY_EVENT) return false;
@@ -51,60 +51,59 @@ bool WaitForKey(RunState& run, const WaitTexts& texts) {
 }  // namespace
 
 bool OpenConsoleHandles(RunState& run) {
-    bool screen = run.mode == wedge::MODE_MSDOS_WINDOW || run.mode == wedge::MODE_DEBUG;
     const char* failure = nullptr;
-    if (screen) {
-        run.consoleOutput = OpenDevice("CONOUT$");
-        if (!run.consoleOutput) failure = " error: could not get console buffer handle.";
+    if (run.screenMode()) {
+        run.consoleOutput.reset(OpenDevice("CONOUT$"));
+        if (!run.consoleOutput.isOpen()) failure = " error: could not get console buffer handle.";
         if (!failure) {
-            run.consoleOutput2 = OpenDevice("CONOUT$");
-            if (!run.consoleOutput2) failure = " error: could not get second console buffer handle.";
+            run.consoleOutput2.reset(OpenDevice("CONOUT$"));
+            if (!run.consoleOutput2.isOpen()) failure = " error: could not get second console buffer handle.";
         }
     }
     if (!failure) {
-        run.consoleInput = OpenDevice("CONIN$");
-        if (!run.consoleInput) failure = " error: could not get console input handle.";
+        run.consoleInput.reset(OpenDevice("CONIN$"));
+        if (!run.consoleInput.isOpen()) failure = " error: could not get console input handle.";
     }
     if (!failure) return true;
-    Report(failure, GetLastError());
-    CloseReported(run.consoleOutput, "console output handle (1)");
-    CloseReported(run.consoleOutput2, "second console output handle (1)");
-    CloseReported(run.consoleInput, "console input handle (1)");
-    CloseReported(run.parentProcess, "parent handle (1)");
+    wedge::Report(failure, GetLastError());
+    run.consoleOutput.close(1);
+    run.consoleOutput2.close(1);
+    run.consoleInput.close(1);
+    run.parentProcess.close(1);
     return false;
 }
 
 bool ParentGone(RunState& run, const char* warning) {
     DWORD code = 0;
-    if (!GetExitCodeProcess(run.parentProcess, &code)) {
-        Report(warning, GetLastError());
+    if (!GetExitCodeProcess(run.parentProcess.get(), &code)) {
+        wedge::Report(warning, GetLastError());
         return true;
     }
     return code != STILL_ACTIVE;
 }
 
 bool StartPrompt(RunState& run) {
-    if (!WriteConsoleText(run.consoleOutput, " ----Hit any key to start. \n"))
-        Report(" warning: write console failed (2). Try hitting a key in the console to continue.", GetLastError());
+    if (!WriteConsoleText(run.consoleOutput.get(), " ----Hit any key to start. \n"))
+        wedge::Report(" warning: write console failed (2). Try hitting a key in the console to continue.", GetLastError());
     Sleep(500);
-    if (!FlushConsoleInputBuffer(run.consoleInput))
-        Report(" warning: could not flush console input (2).", GetLastError());
+    if (!FlushConsoleInputBuffer(run.consoleInput.get()))
+        wedge::Report(" warning: could not flush console input (2).", GetLastError());
     bool gone = WaitForKey(run, {" warning: could not peek at console input. Starting.",
                                  " warning: could not get exit code of parent. Terminating operation.",
                                  " warning: could not read console input. Starting."});
-    if (!FlushConsoleInputBuffer(run.consoleInput))
-        Report(" warning: could not flush console input (3).", GetLastError());
+    if (!FlushConsoleInputBuffer(run.consoleInput.get()))
+        wedge::Report(" warning: could not flush console input (3).", GetLastError());
     return gone;
 }
 
 void EndPromptText(RunState& run) {
-    if (!WriteConsoleText(run.consoleOutput, "\n ----Hit any key to continue. "))
-        Report(" warning: write console failed. Try hitting a key in the console to continue.", GetLastError());
+    if (!WriteConsoleText(run.consoleOutput.get(), "\n ----Hit any key to continue. "))
+        wedge::Report(" warning: write console failed. Try hitting a key in the console to continue.", GetLastError());
 }
 
 void EndPromptWait(RunState& run) {
     Sleep(500);
-    if (!FlushConsoleInputBuffer(run.consoleInput)) Report(" warning: could not flush console input.", GetLastError());
+    if (!FlushConsoleInputBuffer(run.consoleInput.get())) wedge::Report(" warning: could not flush console input.", GetLastError());
     WaitForKey(run, {" warning: could not peek at console input. Closing MSDOS window.",
                      " warning: could not get exit code of parent (2). Terminating operation.",
                      " warning: could not read console input. Closing MSDOS window."});
@@ -134,15 +133,14 @@ void BuildKeyPair(char ch, INPUT_RECORD (&pair)[2]) {
 bool WriteEnterKey(RunState& run) {
     INPUT_RECORD pair[2];
     BuildKeyPair('\r', pair);
-    DWORD written = 0;
-    return WriteConsoleInputA(run.consoleInput, pair, 2, &written) != 0;
+    return run.consoleInput.write(pair, 2);
 }
 
 DWORD WINAPI InputThread(void* runState) {
     RunState& run = *static_cast<RunState*>(runState);
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) {
-        Report(" error: failed to get stdin handle.", GetLastError());
+        wedge::Report(" error: failed to get stdin handle.", GetLastError());
         return 0;
     }
     bool afterCarriageReturn = false;
@@ -151,7 +149,7 @@ DWORD WINAPI InputThread(void* runState) {
         DWORD got = 0;
         if (!ReadFile(input, &byte, 1, &got, nullptr)) {
             // The IDE closing its end at the close of a run is no news.
-            if (!run.stopInput) Report(" warning: console redirect read failed.", GetLastError());
+            if (!run.consoleInput.typingStopped()) wedge::Report(" warning: console redirect read failed.", GetLastError());
             return 0;
         }
         if (got == 0) continue;
@@ -162,10 +160,12 @@ DWORD WINAPI InputThread(void* runState) {
         afterCarriageReturn = byte == '\r';
         INPUT_RECORD pair[2];
         BuildKeyPair(byte, pair);
-        if (run.stopInput) return 0;
-        DWORD written = 0;
-        if (!WriteConsoleInputA(run.consoleInput, pair, 2, &written) && !run.stopInput)
-            Report(" warning: console redirect write failed.", GetLastError());
+        ConsoleInput::Typed typed = run.consoleInput.type(pair, 2);
+        if (typed == ConsoleInput::Typed::Refused) return 0;
+        if (typed == ConsoleInput::Typed::Failed) {
+            DWORD error = GetLastError();
+            if (!run.consoleInput.typingStopped()) wedge::Report(" warning: console redirect write failed.", error);
+        }
     }
 }
 

@@ -1,7 +1,13 @@
 #pragma once
 // The one run of wedge2: what the main thread, the relay thread, the console
-// input thread and the window thread share. The stop flags only ever go from
-// false to true.
+// input thread and the window thread share. Every handle is owned here with
+// the label its close warning names; the stop flags only ever go from false
+// to true. The run lives as long as the process (the threads are not
+// joined), so it is never destroyed: `closeLeftovers` closes what a path
+// left open.
+
+#include "console_input.h"
+#include "common/reported_handle.h"
 
 #include <windows.h>
 
@@ -16,7 +22,7 @@ constexpr DWORD kStartNotFound = 2;
 constexpr DWORD kStartReported = 100000;  // a failure already reported inside the start
 
 struct RunState {
-    HANDLE parentProcess = nullptr;  // wedge, for query only, inheritable
+    wedge::ReportedHandle parentProcess{"parent handle"};  // wedge, for query only, inheritable
     std::int32_t flags = 0;
     std::uint32_t mode = 0;
     bool verbose = false;
@@ -24,34 +30,42 @@ struct RunState {
     bool addClassPath = false;
     bool ntFamily = true;
 
-    HANDLE consoleOutput = nullptr;
-    HANDLE consoleOutput2 = nullptr;
-    HANDLE consoleInput = nullptr;
-    std::string targetTitle;  // set after a successful start (MSDOS window, debug)
-    std::string commandText;  // "\"file\" arguments", for messages
+    wedge::ReportedHandle consoleOutput{"console output handle"};
+    wedge::ReportedHandle consoleOutput2{"second console output handle"};
+    ConsoleInput consoleInput;  // with the input thread's stop flag
+    std::string targetTitle;    // set after a successful start (MSDOS window, debug)
+    std::string commandText;    // "\"file\" arguments", for messages
 
-    HANDLE targetProcess = nullptr;
-    HANDLE targetThread = nullptr;
+    wedge::ReportedHandle targetProcess{"target process handle"};
+    wedge::ReportedHandle targetThread{"target thread handle"};
     DWORD targetPid = 0;
 
-    HANDLE outputRelayThread = nullptr;
-    HANDLE inputThread = nullptr;
-    HANDLE windowThread = nullptr;
-    HANDLE outputPipeRead = nullptr;   // not inheritable
-    HANDLE inputPipeWrite = nullptr;   // not inheritable
+    wedge::ReportedHandle outputRelayThread{"output relay thread handle"};
+    wedge::ReportedHandle inputThread{"input thread handle"};
+    wedge::ReportedHandle windowThread{"window thread handle"};
+    // Not inheritable. While the relay thread may still read the read end, it
+    // is not closed under it but left to the end of the process.
+    wedge::ReportedHandle outputPipeRead{"output pipe read handle"};
+    wedge::ReportedHandle inputPipeWrite{"input pipe write handle"};
 
     DWORD exitCode = STILL_ACTIVE;
     bool targetEnded = false;
     bool exitWithoutEnd = false;
     bool parentGone = false;
     std::atomic<bool> stopWindowThread{false};
-    std::atomic<bool> stopInput{false};
 
     // Left by the console output capture of the debug mode; printed at the
     // normal end.
     std::string pendingDiagnostic;
 
     bool newlineOnStop() const;
+    // MSDOS window and debug: the target writes to the console's screen.
+    bool screenMode() const;
+    // Every mode but the pipe: the console handles are open.
+    bool consoleMode() const;
+
+    // Closes whatever is still open.
+    void closeLeftovers();
 };
 
 RunState& Run();

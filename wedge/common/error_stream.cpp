@@ -1,11 +1,13 @@
-#include "error_output.h"
+#include "common/error_stream.h"
 
 #include "win32/critical_section.h"
 #include "win32/system_error.h"
 
-namespace pellam::wedge2 {
+namespace pellam::wedge {
 
 namespace {
+
+ReportStyle g_style = kSecondStageReports;
 
 // Lines from the relay, input and window threads never interleave.
 win32::CriticalSection& StreamLock() {
@@ -26,6 +28,8 @@ bool WriteAll(HANDLE stream, const char* data, size_t size) {
 
 }  // namespace
 
+void UseReportStyle(const ReportStyle& style) { g_style = style; }
+
 bool Print(const std::string& text) {
     win32::ScopedLock guard(StreamLock());
     return WriteAll(GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
@@ -37,14 +41,7 @@ bool WriteRelayed(HANDLE stream, const char* data, DWORD size) {
 }
 
 void Report(const std::string& message, DWORD error) {
-    if (error == 0) {
-        Print("\n ----Pellam wedge2" + message + "\n");
-        return;
-    }
-    std::string text = win32::SystemErrorTextTrimmed(error);
-    if (text.empty()) text = "unknown error";
-    Print("\n ----Pellam wedge2" + message + "\n ----   error no " + std::to_string(static_cast<int>(error)) + " \"" +
-          text + "\".\n");
+    Print(ReportText(g_style, message, error, error == 0 ? std::string() : win32::SystemErrorTextTrimmed(error)));
 }
 
 void CloseReported(HANDLE& handle, const std::string& label) {
@@ -57,4 +54,4 @@ void CloseReported(HANDLE& handle, const std::string& label) {
     if (!CloseHandle(closing)) Report(" warning: could not close " + label + ".", GetLastError());
 }
 
-}  // namespace pellam::wedge2
+}  // namespace pellam::wedge

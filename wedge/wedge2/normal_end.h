@@ -1,0 +1,12 @@
+#pragma once
+// The target has ended (or its exit code could not be read): the relay is
+// let finish, the MSDOS window's end prompt shown, the handles closed and
+// the exit line printed.
+
+#include "run_state.h"
+
+namespace pellam::wedge2 {
+
+void NormalEnd(RunState& run);
+
+}  // namespace pellam::wedge2

@@ -1,0 +1,62 @@
+#include "target_windows.h"
+
+#include "common/error_stream.h"
+#include "win32/console_window.h"
+
+namespace pellam::wedge2 {
+
+namespace {
+
+struct WindowWalk {
+    DWORD pid;
+    enum class Action { RaiseTopmost, PostClose } action;
+    bool postFailed = false;
+};
+
+void RaiseTopmost(HWND window) {
+    if ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0 && GetWindow(window, GW_OWNER) == nullptr)
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+}
+
+BOOL CALLBACK VisitWindow(HWND window, LPARAM parameter) {
+    auto& walk = *reinterpret_cast<WindowWalk*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != walk.pid) return TRUE;
+    if (walk.action == WindowWalk::Action::PostClose) {
+        if (!PostMessageA(window, WM_CLOSE, 0, 0)) walk.postFailed = true;
+    } else {
+        RaiseTopmost(window);
+    }
+    return TRUE;
+}
+
+void RaiseWindowsOf(DWORD pid) {
+    WindowWalk walk{pid, WindowWalk::Action::RaiseTopmost};
+    EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&walk));
+}
+
+}  // namespace
+
+void RaiseOwnWindows() {
+    RaiseWindowsOf(GetCurrentProcessId());
+    if (HWND console = win32::ConsoleWindow()) RaiseTopmost(console);
+}
+
+void PostCloseToWindowsOf(DWORD pid) {
+    WindowWalk walk{pid, WindowWalk::Action::PostClose};
+    if (!EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&walk)))
+        wedge::Report(" warning: could not enumerate windows.", GetLastError());
+    if (walk.postFailed) wedge::Report(" warning: failed to post close message.", GetLastError());
+}
+
+DWORD WINAPI WindowThread(void* runState) {
+    RunState& run = *static_cast<RunState*>(runState);
+    while (!run.stopWindowThread) {
+        RaiseWindowsOf(run.targetPid);
+        Sleep(100);
+    }
+    return 0;
+}
+
+}  // namespace pellam::wedge2

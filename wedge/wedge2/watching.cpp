@@ -1,0 +1,33 @@
+#include "watching.h"
+
+#include "common/wedge_flags.h"
+#include "console.h"
+#include "debug/debug_pump.h"
+#include "common/error_stream.h"
+
+namespace pellam::wedge2 {
+
+void Watch(RunState& run) {
+    for (;;) {
+        if (run.mode == wedge::MODE_DEBUG && PumpDebugEvent(run, 50)) continue;
+        if (ParentGone(run, " warning: could not get exit code of parent. Terminating operation.")) {
+            run.parentGone = true;
+            break;
+        }
+        if (!GetExitCodeProcess(run.targetProcess.get(), &run.exitCode)) {
+            wedge::Report(" warning: could not get exit code of child. Terminating operation.", GetLastError());
+            break;
+        }
+        if (run.exitCode != STILL_ACTIVE) {
+            if (WaitForSingleObject(run.targetProcess.get(), 50) == WAIT_OBJECT_0) {
+                run.targetEnded = true;
+                break;
+            }
+            run.exitWithoutEnd = true;
+        }
+        Sleep(50);
+    }
+    run.stopWindowThread = true;
+}
+
+}  // namespace pellam::wedge2
