@@ -7,6 +7,8 @@
 #include "debug/interception.h"
 #include "debug/target_memory.h"
 
+#include "win32/open_thread.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -92,7 +94,7 @@ ThreadRecord* ThreadOf(ProcessRecord& process, const DEBUG_EVENT& event) {
     if (thread) return thread;
     // A thread whose creation was not reported: opened on demand.
     HANDLE handle =
-        OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT | THREAD_SUSPEND_RESUME, FALSE, event.dwThreadId);
+        win32::OpenThreadById(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT | THREAD_SUSPEND_RESUME, event.dwThreadId);
     if (!handle) return nullptr;
     auto record = std::make_unique<ThreadRecord>();
     record->threadId = event.dwThreadId;
