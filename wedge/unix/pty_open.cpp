@@ -79,9 +79,11 @@ void ApplyWedgeTerminalSettings(int fd) {
         ::cfsetospeed(&settings, B9600);
         ::tcsetattr(fd, TCSANOW, &settings);
     }
+    // An 80-column terminal: programs that wrap or lay out to the terminal's
+    // width would otherwise do so at 10 characters.
     winsize size{};
-    size.ws_row = 80;
-    size.ws_col = 10;
+    size.ws_col = 80;
+    size.ws_row = 10;
     ::ioctl(fd, TIOCSWINSZ, &size);
 }
 

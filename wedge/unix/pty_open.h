@@ -14,7 +14,7 @@ struct PseudoTerminal {
 bool OpenPseudoTerminal(PseudoTerminal& pty);
 
 // Raw output and local modes, 8-bit characters at 9600 baud, input modes
-// left alone, and the 80 x 10 window size. Only when `fd` is a terminal.
+// left alone, and a window of 80 columns by 10 rows. Only when `fd` is a terminal.
 void ApplyWedgeTerminalSettings(int fd);
 
 }  // namespace ptywedge
