@@ -2,8 +2,10 @@
 // POSIX side. Each argument is a step, done in order, all through the Unix
 // descriptors and the C library:
 //   env:NAME     writes "NAME=<value>" or "NAME unset" and a line feed to fd 1
-//   cwd          writes "cwd=<getcwd()>" to fd 1
-//   chdir:DIR    changes the working directory through the shim, then as cwd
+//   cwd-is:PATH  writes "cwd is PATH" or "cwd is not PATH" to fd 1 (the same
+//                directory, however the two are spelt)
+//   chdir:DIR    changes the working directory through the shim (Windows
+//                path); writes "chdir failed" when it cannot
 //   err:TEXT     writes TEXT and a line feed to fd 2
 //   line         reads one line from fd 0, writes "line=<text>" to fd 1
 //   bytes:N      writes N bytes ('a' to 'z' over and over) to fd 1
@@ -12,6 +14,7 @@
 
 #include "winelib_shim.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,10 +50,13 @@ int main(int argc, char** argv) {
         if (step.rfind("env:", 0) == 0) {
             const char* v = std::getenv(value.c_str());
             Write(STDOUT_FILENO, value + (v ? "=" + std::string(v) : std::string(" unset")) + "\n");
-        } else if (step == "cwd" || step.rfind("chdir:", 0) == 0) {
-            if (step != "cwd" && !pellam::wedgec::ChangeWorkingDirectory(value)) Write(STDOUT_FILENO, "chdir failed\n");
-            char directory[4096];
-            Write(STDOUT_FILENO, std::string("cwd=") + (::getcwd(directory, sizeof directory) ? directory : "?") + "\n");
+        } else if (step.rfind("cwd-is:", 0) == 0) {
+            struct stat here {}, there {};
+            bool same = ::stat(".", &here) == 0 && ::stat(value.c_str(), &there) == 0 && here.st_dev == there.st_dev &&
+                        here.st_ino == there.st_ino;
+            Write(STDOUT_FILENO, std::string("cwd is ") + (same ? "" : "not ") + value + "\n");
+        } else if (step.rfind("chdir:", 0) == 0) {
+            if (!pellam::wedgec::ChangeWorkingDirectory(value)) Write(STDOUT_FILENO, "chdir failed\n");
         } else if (step.rfind("err:", 0) == 0) {
             Write(STDERR_FILENO, value + "\n");
         } else if (step == "line") {
