@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace pellam::wedgec {
 
@@ -67,7 +66,11 @@ DWORD WINAPI CopyInput(void* parameter) {
 
 DWORD WINAPI CopyOutput(void* parameter) {
     Bridge& bridge = *static_cast<Bridge*>(parameter);
-    std::vector<char> buffer(65536);
+    // From Wine's heap: Wine refuses I/O on memory it did not allocate
+    // itself, such as the C library's heap.
+    const size_t size = 65536;
+    char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size));
+    if (!buffer) return 0;
     for (;;) {
         pollfd ready{bridge.threadEnd, POLLIN, 0};
         if (::poll(&ready, 1, -1) < 0) {
@@ -75,24 +78,38 @@ DWORD WINAPI CopyOutput(void* parameter) {
             break;
         }
         bridge.busy = true;
-        ssize_t n = ::read(bridge.threadEnd, buffer.data(), buffer.size());
+        ssize_t n = ::read(bridge.threadEnd, buffer, size);
         if (n < 0 && errno == EINTR) {
             bridge.busy = false;
             continue;
         }
-        if (n <= 0 || !WriteWholeHandle(bridge.handle, buffer.data(), static_cast<size_t>(n))) break;
+        if (n <= 0 || !WriteWholeHandle(bridge.handle, buffer, static_cast<size_t>(n))) break;
         bridge.busy = false;
     }
     // The Win32 side is gone (or every writer closed): writers now get EPIPE
     // instead of filling a pipe nobody empties.
+    HeapFree(GetProcessHeap(), 0, buffer);
     bridge.ended = true;
     bridge.busy = false;
     ::close(bridge.threadEnd);
     return 0;
 }
 
+// A process Wine started from Unix has standard handles that Wine serves
+// from the Unix descriptors 0, 1 and 2 themselves; once the bridge's pipe
+// sits there, the thread would copy into its own pipe. A duplicate refers to
+// the file the handle was given for, whatever the descriptor becomes.
+HANDLE OwnCopy(HANDLE handle) {
+    HANDLE copy = nullptr;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return handle;
+    return copy;
+}
+
 void Start(Bridge& bridge, DWORD which, int fd, bool output) {
-    bridge.handle = GetStdHandle(which);
+    bridge.handle = OwnCopy(GetStdHandle(which));
+    if (bridge.handle != GetStdHandle(which)) SetStdHandle(which, bridge.handle);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
     int processEnd = output ? ends[1] : ends[0];
