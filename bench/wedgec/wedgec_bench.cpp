@@ -6,21 +6,18 @@
 //     with the target writing a timestamp every 23 ms.
 // A Winelib program, so that it can be the IDE (a Win32 process on Win32
 // pipes, as the IDE is) and run the tight loop on a POSIX terminal with the
-// same clock as the target. Prints ratios; exits 1 when wedgec misses its
+// same clock as the target; the tight loop is a native program beside it. Prints ratios; exits 1 when wedgec misses its
 // targets (throughput at least 0.8 of the tight loop, idle latency median
 // under 1 ms).
 //
 //   wine-run --build-dir build/win32 build/win32/wedge/bench/wedgec_bench.exe [megabytes=50] [rounds=3]
 
 #include "path_conversion.h"
-#include "pty/terminal_settings.h"
 #include "winelib_shim.h"
 
 #include <windows.h>
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -76,64 +73,37 @@ struct Arrivals {
 
 // ---- the tight loop ----
 
-struct LoopReader {
-    int fd;
-    Arrivals* arrivals;
-};
-
-void* ReadLoopOutput(void* parameter) {
-    auto& reader = *static_cast<LoopReader*>(parameter);
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        ssize_t n = ::read(reader.fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        reader.arrivals->take(buffer.data(), static_cast<size_t>(n));
-    }
-    return nullptr;
-}
-
-Arrivals TightLoop(std::vector<std::string> target, bool timestamps = false) {
+// The native peer on a pipe of this program's.
+Arrivals TightLoop(const std::vector<std::string>& target, bool timestamps = false) {
     Arrivals arrivals;
     arrivals.timestamps = timestamps;
-    int master = -1, slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return arrivals;
-    pellam::wedge::pty::ApplyWedgeTerminalSettings(master);
     int out[2];
     if (::pipe(out) != 0) return arrivals;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, slave, fd);
-    posix_spawn_file_actions_addclose(&actions, master);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::vector<std::string> items{std::string(kTargets) + "/pty_tight_loop"};
+    items.insert(items.end(), target.begin(), target.end());
     std::vector<char*> argv;
-    for (auto& item : target) argv.push_back(&item[0]);
+    for (auto& item : items) argv.push_back(&item[0]);
     argv.push_back(nullptr);
     pid_t pid = -1;
     int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(slave);  // the master reports the end once the target is gone
-    if (spawned != 0) return arrivals;
-    LoopReader reader{out[0], &arrivals};
-    pthread_t thread;
-    pthread_create(&thread, nullptr, ReadLoopOutput, &reader);
-    char buffer[100];
-    for (;;) {
-        ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out[1], buffer + done, static_cast<size_t>(n - done));
-            if (w <= 0) break;
-            done += w;
-        }
-    }
     ::close(out[1]);
-    pthread_join(thread, nullptr);
+    if (spawned == 0) {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            ssize_t n = ::read(out[0], buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            arrivals.take(buffer.data(), static_cast<size_t>(n));
+        }
+        ::waitpid(pid, nullptr, 0);
+    }
     ::close(out[0]);
-    ::close(master);
-    ::waitpid(pid, nullptr, 0);
     return arrivals;
 }
 
