@@ -43,6 +43,9 @@ const StreamCase kStreamCases[] = {
     // Line feeds stay line feeds, and the terminal is 80 columns by 10 rows.
     {"TheTerminal", MODE_CYGWIN, "", {"terminal"}, "",
      "\ntty=111 rows=10 cols=80 opost=0 icanon=0 echo=0 isig=0 cs8=1 cread=1 speed=9600 ctty=0\n\n"},
+    // wedge's environment, from the IDE's block, is the target's.
+    {"EnvironmentReachesTheTarget", MODE_CYGWIN, "WT_SET\\rone two\\nWT_EMPTY\\r\\n", {"env", "WT_SET", "WT_EMPTY"}, "",
+     "\nWT_SET=one two\nWT_EMPTY=\n\n"},
     {"InputReachesTheTarget", MODE_CYGWIN, "", {"echo", "2"}, "one\\ntwo\\n", "\ngot one\ngot two\n\n"},
     // Found through PATH only: the command sent is the Unix path of the
     // Windows path found.

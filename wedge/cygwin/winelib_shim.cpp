@@ -66,8 +66,8 @@ DWORD WINAPI CopyInput(void* parameter) {
 
 DWORD WINAPI CopyOutput(void* parameter) {
     Bridge& bridge = *static_cast<Bridge*>(parameter);
-    // From Wine's heap: Wine refuses I/O on memory it did not allocate
-    // itself, such as the C library's heap.
+    // From Wine's heap: Wine refuses pipe reads into memory it did not
+    // allocate itself (the C library's heap); writes keep to the same rule.
     const size_t size = 65536;
     char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size));
     if (!buffer) return 0;
@@ -95,21 +95,8 @@ DWORD WINAPI CopyOutput(void* parameter) {
     return 0;
 }
 
-// A process Wine started from Unix has standard handles that Wine serves
-// from the Unix descriptors 0, 1 and 2 themselves; once the bridge's pipe
-// sits there, the thread would copy into its own pipe. A duplicate refers to
-// the file the handle was given for, whatever the descriptor becomes.
-HANDLE OwnCopy(HANDLE handle) {
-    HANDLE copy = nullptr;
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-        !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
-        return handle;
-    return copy;
-}
-
 void Start(Bridge& bridge, DWORD which, int fd, bool output) {
-    bridge.handle = OwnCopy(GetStdHandle(which));
-    if (bridge.handle != GetStdHandle(which)) SetStdHandle(which, bridge.handle);
+    bridge.handle = GetStdHandle(which);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
     int processEnd = output ? ends[1] : ends[0];
