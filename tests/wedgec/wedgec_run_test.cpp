@@ -212,10 +212,19 @@ TEST(Wedgec, StartUpChecks) {
         IdeResult run = RunIdeWith(wedgec, c.line);
         EXPECT_EQ(run.stream, c.expected) << c.line;
     }
-    IdeResult missingDirectory = RunIdeWith(wedgec, "%PID% 16 0 \"\" C:\\no\\such\\dir cmd");
-    EXPECT_THAT(missingDirectory.stream,
-                ::testing::StartsWith("\n ----Pellam cygwin wedge2 error: unable to change working directory to "
-                                      "\"C:\\no\\such\\dir\".\n ----   error no "));
+    // With the system's error, whose text is the system's.
+    struct {
+        std::string line;
+        std::string begins;
+    } reported[] = {
+        {"%PID% 16 0 \"\" C:\\no\\such\\dir cmd",
+         "\n ----Pellam cygwin wedge2 error: unable to change working directory to \"C:\\no\\such\\dir\".\n ----   error no "},
+        {"0 16 0 \"\" C:\\ cmd", "\n ----Pellam cygwin wedge2 error: could not open parent process handle.\n ----   error no "},
+    };
+    for (const auto& c : reported) {
+        IdeResult run = RunIdeWith(wedgec, c.line);
+        EXPECT_THAT(run.stream, ::testing::StartsWith(c.begins)) << c.line;
+    }
 }
 
 }  // namespace
