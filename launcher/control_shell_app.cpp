@@ -37,17 +37,6 @@ private:
     launch::LaunchOptions& options_;
 };
 
-bool WriteAll(HANDLE pipe, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        DWORD written = 0;
-        if (!WriteFile(pipe, text.data() + done, static_cast<DWORD>(text.size() - done), &written, nullptr))
-            return false;
-        done += written;
-    }
-    return true;
-}
-
 // A non-inheritable copy of a handle, replacing it; the JVM must not hold
 // the launcher's own ends of its pipes.
 bool MakePrivate(win32::OwnedHandle& handle) {
@@ -65,12 +54,7 @@ struct ReaderStart {
 
 void OutputReader(ControlShellApp& app, int which) {
     HANDLE pipe = which == 0 ? app.stdoutRead : app.stderrRead;
-    HWND pane = which == 0 ? app.upperPane : app.lowerPane;
-    HWND monitor = app.monitor.handle();
-    auto append = [&](const char* text, size_t length) {
-        PaneText piece{pane, text, length};
-        SendMessageA(monitor, kAppendToPaneMessage, 0, reinterpret_cast<LPARAM>(&piece));
-    };
+    auto append = [&](const char* text, size_t length) { app.monitor.QueueOutput(which, text, length); };
     char line[1028];
     size_t i = 0;
     unsigned long failures = 0;
@@ -210,7 +194,7 @@ bool ControlShellApp::InitInstance() {
     StartOutputReaders();
 
     // Step 12: the launcher's own request, whenever it was given anything.
-    if (!commandLine().raw.empty()) WriteAll(monitor.stdinWrite.get(), ComposeOpenRequest(options, startDirectory_));
+    if (!commandLine().raw.empty()) monitor.WriteToIde(ComposeOpenRequest(options, startDirectory_));
     return true;
 }
 
@@ -376,7 +360,7 @@ void ControlShellApp::StartOutputReaders() {
 
 void ControlShellApp::RequestShutdown() {
     if (jvmExited) EndLauncher(0);
-    if (monitor.stdinWrite) WriteAll(monitor.stdinWrite.get(), "exit\n");
+    monitor.WriteToIde("exit\n");
     monitor.shutdownCountdown = 0;
     shutdownRequested = true;
 }
@@ -388,6 +372,9 @@ void ControlShellApp::OnCloseRequest() {
 }
 
 void ControlShellApp::OnTimer() {
+    // A wake-up the window missed (its message queue full) costs one tick at
+    // most; and what the JVM wrote comes before the report of its end.
+    monitor.ShowQueuedOutput();
     if (!jvmProcess || jvmExited) return;
     DWORD code = 0;
     if (GetExitCodeProcess(jvmProcess.get(), &code) && code != STILL_ACTIVE) {

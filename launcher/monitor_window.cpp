@@ -1,6 +1,7 @@
 #include "monitor_window.h"
 
 #include "control_shell_app.h"
+#include "launch/open_request.h"
 #include "resource.h"
 
 #include <cstring>
@@ -134,15 +135,47 @@ void MonitorWindow::Layout(int cx, int cy) {
     MoveWindow(lowerPane_, 0, t + h, cx, bottom - (t + h), TRUE);
 }
 
+void MonitorWindow::QueueOutput(int which, const char* text, size_t length) {
+    // Beyond this the reader waits for the window instead of posting, so a
+    // JVM that writes faster than the panes take it cannot fill the memory.
+    constexpr size_t kBacklogLimit = 64 * 1024;
+    const size_t waiting = output_.Push(which, text, length);
+    if (waiting == 0)
+        PostMessageA(handle(), kOutputWaitingMessage, 0, 0);
+    else if (waiting > kBacklogLimit)
+        SendMessageA(handle(), kOutputWaitingMessage, 0, 0);
+}
+
+void MonitorWindow::ShowQueuedOutput() {
+    for (const OutputQueue::Piece& piece : output_.TakeAll()) {
+        HWND pane = piece.which == 0 ? upperPane_ : lowerPane_;
+        if (pane) AppendToPane(pane, piece.text.data(), piece.text.size());
+    }
+}
+
 LRESULT MonitorWindow::OnCopyData(const COPYDATASTRUCT* block) {
     if (!block || !block->lpData || block->cbData == 0) return 0;
     const char* data = static_cast<const char*>(block->lpData);
     const void* nul = memchr(data, '\0', block->cbData);
     const DWORD length = nul ? static_cast<DWORD>(static_cast<const char*>(nul) - data) : block->cbData;
-    if (length == 0 || !stdinWrite) return 0;
-    DWORD written = 0;
-    WriteFile(stdinWrite.get(), data, length, &written, nullptr);
+    // Any program can send this message: only a block that is one open
+    // request, as a later launcher sends it, reaches the IDE.
+    const std::string_view line(data, length);
+    if (launch::IsHandOffLine(line)) WriteToIde(line);
     return 0;
+}
+
+bool MonitorWindow::WriteToIde(std::string_view text) {
+    if (!stdinWrite) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        DWORD written = 0;
+        if (!WriteFile(stdinWrite.get(), text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                       nullptr))
+            return false;
+        done += written;
+    }
+    return true;
 }
 
 LRESULT MonitorWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -164,9 +197,8 @@ LRESULT MonitorWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-    case kAppendToPaneMessage:
-        if (const auto* piece = reinterpret_cast<const PaneText*>(lParam))
-            if (piece->pane == upperPane_ || piece->pane == lowerPane_) AppendToPane(piece->pane, piece->text, piece->length);
+    case kOutputWaitingMessage:
+        ShowQueuedOutput();
         return 0;
     default:
         break;

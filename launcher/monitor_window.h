@@ -2,11 +2,13 @@
 // The monitor window: an info text, the shutdown button and two read-only
 // panes for the JVM's standard output and standard error.
 
+#include "output_queue.h"
 #include "win32/framework/frame_window.h"
 #include "win32/owned_handle.h"
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace pellam::launcher {
 
@@ -15,15 +17,9 @@ class ControlShellApp;
 inline constexpr const char* kWindowClass = "PellamClass";
 inline constexpr const char* kWindowTitle = "Pellam Control Shell";
 
-// Sent by an output reader to the monitor window with a PaneText: one
-// message per line, so that the pane's work runs on the main thread without
-// a round trip per edit-control call.
-inline constexpr UINT kAppendToPaneMessage = WM_APP + 1;
-struct PaneText {
-    HWND pane;
-    const char* text;
-    size_t length;
-};
+// Wakes the monitor window to show the output that waits in its queue. It
+// carries nothing; a forged one shows only what really waits.
+inline constexpr UINT kOutputWaitingMessage = WM_APP + 1;
 
 class MonitorWindow : public win32::FrameWindow {
 public:
@@ -37,6 +33,17 @@ public:
 
     HWND upperPane() const { return upperPane_; }
     HWND lowerPane() const { return lowerPane_; }
+
+    // Output reader threads: queues a line for the pane of `which` (0 the
+    // upper, 1 the lower) and wakes the window. A reader far ahead of the
+    // window waits until the window has shown the backlog.
+    void QueueOutput(int which, const char* text, size_t length);
+    // Main thread: appends every queued line to its pane, oldest first.
+    void ShowQueuedOutput();
+
+    // Writes the whole text to the JVM's standard input; false when there is
+    // no pipe yet or a write fails.
+    bool WriteToIde(std::string_view text);
 
     win32::OwnedHandle stdinWrite;
     win32::OwnedHandle stdoutRead;
@@ -58,6 +65,7 @@ private:
     HWND upperPane_ = nullptr;
     HWND lowerPane_ = nullptr;
     HWND button_ = nullptr;
+    OutputQueue output_;
 };
 
 // Appends text at the end of a pane; once the pane held more than 8000

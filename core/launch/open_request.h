@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pellam::launch {
 
@@ -20,5 +21,12 @@ bool IsAbsoluteDrivePath(const std::string& fileName);
 // file name itself when it is absolute, else base + "\" + fileName (an empty
 // name gives the base directory followed by a backslash).
 std::string ResolveRequestPath(const std::string& baseDirectory, const std::string& fileName);
+
+// Whether the text of a hand-off block is exactly one open request line:
+// "open2:", a language character, a decimal line number, ":", a path, and
+// one line feed at the end. A second line in the same block (an "exit", say)
+// makes the block unfit, and so does a carriage return, which ends a line
+// for the IDE's reader as well.
+bool IsHandOffLine(std::string_view text);
 
 }  // namespace pellam::launch

@@ -90,10 +90,34 @@ struct GdiObjectTraits {
     static bool close(Handle h) { return DeleteObject(h) != 0; }
 };
 
+struct WindowTraits {
+    using Handle = HWND;
+    static Handle invalid() { return nullptr; }
+    static bool isValid(Handle h) { return h != nullptr; }
+    static bool close(Handle h) { return DestroyWindow(h) != 0; }
+};
+
+struct GlobalMemoryTraits {
+    using Handle = HGLOBAL;
+    static Handle invalid() { return nullptr; }
+    static bool isValid(Handle h) { return h != nullptr; }
+    static bool close(Handle h) { return GlobalFree(h) == nullptr; }
+};
+
+struct GlobalAtomTraits {
+    using Handle = ATOM;
+    static Handle invalid() { return 0; }
+    static bool isValid(Handle h) { return h != 0; }
+    static bool close(Handle h) { return GlobalDeleteAtom(h) == 0; }
+};
+
 using OwnedHandle = Owned<KernelHandleTraits>;
 using OwnedKey = Owned<RegistryKeyTraits>;
 using OwnedModule = Owned<ModuleTraits>;
 using OwnedFind = Owned<FindTraits>;
 using OwnedGdiObject = Owned<GdiObjectTraits>;
+using OwnedWindow = Owned<WindowTraits>;
+using OwnedGlobalMemory = Owned<GlobalMemoryTraits>;
+using OwnedGlobalAtom = Owned<GlobalAtomTraits>;
 
 }  // namespace pellam::win32

@@ -469,6 +469,33 @@ TEST_F(Pellam, AJavaThatDiesShowsItsOutputAndExitValue) {
     EXPECT_EQ(launcher->waitForExit(5s), 0);
 }
 
+// Any program on the desktop can post application messages to the monitor
+// window. Whatever they carry, the window must not take it for its output.
+TEST_F(Pellam, ApplicationMessagesFromOtherProgramsNeitherCrashNorWriteThePanes) {
+    auto launcher = Launch({}, {{"TESTIDE_STDOUT", "first line\\n"}});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "first line\r\n", 10s));
+    const std::string upper = PaneText(monitor, kUpperPane);
+    const std::string lower = PaneText(monitor, kLowerPane);
+
+    // Addresses that are unmapped, odd, or valid only in this process.
+    static const char kForged[] = "forged";
+    const LPARAM payloads[] = {0, 0x10, static_cast<LPARAM>(0xDEAD0001), reinterpret_cast<LPARAM>(kForged)};
+    for (UINT message = WM_APP; message <= WM_APP + 4; ++message)
+        for (LPARAM payload : payloads) {
+            PostMessageA(monitor, message, 0, payload);
+            PostMessageA(monitor, message, reinterpret_cast<WPARAM>(monitor), payload);
+        }
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(monitor, WM_APP + 1, 0, 0x10, SMTO_NORMAL, 5000, &ignored);
+
+    EXPECT_FALSE(launcher->waitForExit(1s)) << "the launcher ended";
+    EXPECT_EQ(PaneText(monitor, kUpperPane), upper);
+    EXPECT_EQ(PaneText(monitor, kLowerPane), lower);
+    ShutDown(*launcher, monitor);
+}
+
 // The six controls in creation order, as the monitor's children.
 std::vector<HWND> Controls(HWND monitor) {
     std::vector<HWND> controls;
@@ -729,6 +756,47 @@ TEST_F(Pellam, LaterLaunchersHandTheirRequestsToTheRunningOne) {
     ShutDown(*launcher, monitor);
     EXPECT_EQ(tree->Record().find("JUNK"), std::string::npos);
     EXPECT_EQ(tree->Record().find("after"), std::string::npos);
+}
+
+// Any program can send the monitor window a copy-data block. Only a block
+// that is one open request line, as a later launcher sends it, may reach the
+// IDE; nothing else, and no second line inside it.
+TEST_F(Pellam, HandOffBlocksReachTheIdeOnlyAsOneOpenRequestLine) {
+    auto launcher = Launch({});
+    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
+
+    struct Block {
+        const char* name;
+        std::string data;  // sent with cbData = its size
+        bool forwarded;
+    } blocks[] = {
+        {"a request and a second line", std::string("open2: -1:C:\\a.java\nexit\n"), false},
+        {"a bare command", std::string("exit\n"), false},
+        {"a carriage return ends a line for the IDE too", std::string("open2: -1:C:\\b.java\rexit\n"), false},
+        {"no line feed: it would join the next request", std::string("open2: -1:C:\\c.java"), false},
+        {"no line number", std::string("open2: :C:\\d.java\n"), false},
+        {"a leading empty line", std::string("\nopen2: -1:C:\\e.java\n"), false},
+        {"the rest after a NUL is not part of the block's text", std::string("open2:j12:C:\\f.java\n\0exit\n", 26), true},
+        {"one request line", std::string("open2: -1:C:\\g.java\n"), true},
+        {"a negative line number", std::string("open2:x-3:C:\\h i.java\n"), true},
+    };
+    std::string expected;
+    for (const Block& b : blocks) {
+        COPYDATASTRUCT data{1111, static_cast<DWORD>(b.data.size()), const_cast<char*>(b.data.data())};
+        SendMessageA(monitor, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        if (b.forwarded) expected += "request " + b.data.substr(0, b.data.find('\n')) + "\n";
+    }
+    ASSERT_TRUE(WaitForFileContaining(tree->record, "request open2:x-3:C:\\h i.java\n", 5s)) << tree->Record();
+    SleepMilliseconds(200);
+    const std::string record = tree->Record();
+    std::string requests;
+    for (size_t at = record.find("request "); at != std::string::npos; at = record.find("request ", at + 1))
+        requests += record.substr(at, record.find('\n', at) + 1 - at);
+    EXPECT_EQ(requests, expected) << record;
+    EXPECT_TRUE(launcher->running()) << record;
+    ShutDown(*launcher, monitor);
 }
 
 TEST_F(Pellam, LaunchersStartedAtOnceStartOneJvmAndDeliverEveryRequest) {

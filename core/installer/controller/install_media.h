@@ -1,0 +1,39 @@
+#pragma once
+// How an installation reaches its distribution disks, decided from where
+// the bootstrap was started, and the result codes the installer reports.
+
+#include <string>
+
+namespace pellam::installer {
+
+enum class MediaMode : int {
+    SingleDirectory = 0,  // every file in the source directory, no further disks
+    PromptForDisks = 1,   // removable disks in one drive, asked for one by one
+    DiskDirectories = 2,  // "disk001", "disk002", ... side by side on one medium
+};
+
+enum InstallResult : int {
+    kInstallCompleted = 0,
+    kInstallFailed = 1,
+    kInstallRestartWindows = 2,
+    kInstallRestartDos = 4,
+    kInstallRestartWindowsForced = 5,
+    kInstallRollbackScheduled = 6,
+};
+
+// "a:\setup\disk001" of "a:\setup\disk001\setup.exe": drive and directory,
+// without a trailing backslash (a root keeps "c:").
+std::string SourceDirectoryOf(const std::string& path);
+// The last component of a path ("setup.exe", "disk001").
+std::string LastPathName(const std::string& path);
+
+// The media mode for a source directory on a drive of `driveClass` (0 a
+// floppy or unknown drive, 1 to 4 fixed, large removable, network, CD-ROM);
+// false for the combination that cannot work: disk directories on a floppy.
+bool ChooseMediaMode(int driveClass, const std::string& sourceDirectory, MediaMode& mode);
+
+// The directory of disk `diskIndex` (0-based) beside the current one:
+// "...\disk003" for index 2.
+std::string SiblingDiskDirectory(const std::string& sourceDirectory, int diskIndex);
+
+}  // namespace pellam::installer

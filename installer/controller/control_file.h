@@ -1,0 +1,25 @@
+#pragma once
+// "cvmain.ini", the file through which the bootstrap hands an installation
+// to the installer and receives its result: section "x" with "p" (where the
+// bootstrap was started), "sz", "cmdl" (its arguments) and, written back,
+// "r" (the result code).
+
+#include <string>
+
+namespace pellam::installer {
+
+constexpr const char* kControlFileName = "cvmain.ini";
+
+struct ControlFile {
+    std::string sourcePath;    // "p", at most 259 characters
+    std::string argumentText;  // "cmdl", at most 511 characters
+    int sizeValue = 0;         // "sz"
+};
+
+// The control file's path in the directory of the running program.
+std::string ControlFilePath();
+
+ControlFile ReadControlFile(const std::string& path);
+bool WriteInstallResult(const std::string& path, int result);
+
+}  // namespace pellam::installer

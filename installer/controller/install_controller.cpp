@@ -1,0 +1,561 @@
+#include "controller/install_controller.h"
+
+#include <shellapi.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "controller/control_file.h"
+#include "controls3d/controls_3d.h"
+#include "deferredmove/deferred_move.h"
+#include "fpath/system_folders.h"
+#include "groups/group_service_holder.h"
+#include "installer/check/check.h"
+#include "installer/langset/language_texts.h"
+#include "installer/media/find_cd_drive.h"
+#include "installer/media/package_names.h"
+#include "media/system_drives.h"
+#include "msgbox/error_box.h"
+#include "msgbox/message_box.h"
+#include "regini/registry_operations.h"
+#include "scriptdialogs/message_events.h"
+#include "scriptdialogs/note_window.h"
+
+namespace pellam::installer {
+
+namespace {
+
+constexpr std::size_t kReportLength = 512;
+constexpr int kHelpCommand = 200;
+constexpr char kIconWindowClass[] = "wndclassic";
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string Join(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    return directory.back() == '\\' ? directory + name : directory + "\\" + name;
+}
+
+// Waits for `milliseconds` since `since` while the screen stays responsive.
+void PumpUntil(DWORD since, DWORD milliseconds) {
+    while (GetTickCount() - since < milliseconds) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(5);
+    }
+}
+
+void PumpPending() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+}  // namespace
+
+InstallController::InstallController()
+    : files_(nullWriter_, [this](const std::string& message) { reportText(message); }),
+      registry_(nullWriter_, *this),
+      ini_(nullWriter_, *this) {}
+
+InstallController::~InstallController() {
+    destroyIconWindow();
+    if (ownsSetupIcon_ && setupIcon_ != nullptr) DestroyIcon(setupIcon_);
+}
+
+void InstallController::attachWriter(OpLogWriter& writer) {
+    writer_ = &writer;
+    files_.setWriter(writer);
+    registry_.setLog(writer);
+    ini_.setLog(writer);
+}
+
+void InstallController::reportText(const std::string& text) {
+    if (quiet_) return;
+    if (language_.loaded()) {
+        ShowErrorBox(nullptr, "%s", text.c_str());
+    } else {
+        MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK);
+    }
+}
+
+void InstallController::reportError(const char* format, ...) {
+    char text[kReportLength + 1];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    // The control file and the start are reported whatever the quiet mode.
+    const bool quiet = quiet_;
+    quiet_ = false;
+    reportText(text);
+    quiet_ = quiet;
+}
+
+bool InstallController::initialize() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const ControlFile control = ReadControlFile(ControlFilePath());
+    if (control.sourcePath.empty()) {
+        reportError("p or sz undefined in cvmain.ini");
+        return false;
+    }
+    sourceDir_ = SourceDirectoryOf(control.sourcePath);
+    SystemDrives drives;
+    const char letter = sourceDir_.size() >= 2 && sourceDir_[1] == ':' ? sourceDir_[0] : '\0';
+    const int driveClass = letter != '\0' ? ClassifyDrive(drives, letter) : kClassNetwork;
+    if (!ChooseMediaMode(driveClass, sourceDir_, mediaMode_)) {
+        reportError("Invalid packaging-media combination");
+        return false;
+    }
+    sourcePath_ = Join(sourceDir_, LastPathName(control.sourcePath));
+    installerDir_ = ProgramDirectory();
+    argumentText_ = control.argumentText;
+    sizeValue_ = control.sizeValue;
+    if (sizeValue_ == 0) {
+        reportError("p or sz undefined in cvmain.ini");
+        return false;
+    }
+    return loadScript();
+}
+
+std::string InstallController::packageName() const {
+    // The packages are named after the bootstrap the installation began with.
+    return PackageBaseName(sourcePath_);
+}
+
+bool InstallController::switchDisk(int diskIndex, bool force) {
+    if (!force && diskIndex == currentDisk_) return true;
+    switch (mediaMode_) {
+        case MediaMode::PromptForDisks:
+            for (;;) {
+                const std::string label = diskIndex >= 0 && static_cast<std::size_t>(diskIndex) < diskMap_.diskLabels.size()
+                                              ? diskMap_.diskLabels[diskIndex]
+                                              : "Disk " + std::to_string(diskIndex + 1);
+                char text[kReportLength];
+                std::snprintf(text, sizeof text, TextOr(74, "Please insert disk: %s").c_str(), label.c_str());
+                int answer;
+                if (language_.loaded()) {
+                    MessageBox box;
+                    box.setMessageText(text);
+                    box.setCaption(TextOr(75, "Insert Disk"));
+                    box.setWindowIcon(setupIcon_);
+                    box.setIcon(MessageBox::kInformation);
+                    box.setButtons(MessageBox::kOkCancel);
+                    answer = box.run();
+                } else {
+                    answer = MessageBoxA(nullptr, text, "Insert Disk", MB_OKCANCEL) == IDOK ? 0 : 1;
+                }
+                if (answer == 0) {
+                    currentDisk_ = diskIndex;
+                    return true;
+                }
+                if (abortQuery()) return false;
+            }
+        case MediaMode::DiskDirectories:
+            if (diskIndex == currentDisk_) return true;
+            currentDisk_ = diskIndex;
+            sourceDir_ = SiblingDiskDirectory(sourceDir_, diskIndex);
+            return true;
+        case MediaMode::SingleDirectory:
+        default:
+            ReportCheckFailure(__LINE__, __FILE__);
+            return false;
+    }
+}
+
+bool InstallController::waitForFile(int diskIndex, const std::string& path) {
+    while (!FileExists(Join(sourceDir_, path))) {
+        if (!switchDisk(diskIndex, true)) return false;
+    }
+    return true;
+}
+
+bool InstallController::abortQuery() { return AskAbortInstallation(dialogContext_); }
+
+void InstallController::waitPacing(DWORD since) {
+    const int pacing = getCopyPacing();
+    if (pacing > 0) PumpUntil(since, static_cast<DWORD>(pacing));
+}
+
+bool InstallController::copyEntryWithRetry(const DiskMapEntry& entry, bool asStored, const std::string& to) {
+    const DWORD started = GetTickCount();
+    for (;;) {
+        if (files_.copyEntry(*this, packageName(), diskMap_, entry, unpack_, asStored, to)) break;
+        if (abortQuery()) return false;
+        cancelRequested_ = false;
+    }
+    screen_.jitter();
+    waitPacing(started);
+    return true;
+}
+
+bool InstallController::extractAuxiliaryFiles() {
+    for (const DiskMapEntry& entry : diskMap_.entries) {
+        if (!entry.auxiliary) continue;
+        if (!files_.copyEntry(*this, packageName(), diskMap_, entry, unpack_, false, Join(installerDir_, entry.fileName))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InstallController::loadSetupIcon() {
+    const std::string iconFile = Join(installerDir_, "cvmain.ico");
+    HICON icon = FileExists(iconFile) ? ExtractIconA(GetModuleHandleA(nullptr), iconFile.c_str(), 0) : nullptr;
+    if (icon != nullptr && icon != reinterpret_cast<HICON>(1)) {
+        setupIcon_ = icon;
+        ownsSetupIcon_ = true;
+    } else {
+        setupIcon_ = LoadIconA(GetModuleHandleA(nullptr), "ICONSETUP");
+        ownsSetupIcon_ = false;
+    }
+    dialogContext_.setupIcon = setupIcon_;
+    return setupIcon_ != nullptr;
+}
+
+LRESULT CALLBACK InstallController::IconWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* controller = reinterpret_cast<InstallController*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (controller != nullptr) {
+        if (message == WM_SYSCOMMAND) {
+            const WPARAM command = wParam & 0xFFF0;
+            if (command == SC_RESTORE || command == SC_MAXIMIZE || command == SC_CLOSE) {
+                ShowWindow(window, SW_HIDE);
+                if (HWND screen = controller->screen_.window()) {
+                    ShowWindow(screen, SW_RESTORE);
+                    ShowOwnedPopups(screen, TRUE);
+                    if (command == SC_CLOSE) PostMessageA(screen, WM_NULL, 2, 0);
+                }
+                return 0;
+            }
+        }
+        if (message == WM_COMMAND && LOWORD(wParam) == kHelpCommand) {
+            controller->helpRequest(window);
+            return 0;
+        }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool InstallController::createIconWindow() {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA existing;
+    if (!GetClassInfoA(instance, kIconWindowClass, &existing)) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &InstallController::IconWindowProcedure;
+        wc.hInstance = instance;
+        wc.hIcon = setupIcon_;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = kIconWindowClass;
+        if (!RegisterClassA(&wc)) return false;
+    }
+    iconWindow_ = CreateWindowExA(0, kIconWindowClass, productName_.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                  GetDesktopWindow(), nullptr, instance, nullptr);
+    if (iconWindow_ == nullptr) return false;
+    SetWindowLongPtrA(iconWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ShowWindow(iconWindow_, SW_SHOWMINNOACTIVE);
+    ShowWindow(iconWindow_, SW_HIDE);
+    return true;
+}
+
+void InstallController::destroyIconWindow() {
+    if (iconWindow_ != nullptr) DestroyWindow(iconWindow_);
+    iconWindow_ = nullptr;
+}
+
+void InstallController::exitRequest(HWND) {
+    if (abortQuery()) cancelRequested_ = true;
+}
+
+void InstallController::helpRequest(HWND) {
+    if (!helpFile_.empty() && FileExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_CONTENTS, 0);
+}
+
+void InstallController::minimizeRequest() {
+    if (HWND screen = screen_.window()) {
+        ShowOwnedPopups(screen, FALSE);
+        ShowWindow(screen, SW_MINIMIZE);
+        if (iconWindow_ != nullptr) ShowWindow(iconWindow_, SW_SHOWMINNOACTIVE);
+    }
+}
+
+LRESULT InstallController::screenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        exitRequest(GetFocus());
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int InstallController::run() {
+    const int result = runInstallation();
+    if (result == kInstallFailed) return placeLog(false) ? kInstallRollbackScheduled : kInstallFailed;
+    placeLog(true);
+    return result;
+}
+
+int InstallController::runInstallation() {
+    uninstallDir_.clear();
+    appendToLastLog_ = 0;
+    rebootReplacePending_ = systemIniChanged_ = cancelRequested_ = false;
+    quiet_ = true;
+    attachWriter(nullWriter_);
+    unpack_.load();
+    std::unique_ptr<Controls3dUse> controls3d;
+    if (wants3DControls()) controls3d = std::make_unique<Controls3dUse>(GetModuleHandleA(nullptr));
+    productName_ = getProductName();
+    dialogContext_.productName = productName_;
+    if (!buildDiskMap(diskMap_)) {
+        reportError("Unable to get the disk map");
+        return kInstallFailed;
+    }
+    if (!extractAuxiliaryFiles()) {
+        reportError("Unable to copy the aux files");
+        return kInstallFailed;
+    }
+    const LanguageSet* offer = getLanguageSet();
+    languageIndex_ = offer != nullptr ? ChooseLanguage(*offer, SystemLanguage()) : SystemLanguage();
+    if (!language_.loadFrom(installerDir_, languageIndex_)) {
+        reportError("Unable to load language DLL");
+        return kInstallFailed;
+    }
+    quiet_ = false;
+
+    OpLogHeader header;
+    getUninstallParameters(header.uninstallMode, header.undoStepMillis);
+    header.languageIndex = languageIndex_;
+    header.productName = productName_;
+    getLogSettingsValues(header.settingsValueA, header.settingsValueB);
+    logWriter_ = FileOpLogWriter::Create(installerDir_, header);
+    if (logWriter_) attachWriter(*logWriter_);
+
+    int result = kInstallFailed;
+    const InstallScreen* description = getInstallScreen();
+    if (description != nullptr && loadSetupIcon()) {
+        if (!screen_.create(*description, productName_, this, CurrentResourceInstance(), nullptr)) {
+            reportError("Unable to realize the install screen");
+        } else {
+            dialogContext_.owner = screen_.window();
+            if (!createIconWindow()) {
+                reportError("Unable to create the icon window");
+            } else {
+                eventEnabled_.assign(getEventCount(), 1);
+                helpFile_ = Join(installerDir_, "cv" + std::string(LanguageCode(languageIndex_)) + ".hlp");
+                const bool connected = AcquireGroupService();
+                result = runEvents();
+                if (connected) ReleaseGroupService(getGroupsFlag() != 0);
+                if (FileExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_QUIT, 0);
+                destroyIconWindow();
+            }
+        }
+    }
+    dialogContext_.owner = nullptr;
+    screen_.destroy();
+    language_.free();
+    quiet_ = true;
+    attachWriter(nullWriter_);
+    if (logWriter_) logWriter_->close();
+    logWriter_.reset();
+    unpack_.free();
+    return result;
+}
+
+bool InstallController::placeLog(bool succeeded) {
+    if (uninstallDir_.empty()) return false;
+    const std::string working = OpLogPath(installerDir_, kWorkingOpLogName);
+    if (!OpLogHasRecords(working)) return false;
+    const OpLogPlacement placement = PlanOpLogPlacement(uninstallDir_, succeeded && appendToLastLog_ != 0);
+    switch (placement.action) {
+        case OpLogPlacement::AppendToExisting:
+            if (!AppendOpLogRecords(working, placement.path).ok()) return false;
+            break;
+        case OpLogPlacement::NewNumber:
+            if (!MoveFileA(working.c_str(), placement.path.c_str())) return false;
+            break;
+        case OpLogPlacement::NoNumberFree:
+            return false;
+    }
+    if (succeeded) return false;
+    DeferredMove rollback;
+    rollback.from = Join(uninstallDir_, "cvmain.exe");
+    rollback.start = true;
+    WriteMoveOrder(rollback);
+    return true;
+}
+
+std::int32_t InstallController::completionMessage(std::int32_t a) {
+    struct Message {
+        int text;
+        const char* english;
+        int caption;
+        const char* englishCaption;
+    };
+    MessageBox box;
+    box.setWindowIcon(setupIcon_);
+    const std::string restart = TextOr(63, "&Restart"), stay = TextOr(64, "&Stay here");
+    char text[kReportLength];
+    switch (a) {
+        case kInstallCompleted:
+            std::snprintf(text, sizeof text, TextOr(61, "Congratulations!\n%s has been installed successfully").c_str(),
+                          productName_.c_str());
+            box.setCaption(TextOr(66, "Installation Completed"));
+            box.setButtons(MessageBox::kOk);
+            break;
+        case kInstallFailed:
+            std::snprintf(text, sizeof text, "%s", TextOr(85, "Installation is being aborted").c_str());
+            box.setCaption(TextOr(86, "Abort"));
+            box.setButtons(MessageBox::kOk);
+            break;
+        case kInstallRestartWindows:
+        case kInstallRestartWindowsForced:
+        case kInstallRestartDos: {
+            const bool dos = a == kInstallRestartDos;
+            std::snprintf(text, sizeof text,
+                          dos ? TextOr(65, "%s has been installed successfully\nbut we need to restart\nDOS for the changes to take effect").c_str()
+                              : TextOr(62, "%s has been installed successfully\nbut we need to restart\nWindows for the changes to take effect").c_str(),
+                          productName_.c_str());
+            box.setCaption(TextOr(66, "Installation Completed"));
+            if (a == kInstallRestartWindowsForced) {
+                box.setButtons(restart.c_str());
+                box.setEscapeResult(0);
+            } else {
+                box.setButtons(restart.c_str(), stay.c_str());
+                box.setEscapeResult(1);
+            }
+            break;
+        }
+        default:
+            return a;
+    }
+    box.setMessageText(text);
+    const int answer = box.run(dialogContext_.owner);
+    if ((a == kInstallRestartWindows || a == kInstallRestartDos) && answer == 1) return kInstallCompleted;
+    return a;
+}
+
+bool InstallController::installUninstaller(const UninstallerRequest& request) {
+    if (!uninstallDir_.empty()) return true;
+    NoteWindow note;
+    if (request.showInfo) {
+        note.show(screen_.window(), 500, 500, TextOr(201, "Installing the uninstaller..."), "", 3000);
+    }
+    auto fail = [this] {
+        reportError("Unable to install the uninstaller");
+        return false;
+    };
+    if (!files_.createDirectory(request.targetDir)) return fail();
+    OpLogWriter& previous = *writer_;
+    attachWriter(nullWriter_);
+    const std::string module = "cv" + std::string(LanguageCode(languageIndex_)) + ".dll";
+    bool ok = files_.copyFile(Join(installerDir_, module), Join(request.targetDir, module)) &&
+              files_.copyFile(Join(installerDir_, "cvmain.exe"), Join(request.targetDir, "cvmain.exe"));
+    // The first referenced file goes into the Windows directory, the second
+    // (when given) beside the uninstaller.
+    const std::vector<std::int32_t>& referenced = request.event.uninstallerFiles;
+    for (std::size_t i = 0; ok && i < referenced.size() && i < (request.hasSecondFile ? 2u : 1u); ++i) {
+        const DiskMapEntry* entry = MapFileEntry(diskMap_, referenced[i]);
+        char windows[MAX_PATH] = {};
+        GetWindowsDirectoryA(windows, sizeof windows);
+        ok = entry != nullptr &&
+             files_.copyEntry(*this, packageName(), diskMap_, *entry, unpack_, false,
+                              Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName));
+    }
+    // The uninstaller's own companions, when the installer brought them.
+    for (const char* companion : {"cvunpack.dll", "cvmove.exe"}) {
+        if (ok && FileExists(Join(installerDir_, companion))) {
+            ok = files_.copyFile(Join(installerDir_, companion), Join(request.targetDir, companion));
+        }
+    }
+    if (ok) {
+        // The null writer is attached: the registration is not in the log.
+        const RegistryKey key{0, std::string(kUninstallKey) + productName_};
+        ok = registry_.setString(key, "DisplayName", productName_) &&
+             registry_.setString(key, "UninstallString", "\"" + Join(request.targetDir, "cvmain.exe") + "\"");
+    }
+    attachWriter(previous);
+    if (!ok) return fail();
+    uninstallDir_ = request.targetDir;
+    appendToLastLog_ = request.appendToLastLog;
+    return true;
+}
+
+bool InstallController::runProgram(const RunProgramRequest& request) {
+    if (!request.workingDir.empty()) SetCurrentDirectoryA(request.workingDir.c_str());
+    const int show = request.showState == 2 ? SW_SHOWMINIMIZED : request.showState == 3 ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    win32::OwnedHandle process;
+    std::string command = request.commandLine.substr(0, 511);
+    if (request.waitMode < 0) {
+        reportError("Unable to execute %s", command.c_str());
+        return false;
+    }
+    if (request.useShell) {
+        using ShellExecuteExFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
+        HMODULE shell = GetModuleHandleA("shell32.dll");
+        if (shell == nullptr) shell = LoadLibraryA("shell32.dll");
+        auto execute = reinterpret_cast<ShellExecuteExFunction>(
+            reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExA")));
+        // The command's first word is the file, the rest its parameters.
+        std::string file = command, parameters;
+        const std::size_t blank = command.find(' ');
+        if (blank != std::string::npos) {
+            file = command.substr(0, blank);
+            parameters = command.substr(blank + 1);
+        }
+        SHELLEXECUTEINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = SEE_MASK_NOCLOSEPROCESS;
+        info.lpFile = file.c_str();
+        info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+        info.lpDirectory = request.workingDir.empty() ? nullptr : request.workingDir.c_str();
+        info.nShow = show;
+        if (execute == nullptr || !execute(&info)) {
+            reportError("Unable to execute %s", command.c_str());
+            return false;
+        }
+        process.reset(info.hProcess);
+    } else {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(show);
+        PROCESS_INFORMATION info{};
+        std::string mutableCommand = command;
+        if (!CreateProcessA(nullptr, mutableCommand.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            request.workingDir.empty() ? nullptr : request.workingDir.c_str(), &startup, &info)) {
+            reportError("Unable to execute %s", command.c_str());
+            return false;
+        }
+        CloseHandle(info.hThread);
+        process.reset(info.hProcess);
+    }
+    if (request.waitMode == 1 && process) {
+        const int priority = GetThreadPriority(GetCurrentThread());
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+        DWORD code = STILL_ACTIVE;
+        while (GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE) {
+            PumpPending();
+            Sleep(20);
+        }
+        SetThreadPriority(GetCurrentThread(), priority);
+        if (request.exitCode != nullptr) *request.exitCode = static_cast<std::int32_t>(code);
+    } else if (request.waitMode == 2) {
+        const char* windowClass = request.windowClass.empty() ? nullptr : request.windowClass.c_str();
+        const char* title = request.windowTitle.empty() ? nullptr : request.windowTitle.c_str();
+        while (FindWindowA(windowClass, title) == nullptr) {
+            PumpPending();
+            Sleep(20);
+        }
+        while (FindWindowA(windowClass, title) != nullptr) {
+            PumpPending();
+            Sleep(20);
+        }
+    }
+    return true;
+}
+
+}  // namespace pellam::installer

@@ -1,0 +1,163 @@
+#pragma once
+// The install controller: one installation from the control file to the
+// result code. It reads "cvmain.ini", classifies the medium, loads the
+// script, extracts the auxiliary files, loads the language module, opens
+// the log, realizes the install screen, runs the events, places the log
+// and arranges a rollback when a failed run had installed the uninstaller.
+// It also serves the events: disk changes, the abort query, copies with
+// retry, completion, installing the uninstaller and running programs.
+//
+// The script's side (what the document answers) is the scripted
+// installer's; the product's variables and custom events are the product
+// installer's.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controller/install_files.h"
+#include "installer/controller/install_media.h"
+#include "installer/interpreter/event_services.h"
+#include "installer/langset/language_table.h"
+#include "installer/media/disk_map.h"
+#include "installer/media/package_reader.h"
+#include "installer/oplog/oplog.h"
+#include "installer/script/install_screen_layout.h"
+#include "langset/language_module.h"
+#include "media/unpack_library.h"
+#include "regini/ini_operations.h"
+#include "regini/operation_failures.h"
+#include "regini/registry_operations.h"
+#include "screen/install_screen.h"
+#include "scriptdialogs/dialog_context.h"
+#include "win32/owned_handle.h"
+
+namespace pellam::installer {
+
+class InstallController : public DiskSwitcher, public ScreenController, public OperationFailures {
+public:
+    InstallController();
+    ~InstallController() override;
+
+    // The entry point's three operations.
+    bool initialize();
+    int run();
+    void cleanup() { unloadScript(); }
+
+    // ---- services of the events ----
+    bool switchDisk(int diskIndex, bool force);
+    bool waitForFile(int diskIndex, const std::string& path);
+    // True when the user confirms leaving the installation.
+    bool abortQuery();
+    // Reports through the error box once the language module is loaded,
+    // before that in a plain system box.
+    void reportError(const char* format, ...);
+    void reportText(const std::string& text);
+    // OperationFailures: what the registry and INI operations report.
+    void reportFailure(const std::string& message) override { reportText(message); }
+    // The completion event's message for result `a`; the result as the user
+    // leaves it.
+    std::int32_t completionMessage(std::int32_t a);
+    bool installUninstaller(const UninstallerRequest& request);
+    bool runProgram(const RunProgramRequest& request);
+    // Copies a disk-map entry to `to`, asking whether to try again when it
+    // fails, then waits out the copy pacing.
+    bool copyEntryWithRetry(const DiskMapEntry& entry, bool asStored, const std::string& to);
+
+    // DiskSwitcher, for the package reader.
+    std::string diskDirectory() override { return sourceDir_; }
+    bool switchDisk(int diskIndex) override { return switchDisk(diskIndex, true); }
+
+    // ScreenController, for the install screen.
+    void exitRequest(HWND focusBefore) override;
+    void helpRequest(HWND focusBefore) override;
+    void minimizeRequest() override;
+    LRESULT screenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // ---- state the events read ----
+    const std::string& installerDir() const { return installerDir_; }
+    const std::string& sourceDir() const { return sourceDir_; }
+    const std::string& argumentText() const { return argumentText_; }
+    const std::string& productName() const { return productName_; }
+    int languageIndex() const { return languageIndex_; }
+    MediaMode mediaMode() const { return mediaMode_; }
+    int currentDisk() const { return currentDisk_; }
+    bool restartPending() const { return rebootReplacePending_ || systemIniChanged_; }
+    void noteSystemIniChanged() { systemIniChanged_ = true; }
+    void noteReplaceAtRestart() { rebootReplacePending_ = true; }
+    bool eventEnabled(std::size_t index) const { return index < eventEnabled_.size() && eventEnabled_[index] != 0; }
+    const DiskMap& diskMap() const { return diskMap_; }
+    std::string packageName() const;
+    InstallFiles& files() { return files_; }
+    RegistryOperations& registry() { return registry_; }
+    IniOperations& ini() { return ini_; }
+    OpLogWriter& writer() { return *writer_; }
+    const DialogContext& dialogContext() const { return dialogContext_; }
+    InstallScreenWindow& screen() { return screen_; }
+    UnpackLibrary& unpackLibrary() { return unpack_; }
+    bool languageLoaded() const { return language_.loaded(); }
+
+protected:
+    // ---- what the script answers (the scripted installer) ----
+    virtual bool loadScript() = 0;
+    virtual void unloadScript() = 0;
+    virtual std::int32_t runEvents() = 0;
+    virtual void getLogSettingsValues(std::int32_t& a, std::int32_t& b) = 0;
+    virtual void getUninstallParameters(std::int32_t& mode, std::int32_t& stepMillis) = 0;
+    virtual bool wants3DControls() = 0;
+    virtual std::string getProductName() = 0;
+    virtual int getGroupsFlag() = 0;
+    virtual bool buildDiskMap(DiskMap& map) = 0;
+    virtual const LanguageSet* getLanguageSet() = 0;
+    virtual const InstallScreen* getInstallScreen() = 0;
+    virtual std::size_t getEventCount() = 0;
+    virtual int getCopyPacing() = 0;
+
+    // The attached writer: the null writer, or the working log.
+    void attachWriter(OpLogWriter& writer);
+
+private:
+    int runInstallation();
+    bool extractAuxiliaryFiles();
+    bool placeLog(bool succeeded);
+    bool loadSetupIcon();
+    bool createIconWindow();
+    void destroyIconWindow();
+    void waitPacing(DWORD since);
+    static LRESULT CALLBACK IconWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    std::string sourcePath_, sourceDir_, installerDir_, argumentText_, productName_;
+    MediaMode mediaMode_ = MediaMode::SingleDirectory;
+    int currentDisk_ = 0;
+    int sizeValue_ = 0;
+    int languageIndex_ = 3;
+    std::vector<int> eventEnabled_;
+    std::string uninstallDir_;
+    std::int32_t appendToLastLog_ = 0;
+    bool rebootReplacePending_ = false;
+    bool systemIniChanged_ = false;
+    bool cancelRequested_ = false;
+    DiskMap diskMap_;
+
+    NullOpLogWriter nullWriter_;
+    std::unique_ptr<FileOpLogWriter> logWriter_;
+    OpLogWriter* writer_ = &nullWriter_;
+    InstallFiles files_;
+    RegistryOperations registry_;
+    IniOperations ini_;
+    bool quiet_ = true;
+
+    LanguageModule language_;
+    UnpackLibrary unpack_;
+    InstallScreenWindow screen_;
+    DialogContext dialogContext_;
+    HICON setupIcon_ = nullptr;
+    bool ownsSetupIcon_ = false;
+    HWND iconWindow_ = nullptr;
+    std::string helpFile_;
+};
+
+}  // namespace pellam::installer

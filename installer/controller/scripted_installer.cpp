@@ -1,0 +1,360 @@
+#include "controller/scripted_installer.h"
+
+#include <cstring>
+
+#include "fpath/find_file.h"
+#include "fpath/find_file_event.h"
+#include "fpath/system_folders.h"
+#include "groupops/group_operations.h"
+#include "installer/langset/language_texts.h"
+#include "installer/media/find_cd_drive.h"
+#include "installer/regini/ini_write_mode.h"
+#include "installer/regini/registry_data.h"
+#include "media/system_drives.h"
+#include "msgbox/error_box.h"
+#include "regini/script_events.h"
+#include "scriptdialogs/message_events.h"
+#include "scriptdialogs/user_dialog.h"
+
+namespace pellam::installer {
+
+namespace {
+
+std::string Join(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    return directory.back() == '\\' ? directory + name : directory + "\\" + name;
+}
+
+void ReportScript(void* context, const char* message) {
+    static_cast<ScriptedInstaller*>(context)->reportError(message);
+}
+
+bool StoreText(char* variable, const std::string& text) {
+    if (variable == nullptr) return true;
+    if (text.size() >= kStringVariableSize) return false;
+    std::memcpy(variable, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// The search note of FindFile: the note window with text 73 while a search runs.
+class SearchNoteWindow : public SearchNote {
+public:
+    SearchNoteWindow(NoteWindow& note, HWND screen) : note_(note), screen_(screen) {}
+    void show(const char* pattern) override {
+        char text[600];
+        std::snprintf(text, sizeof text, TextOr(73, "Searching for %s...").c_str(), pattern);
+        note_.show(screen_, 500, 500, text, "", 0);
+    }
+    void hide() override { note_.hide(); }
+    bool Continue() override {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        return true;
+    }
+
+private:
+    NoteWindow& note_;
+    HWND screen_;
+};
+
+}  // namespace
+
+bool ScriptedInstaller::loadScript() {
+    if (!script_.load(installerDir(), &ReportScript, this)) return false;
+    expressions_ = std::make_unique<ExpressionServices>(variables(), *this);
+    interpreter_ = std::make_unique<EventInterpreter>(script_.document(), *expressions_, *this);
+    return true;
+}
+
+void ScriptedInstaller::unloadScript() {
+    interpreter_.reset();
+    expressions_.reset();
+    script_.unload();
+}
+
+std::int32_t ScriptedInstaller::runEvents() { return interpreter_ ? interpreter_->runEvents() : kInstallFailed; }
+
+void ScriptedInstaller::getLogSettingsValues(std::int32_t& a, std::int32_t& b) {
+    a = document().settings.logValueA;
+    b = document().settings.logValueB;
+}
+
+void ScriptedInstaller::getUninstallParameters(std::int32_t& mode, std::int32_t& stepMillis) {
+    mode = document().uninstallOptions.uninstallMode;
+    stepMillis = 100;
+}
+
+bool ScriptedInstaller::buildDiskMap(DiskMap& map) {
+    const Build* build = document().buildSet.current();
+    if (build == nullptr) return false;
+    MediaBuild media;
+    media.packagingMode = build->packagingMode;
+    for (const PackagedFileEntry& entry : build->packagedFiles) {
+        MediaPackagedFile file;
+        file.diskIndex = entry.diskIndex;
+        file.partCount = entry.partCount;
+        file.file = entry.file;
+        file.dataOffset = entry.dataOffset;
+        file.fileTime = entry.fileTime;
+        media.packagedFiles.push_back(file);
+    }
+    for (const BuildDisk& disk : build->disks) media.diskLabels.push_back(disk.diskLabel);
+    std::vector<MediaProjectFile> projectFiles;
+    for (const ProjectFile& project : document().buildSet.projectFiles) {
+        MediaProjectFile file;
+        file.auxiliary = project.auxiliary != 0;
+        file.compressed = project.compressed != 0;
+        file.unpackedSize = project.unpackedSize;
+        file.storedSize = project.storedSize;
+        file.fileName = project.fileName;
+        projectFiles.push_back(file);
+    }
+    return BuildDiskMap(media, projectFiles, map);
+}
+
+std::string ScriptedInstaller::windowsDirectory() {
+    const auto folder = WindowsDirectory();
+    return folder ? folder->text() : std::string();
+}
+
+std::string ScriptedInstaller::systemDirectory() {
+    const auto folder = SystemDirectory();
+    return folder ? folder->text() : std::string();
+}
+
+std::uint32_t ScriptedInstaller::windowsVersion() { return static_cast<std::uint32_t>(GetVersion() & 0xFFFF); }
+
+std::int32_t ScriptedInstaller::processorType() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return static_cast<std::int32_t>(info.dwProcessorType);
+}
+
+void ScriptedInstaller::advanceProgress(std::int64_t bytes) {
+    if (progress_.shown() && bytes > 0) progress_.advance(static_cast<std::uint64_t>(bytes));
+}
+
+bool ScriptedInstaller::copyPackagedFile(const events::CopyFilesEvent& event, std::int32_t projectFile,
+                                         const std::string& destDir, const std::string& destName) {
+    const DiskMapEntry* entry = MapFileEntry(diskMap(), projectFile);
+    if (entry == nullptr) return false;
+    const std::string target = Join(destDir, destName.empty() ? entry->fileName : destName);
+    if (progress_.shown()) {
+        progress_.setAction(TextOr(entry->compressed && !event.storedAsIs ? 46 : 47,
+                                   entry->compressed ? "Decompressing:" : "Copying:"));
+        char line[600];
+        std::snprintf(line, sizeof line, TextOr(48, "From: %s").c_str(), entry->fileName.c_str());
+        progress_.setSource(line);
+        std::snprintf(line, sizeof line, TextOr(49, "To: %s").c_str(), target.c_str());
+        progress_.setDestination(line);
+    }
+    if (!copyEntryWithRetry(*entry, event.storedAsIs != 0, target)) return false;
+    DWORD attributes = 0;
+    if (event.setHidden) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (event.setReadOnly) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (event.setSystem) attributes |= FILE_ATTRIBUTE_SYSTEM;
+    if (attributes != 0) SetFileAttributesA(target.c_str(), attributes);
+    advanceProgress(entry->unpackedSize / 1024);
+    return true;
+}
+
+bool ScriptedInstaller::copyFiles(const CopyFilesRequest& request) {
+    const events::CopyFilesEvent& event = request.event;
+    if (!request.statusText.empty()) progress_.setStatus(request.statusText);
+    if (!files().createDirectory(request.destDir)) return false;
+    if (event.sourceMode == 2) {
+        return files().copyFile(Join(request.sourceDir, request.sourceName),
+                                Join(request.destDir, request.destName.empty() ? request.sourceName : request.destName));
+    }
+    for (std::size_t i = 0; i < event.files.size(); ++i) {
+        const std::string name = i < event.fileNames.size() ? event.fileNames[i] : std::string();
+        if (!copyPackagedFile(event, event.files[i], request.destDir, event.files.size() == 1 ? request.destName : name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ScriptedInstaller::countSkippedFiles(const events::CopyFilesEvent& event) {
+    advanceProgress(event.sizeA(document().buildSet.projectFiles));
+}
+
+bool ScriptedInstaller::createGroupItem(const GroupItemRequest& request) {
+    GroupOperations groups(writer(), [this](const std::string& text) { reportText(text); });
+    GroupItemDefinition item;
+    item.group = request.groupName;
+    item.item = request.itemName;
+    item.commandLine = request.commandLine;
+    item.iconPath = request.iconPath;
+    item.iconIndex = request.iconIndex;
+    item.workingDirectory = request.workingDir;
+    item.showMinimized = request.showMinimized != 0;
+    return groups.createGroupItem(item);
+}
+
+bool ScriptedInstaller::deleteGroupItem(const std::string& group, const std::string& item) {
+    GroupOperations groups(writer(), [this](const std::string& text) { reportText(text); });
+    return groups.deleteGroupItem(group, item);
+}
+
+bool ScriptedInstaller::deleteGroup(const std::string& group) {
+    GroupOperations groups(writer(), [this](const std::string& text) { reportText(text); });
+    return groups.deleteGroup(group);
+}
+
+std::vector<std::string> ScriptedInstaller::programGroups() {
+    GroupOperations groups(writer(), [this](const std::string& text) { reportText(text); });
+    std::vector<std::string> names;
+    const auto list = groups.listGroups();
+    if (!list) return names;
+    std::size_t start = 0;
+    while (start < list->size()) {
+        std::size_t end = list->find('\n', start);
+        if (end == std::string::npos) end = list->size();
+        std::string name = list->substr(start, end - start);
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        if (!name.empty()) names.push_back(name);
+        start = end + 1;
+    }
+    return names;
+}
+
+bool ScriptedInstaller::writeIniEntry(const IniWriteRequest& request) {
+    bool systemIni = false;
+    const bool ok = WriteIniEntryEvent(expressions(), ini(), request.iniMode, request.iniFile.c_str(),
+                                       request.section.c_str(), request.entry.c_str(), request.value.c_str(), systemIni);
+    if (systemIni) noteSystemIniChanged();
+    return ok;
+}
+
+bool ScriptedInstaller::setRegistryValue(const RegistryWriteRequest& request) {
+    return SetRegistryValueEvent(expressions(), registry(), request.rootKey, request.valueType, request.keyPath.c_str(),
+                                 request.valueName.c_str(), request.valueData.c_str());
+}
+
+bool ScriptedInstaller::readIniEntry(const IniReadRequest& request) {
+    char value[kStringVariableSize] = {};
+    const std::string path = request.iniDir.empty() ? request.iniFile : Join(request.iniDir, request.iniFile);
+    GetPrivateProfileStringA(request.section.c_str(), request.entry.c_str(), kIniEntrySentinel, value, sizeof value,
+                             path.c_str());
+    const bool exists = std::strcmp(value, kIniEntrySentinel) != 0;
+    if (request.exists != nullptr) *request.exists = exists ? 1 : 0;
+    if (exists) StoreText(request.value, value);
+    return true;
+}
+
+bool ScriptedInstaller::readRegistryValue(const RegistryReadRequest& request) {
+    std::string text;
+    const bool exists = registry().readString(RegistryKey{request.rootKey, request.keyPath}, request.valueName, text) &&
+                        text.size() < kStringVariableSize;
+    if (request.exists != nullptr) *request.exists = exists ? 1 : 0;
+    StoreText(request.value, exists ? text : std::string());
+    return true;
+}
+
+bool ScriptedInstaller::showMessage(std::int32_t messageStyle, const std::string& text) {
+    ShowScriptMessage(dialogContext(), text, messageStyle);
+    return true;
+}
+
+bool ScriptedInstaller::askYesNo(std::int32_t messageStyle, const std::string& question, std::int32_t& answer) {
+    switch (AskYesNo(dialogContext(), question, messageStyle, [this] { return abortQuery(); })) {
+        case YesNoAnswer::Yes: answer = 1; return true;
+        case YesNoAnswer::No: answer = 0; return true;
+        default: return false;
+    }
+}
+
+bool ScriptedInstaller::promptString(const PromptRequest& request) {
+    StringPromptRequest prompt;
+    prompt.type = request.promptType;
+    prompt.title = request.promptTitle;
+    prompt.text = request.promptText;
+    prompt.initial = request.initialText;
+    prompt.checkSpace = request.checkSpace != 0;
+    prompt.requiredSpace = request.requiredSpace;
+    prompt.createDirectory = request.createDir != 0;
+    StringPrompt dialog(dialogContext(), prompt, *this);
+    const auto entered = dialog.run();
+    return entered && StoreText(request.result, *entered);
+}
+
+bool ScriptedInstaller::driveUsable(const std::string& path) {
+    if (path.size() < 2 || path[1] != ':') return true;
+    const std::string root = path.substr(0, 2) + "\\";
+    const UINT type = GetDriveTypeA(root.c_str());
+    return type != DRIVE_UNKNOWN && type != DRIVE_NO_ROOT_DIR;
+}
+
+int ScriptedInstaller::checkFreeSpace(const std::string& path, long required) {
+    if (path.size() < 2 || path[1] != ':') return 2;
+    SystemDrives drives;
+    DriveSpace space;
+    if (!drives.driveSpace(path[0], space)) return 2;
+    const std::uint32_t free = FreeUnits(space);
+    if (required <= 0 || free >= static_cast<std::uint32_t>(required)) return 0;
+    ShowErrorBox(dialogContext().owner, TextOr(91, "There is not enough space on the destination drive.\n%ld KB are needed, %ld KB are free.").c_str(),
+                 required * 10L, static_cast<long>(free) * 10L);
+    return 1;
+}
+
+bool ScriptedInstaller::findCdDrive(std::int32_t* exists, char* root) {
+    SystemDrives drives;
+    const std::string drive = FirstCdDrive(drives);
+    if (exists != nullptr) *exists = drive.empty() ? 0 : 1;
+    return StoreText(root, drive);
+}
+
+bool ScriptedInstaller::findFile(const FindFileRequest& request) {
+    FileSearch search;
+    search.searchWhere = request.searchWhere;
+    search.searchCdRom = request.searchCdRom != 0;
+    search.searchFixed = request.searchFixed != 0;
+    search.searchRemote = request.searchRemote != 0;
+    search.searchSubdirs = request.searchSubdirs != 0;
+    search.startDir = request.startDir;
+    search.pattern = request.pattern;
+    SearchNoteWindow note(note_, screen().window());
+    const bool showNote = request.searchWindow == 1 || request.searchWindow == 2;
+    if (showNote) note.show(request.pattern.c_str());
+    const auto found = FindFile(search, note);
+    if (showNote) note.hide();
+    if (request.found != nullptr) *request.found = found ? 1 : 0;
+    if (!found) return true;
+    if (!StoreText(request.path, found->text())) {
+        reportText("Path too long: " + found->text());
+        return false;
+    }
+    return true;
+}
+
+bool ScriptedInstaller::showProgress(std::int32_t x, std::int32_t y, std::int32_t) {
+    const std::int64_t total = document().progressTotal([this](std::size_t i) { return eventEnabled(i); });
+    if (!progress_.show(dialogContext(), screen().window(), x, y, static_cast<std::uint64_t>(total))) return false;
+    return true;
+}
+
+bool ScriptedInstaller::hideProgress() {
+    progress_.hide();
+    return true;
+}
+
+bool ScriptedInstaller::showLanguageNote(int textNumber) {
+    return note_.show(screen().window(), 500, 500, LanguageText(textNumber), "", 3000);
+}
+
+bool ScriptedInstaller::showNote(const NoteRequest& request) {
+    return note_.show(screen().window(), request.x, request.y, request.textA, request.textB,
+                      static_cast<unsigned>(request.millis));
+}
+
+bool ScriptedInstaller::hideNote() {
+    note_.hide();
+    return true;
+}
+
+bool ScriptedInstaller::runUserDialog(const std::string& name, std::int32_t* result) {
+    return RunUserDialog(dialogContext(), document().userDialogs, name, expressions(), result);
+}
+
+}  // namespace pellam::installer

@@ -1,0 +1,67 @@
+#include "fpath/file_queries.h"
+
+#include "win32/owned_handle.h"
+
+namespace pellam::installer {
+
+namespace {
+
+std::string FullPath(const PathName& path) {
+    char full[MAX_PATH];
+    char* name = nullptr;
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, &name);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : path.text();
+}
+
+win32::OwnedHandle OpenForAttributes(const PathName& path, DWORD access) {
+    // FILE_FLAG_BACKUP_SEMANTICS lets a directory be opened as well.
+    return win32::OwnedHandle(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+}  // namespace
+
+bool exists(const PathName& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool isDirectory(const PathName& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<std::uint64_t> fileSize(const PathName& path) {
+    // The find functions would answer for the first of several matches.
+    if (path.text().find_first_of("*?") != std::string::npos) return std::nullopt;
+    WIN32_FIND_DATAA data;
+    win32::OwnedFind find(FindFirstFileA(path.c_str(), &data));
+    if (!find) return std::nullopt;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::optional<SYSTEMTIME> fileTime(const PathName& path) {
+    win32::OwnedHandle file = OpenForAttributes(path, GENERIC_READ);
+    FILETIME written, local;
+    SYSTEMTIME time;
+    if (!file || !GetFileTime(file.get(), nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
+        !FileTimeToSystemTime(&local, &time))
+        return std::nullopt;
+    return time;
+}
+
+bool setFileTime(const PathName& path, const SYSTEMTIME& localTime) {
+    FILETIME local, written;
+    if (!SystemTimeToFileTime(&localTime, &local) || !LocalFileTimeToFileTime(&local, &written)) return false;
+    win32::OwnedHandle file = OpenForAttributes(path, GENERIC_WRITE);
+    return file && SetFileTime(file.get(), nullptr, nullptr, &written);
+}
+
+bool sameFile(const PathName& a, const PathName& b) {
+    const auto fullA = PathName::From(FullPath(a));
+    const auto fullB = PathName::From(FullPath(b));
+    return fullA && fullB && samePathText(*fullA, *fullB);
+}
+
+std::optional<PathName> uniqueName(const PathName& directory, std::string_view stem) {
+    return uniqueName(directory, stem, [](const PathName& candidate) { return exists(candidate); });
+}
+
+}  // namespace pellam::installer

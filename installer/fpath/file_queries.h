@@ -1,0 +1,27 @@
+#pragma once
+// What the installer asks the file system about a path: existence, kind,
+// size and last-write time, sameness, and a free name in a directory.
+
+#include "installer/fpath/path_name.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace pellam::installer {
+
+bool exists(const PathName& path);
+bool isDirectory(const PathName& path);
+// Nothing when the attributes or the size cannot be read.
+std::optional<std::uint64_t> fileSize(const PathName& path);
+// The last-write time in local time; nothing when it cannot be read.
+std::optional<SYSTEMTIME> fileTime(const PathName& path);
+// Sets the last-write time from a local time; false on failure.
+bool setFileTime(const PathName& path, const SYSTEMTIME& localTime);
+// Both made absolute by the system, then compared normalized without case.
+bool sameFile(const PathName& a, const PathName& b);
+// The first free "stemNNN.NNN" in the directory.
+std::optional<PathName> uniqueName(const PathName& directory, std::string_view stem);
+
+}  // namespace pellam::installer

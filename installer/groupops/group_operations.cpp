@@ -1,0 +1,168 @@
+#include "groupops/group_operations.h"
+
+#include <utility>
+#include <vector>
+
+#include "groups/group_service_holder.h"
+#include "installer/groups/progman_commands.h"
+
+namespace pellam::installer {
+
+const char kGroupConnectFailed[] = "Unable to connect to PM";
+const char kGroupCreateFailed[] = "Unable to create group %s";
+const char kGroupShowFailed[] = "Unable to show group %s";
+const char kGroupDeleteFailed[] = "Unable to delete group %s";
+const char kGroupItemAddFailed[] = "Unable to add item %s to group %s";
+const char kGroupItemDeleteFailed[] = "Unable to delete item %s from group %s";
+
+GroupOperations::GroupOperations(OpLogWriter& writer, ErrorReporter reportError)
+    : writer_(&writer), reportError_(std::move(reportError)) {}
+
+void GroupOperations::report(const char* format, const std::string& first, const std::string& second) {
+    if (!reportError_) return;
+    std::string text;
+    const std::string* arguments[] = {&first, &second};
+    std::size_t next = 0;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && next < 2) {
+            text += *arguments[next++];
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    reportError_(text);
+}
+
+ProgramGroupService* GroupOperations::connected(const GroupServiceUse& use) {
+    if (!use.service()) report(kGroupConnectFailed, {});
+    return use.service();
+}
+
+bool GroupOperations::createGroup(const std::string& group) {
+    GroupServiceUse use;
+    ProgramGroupService* service = connected(use);
+    if (!service) return false;
+    if (service->GroupExists(group)) return true;
+    if (!service->CreateGroup(group)) {
+        report(kGroupCreateFailed, group);
+        return false;
+    }
+    writer_->logGroupCreated(group);
+    return true;
+}
+
+bool GroupOperations::createGroupItem(const GroupItemDefinition& request) {
+    GroupServiceUse use;
+    ProgramGroupService* service = connected(use);
+    if (!service) return false;
+    if (!createGroup(request.group)) return false;
+    if (!service->ShowGroup(request.group, kShowGroupCreate)) {
+        report(kGroupShowFailed, request.group);
+        return false;
+    }
+    // An item of the same name is replaced; the log keeps it for the undo.
+    ItemRecord previous;
+    if (service->ReadItem(request.group, request.item, previous)) {
+        if (!service->DeleteItem(request.item)) {
+            report(kGroupItemDeleteFailed, request.item, request.group);
+            return false;
+        }
+        writer_->logGroupItemDeleted(request.group, ToGroupItemBlock(previous));
+    }
+    bool added;
+    if (request.showMinimized) {
+        ItemRecord item;
+        SetItemText(item.name, request.item);
+        SetItemText(item.commandLine, request.commandLine);
+        SetItemText(item.iconPath, request.iconPath);
+        SetItemText(item.workingDirectory, request.workingDirectory);
+        item.iconIndex = request.iconIndex;
+        item.minimized = 1;
+        added = service->AddItemRecord(item);
+    } else {
+        added = service->AddItem(request.item, request.commandLine, request.iconPath, request.iconIndex,
+                                 request.workingDirectory);
+    }
+    if (!added) {
+        report(kGroupItemAddFailed, request.item, request.group);
+        return false;
+    }
+    writer_->logGroupItemCreated(request.group, request.item);
+    return true;
+}
+
+bool GroupOperations::deleteGroupItem(const std::string& group, const std::string& item) {
+    GroupServiceUse use;
+    ProgramGroupService* service = connected(use);
+    if (!service) return false;
+    if (!service->GroupExists(group)) return true;
+    ItemRecord record;
+    bool described = service->ReadItem(group, item, record);
+    if (!described) {
+        // Listed and not there: nothing to delete. An item that is there
+        // but cannot be read (a ".pif" file) is deleted without a record.
+        std::vector<ItemRecord> items;
+        if (service->ListItems(group, items) && !service->ItemExists(group, item)) return true;
+    }
+    if (!service->ShowGroup(group, kShowGroupCreate)) {
+        report(kGroupShowFailed, group);
+        return false;
+    }
+    if (!service->DeleteItem(item)) {
+        // Unlisted items may simply not exist: Program Manager refuses to
+        // delete what it does not have.
+        if (!described) return true;
+        report(kGroupItemDeleteFailed, item, group);
+        return false;
+    }
+    if (described) writer_->logGroupItemDeleted(group, ToGroupItemBlock(record));
+    return true;
+}
+
+bool GroupOperations::deleteGroup(const std::string& group) {
+    GroupServiceUse use;
+    ProgramGroupService* service = connected(use);
+    if (!service) return false;
+    if (!service->GroupExists(group)) return true;
+    std::vector<ItemRecord> items;
+    if (!service->ListItems(group, items)) items.clear();
+    if (!service->DeleteGroup(group)) {
+        report(kGroupDeleteFailed, group);
+        return false;
+    }
+    for (const ItemRecord& item : items) {
+        // A file of the group that is no link has no name to restore it by.
+        if (item.name[0] != '\0') writer_->logGroupItemDeleted(group, ToGroupItemBlock(item));
+    }
+    writer_->logGroupDeleted(group);
+    return true;
+}
+
+std::optional<std::string> GroupOperations::listGroups() {
+    GroupServiceUse use;
+    ProgramGroupService* service = connected(use);
+    if (!service) return std::nullopt;
+    return service->ListGroups();
+}
+
+bool GroupOperations::restoreGroupItem(const std::string& group, const GroupItemBlock& block) {
+    GroupServiceUse use;
+    ProgramGroupService* service = connected(use);
+    if (!service) return false;
+    if (!createGroup(group)) return false;
+    if (!service->ShowGroup(group, kShowGroupCreate)) {
+        report(kGroupShowFailed, group);
+        return false;
+    }
+    ItemRecord item = FromGroupItemBlock(block);
+    // Whatever holds the name now gives way; there may be nothing.
+    service->DeleteItem(ItemText(item.name));
+    if (!service->AddItemRecord(item)) {
+        report(kGroupItemAddFailed, ItemText(item.name), group);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pellam::installer

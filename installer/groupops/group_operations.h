@@ -1,0 +1,76 @@
+#pragma once
+// The installer's program-group operations: each acquires the shared group
+// service, makes its change, reports a failure in its own words, and logs
+// the change through the current log writer once it has been made.
+//
+// Items the service cannot read back (a Program Manager that refuses a
+// group's item list, as Wine's shell does) cannot be described in the log:
+// deleting such an item, or a group holding such items, still deletes them,
+// but writes no item record, so an uninstall cannot bring them back. Where
+// items can be read, every deleted or replaced item is logged with all its
+// fields, and `restoreGroupItem` puts it back as it was.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "groups/group_service_holder.h"
+#include "installer/groups/item_record.h"
+#include "installer/oplog/oplog.h"
+
+namespace pellam::installer {
+
+struct GroupItemDefinition {
+    std::string group;
+    std::string item;
+    std::string commandLine;
+    std::string iconPath;
+    int iconIndex = 0;
+    std::string workingDirectory;
+    bool showMinimized = false;
+};
+
+class GroupOperations {
+public:
+    // Receives the text of every failure (the operations object shows it in
+    // its error box unless it is quiet).
+    using ErrorReporter = std::function<void(const std::string& text)>;
+
+    GroupOperations(OpLogWriter& writer, ErrorReporter reportError);
+
+    void setWriter(OpLogWriter& writer) { writer_ = &writer; }
+
+    // Creates the group if needed (logged), replaces an item of the same
+    // name (logged as deleted), adds the item (logged).
+    bool createGroupItem(const GroupItemDefinition& request);
+    // Nothing to do when the group or the item is not there.
+    bool deleteGroupItem(const std::string& group, const std::string& item);
+    // Every item it held is logged before the group, so that undoing the
+    // records newest first brings the group back and then its items.
+    bool deleteGroup(const std::string& group);
+    // Creates the group when it does not exist (logged).
+    bool createGroup(const std::string& group);
+    // The names of the existing groups, one per line, for the group prompt.
+    std::optional<std::string> listGroups();
+    // Puts a deleted item back with every field of its block: the group is
+    // created if needed and an item of the same name is replaced.
+    bool restoreGroupItem(const std::string& group, const GroupItemBlock& item);
+
+private:
+    // The held service, or nothing after reporting that it cannot be reached.
+    ProgramGroupService* connected(const GroupServiceUse& use);
+    void report(const char* format, const std::string& first, const std::string& second = std::string());
+
+    OpLogWriter* writer_;
+    ErrorReporter reportError_;
+};
+
+// The operations' messages.
+extern const char kGroupConnectFailed[];      // "Unable to connect to PM"
+extern const char kGroupCreateFailed[];       // "Unable to create group %s"
+extern const char kGroupShowFailed[];         // "Unable to show group %s"
+extern const char kGroupDeleteFailed[];       // "Unable to delete group %s"
+extern const char kGroupItemAddFailed[];      // "Unable to add item %s to group %s"
+extern const char kGroupItemDeleteFailed[];   // "Unable to delete item %s from group %s"
+
+}  // namespace pellam::installer

@@ -1,0 +1,83 @@
+#include "groups/group_service_holder.h"
+
+#include <memory>
+
+#include "groups/progman_groups.h"
+#include "groups/shell_link_groups.h"
+
+namespace pellam::installer {
+
+namespace {
+
+struct GroupServiceHolder {
+    GroupServiceSettings settings;
+    std::unique_ptr<ProgramGroupService> service;
+    int users = 0;
+    bool startedProgman = false;
+};
+
+GroupServiceHolder& Holder() {
+    static GroupServiceHolder holder;
+    return holder;
+}
+
+bool IsWindows95Family() {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+}
+
+std::unique_ptr<ProgramGroupService> ChooseService(const GroupServiceSettings& settings, bool& startedProgman) {
+    std::unique_ptr<ProgramGroupService> service = std::make_unique<ProgmanGroups>(settings);
+    if (service->Open(false)) return service;
+    if (IsWindows95Family()) {
+        service = std::make_unique<ShellLinkGroups>(settings);
+        if (service->Open(false)) return service;
+    }
+    if (service->Open(true)) {
+        startedProgman = true;
+        return service;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void SetGroupServiceSettings(const GroupServiceSettings& settings) {
+    Holder().settings = settings;
+}
+
+bool AcquireGroupService() {
+    GroupServiceHolder& holder = Holder();
+    if (holder.users == 0) {
+        bool startedProgman = false;
+        holder.service = ChooseService(holder.settings, startedProgman);
+        if (!holder.service) return false;
+        holder.startedProgman = startedProgman;
+    }
+    ++holder.users;
+    return true;
+}
+
+void ReleaseGroupService(bool closeProgman) {
+    GroupServiceHolder& holder = Holder();
+    if (holder.users == 0) return;
+    if (--holder.users > 0) return;
+    holder.service->Close(holder.startedProgman && closeProgman);
+    holder.service.reset();
+    holder.startedProgman = false;
+}
+
+ProgramGroupService* CurrentGroupService() {
+    return Holder().service.get();
+}
+
+int GroupServiceUsers() {
+    return Holder().users;
+}
+
+bool GroupServiceStartedProgman() {
+    return Holder().startedProgman;
+}
+
+}  // namespace pellam::installer

@@ -1,0 +1,43 @@
+#pragma once
+// The one program-group service of the process, shared by reference count:
+// the first user chooses and opens an implementation, the last one closes it.
+//
+// The choice: Program Manager when one answers over DDE; otherwise, on the
+// Windows 95 family, shell links; otherwise Program Manager again, started
+// as "progman.exe" (it is closed again when the last user releases the
+// service with its flag set).
+
+#include "groups/group_service_settings.h"
+#include "groups/program_group_service.h"
+
+namespace pellam::installer {
+
+// Settings for the implementations opened from now on.
+void SetGroupServiceSettings(const GroupServiceSettings& settings);
+
+bool AcquireGroupService();
+// closeProgman: close Program Manager if the service started it.
+void ReleaseGroupService(bool closeProgman);
+
+// The open implementation, or nullptr when no one holds the service.
+ProgramGroupService* CurrentGroupService();
+int GroupServiceUsers();
+bool GroupServiceStartedProgman();
+
+// Holds the service for a scope; `service()` is nullptr when acquiring failed.
+class GroupServiceUse {
+public:
+    GroupServiceUse() : acquired_(AcquireGroupService()) {}
+    ~GroupServiceUse() {
+        if (acquired_) ReleaseGroupService(false);
+    }
+    GroupServiceUse(const GroupServiceUse&) = delete;
+    GroupServiceUse& operator=(const GroupServiceUse&) = delete;
+
+    ProgramGroupService* service() const { return acquired_ ? CurrentGroupService() : nullptr; }
+
+private:
+    bool acquired_;
+};
+
+}  // namespace pellam::installer

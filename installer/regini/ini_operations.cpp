@@ -1,0 +1,104 @@
+#include "regini/ini_operations.h"
+
+#include "installer/fpath/path_name.h"
+#include "installer/txtfile/txtfile.h"
+
+#include <windows.h>
+
+namespace pellam::installer {
+
+namespace {
+
+bool FileExists(const std::string& file) { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The file's directory and its missing parents.
+void CreateDirectoryOf(const std::string& file) {
+    const auto path = PathName::From(file);
+    if (!path) return;
+    const PathName directory = directoryOf(*path);
+    if (directory.empty() || isRoot(directory) || GetFileAttributesA(directory.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return;
+    CreateDirectoryOf(directory.text());
+    CreateDirectoryA(directory.c_str(), nullptr);
+}
+
+}  // namespace
+
+bool IniOperations::fail(const std::string& message) {
+    failures_.reportFailure(message);
+    return false;
+}
+
+void IniOperations::logCreatedFile(const std::string& file, bool existed) {
+    if (!existed && FileExists(file)) log_->logFileCreated(file);
+}
+
+int IniOperations::countEntries(const std::string& file, const std::string& section, const std::string& key) const {
+    return IniCountEntries(file, section, key.c_str());
+}
+
+std::optional<std::string> IniOperations::entryValue(const std::string& file, const std::string& section,
+                                                     const std::string& key, int index) const {
+    std::string value;
+    if (!IniGetEntryValue(file, section, key, index, value)) return std::nullopt;
+    return value;
+}
+
+bool IniOperations::insertEntry(const std::string& file, const std::string& section, const std::string& key,
+                                const std::string& value, int index) {
+    CreateDirectoryOf(file);
+    const bool fileExisted = FileExists(file);
+    const int count = countEntries(file, section, key);
+    const bool sectionExisted = count >= 0;
+    const int at = count < 0 ? 0 : (index > count ? count : (index < 0 ? 0 : index));
+    if (!IniInsertEntry(file, section, key, value, at)) return fail("Unable to insert INI entry " + key);
+    logCreatedFile(file, fileExisted);
+    if (!sectionExisted) log_->logIniSectionAdded(file, section);
+    log_->logIniEntryInserted(file, section, key, at);
+    return true;
+}
+
+bool IniOperations::setEntry(const std::string& file, const std::string& section, const std::string& key,
+                             const std::string& value, int index) {
+    const std::optional<std::string> old = entryValue(file, section, key, index);
+    if (!old) {
+        const int count = countEntries(file, section, key);
+        return insertEntry(file, section, key, value, count < 0 ? 0 : count);
+    }
+    if (!IniSetEntry(file, section, key, value, index)) return fail("Unable to set INI entry " + key);
+    log_->logIniEntryChanged(file, section, key, *old, index);
+    return true;
+}
+
+bool IniOperations::deleteEntry(const std::string& file, const std::string& section, const std::string& key,
+                                int index) {
+    const std::optional<std::string> old = entryValue(file, section, key, index);
+    if (!old) return true;
+    if (!IniDeleteEntry(file, section, key, index)) return fail("Unable to del INI entry " + key);
+    log_->logIniEntryDeleted(file, section, key, *old, index);
+    return true;
+}
+
+bool IniOperations::addSection(const std::string& file, const std::string& section) {
+    CreateDirectoryOf(file);
+    const bool fileExisted = FileExists(file);
+    const bool sectionExisted = IniCountEntries(file, section, nullptr) >= 0;
+    if (!IniAddSection(file, section)) return fail("Unable to add INI section " + section + " in file " + file);
+    logCreatedFile(file, fileExisted);
+    if (!sectionExisted) log_->logIniSectionAdded(file, section);
+    return true;
+}
+
+bool IniOperations::deleteSection(const std::string& file, const std::string& section) {
+    const int entries = IniCountEntries(file, section, nullptr);
+    if (entries < 0) return true;
+    std::string key, value;
+    // The first entry is always the first with its key.
+    for (int i = 0; i < entries && IniGetEntryByPosition(file, section, 0, key, value); ++i)
+        if (!deleteEntry(file, section, key, 0)) return false;
+    if (!IniDeleteSection(file, section)) return fail("Unable to del INI section " + section + " in file " + file);
+    log_->logIniSectionDeleted(file, section);
+    return true;
+}
+
+}  // namespace pellam::installer

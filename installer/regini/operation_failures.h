@@ -1,0 +1,15 @@
+#pragma once
+// Where a failed registry or INI operation goes: the operations object shows
+// it in its error box, or only flags it when it is quiet.
+
+#include <string>
+
+namespace pellam::installer {
+
+class OperationFailures {
+public:
+    virtual ~OperationFailures() = default;
+    virtual void reportFailure(const std::string& message) = 0;
+};
+
+}  // namespace pellam::installer

@@ -1,0 +1,170 @@
+#include "regini/registry_operations.h"
+
+#include "win32/owned_handle.h"
+
+#include <cstdio>
+
+namespace pellam::installer {
+
+namespace {
+
+constexpr size_t kMaxSubkeyLength = 259;
+
+win32::OwnedKey Open(const RegistryKey& key, REGSAM access, LONG* status = nullptr) {
+    HKEY handle = nullptr;
+    HKEY root = RegistryRootKey(key.root);
+    const LONG result = root && key.subkey.size() <= kMaxSubkeyLength
+                            ? RegOpenKeyExA(root, key.subkey.c_str(), 0, access, &handle)
+                            : ERROR_INVALID_PARAMETER;
+    if (status) *status = result;
+    return win32::OwnedKey(result == ERROR_SUCCESS ? handle : nullptr);
+}
+
+std::optional<RegistryValue> QueryValue(HKEY key, const std::string& name) {
+    RegistryValue value;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+    value.data.resize(size);
+    if (size > 0 && RegQueryValueExA(key, name.c_str(), nullptr, &value.type, value.data.data(), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    value.data.resize(size);
+    return value;
+}
+
+// Names of the subkeys or values of an open key.
+std::vector<std::string> Names(HKEY key, bool subkeys) {
+    std::vector<std::string> names;
+    for (DWORD index = 0;; ++index) {
+        char name[16384];
+        DWORD length = sizeof name;
+        const LONG result = subkeys ? RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr)
+                                    : RegEnumValueA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result != ERROR_SUCCESS) break;
+        names.emplace_back(name, length);
+    }
+    return names;
+}
+
+}  // namespace
+
+HKEY RegistryRootKey(std::int32_t root) {
+    switch (root) {
+    case 0: return HKEY_LOCAL_MACHINE;
+    case 1: return HKEY_CLASSES_ROOT;
+    case 2: return HKEY_CURRENT_USER;
+    case 3: return HKEY_USERS;
+    case 4: return HKEY_CURRENT_CONFIG;
+    default: return nullptr;
+    }
+}
+
+bool RegistryOperations::fail(const char* format, const RegistryKey& key) {
+    char message[400];
+    std::snprintf(message, sizeof message, format, key.subkey.c_str());
+    failures_.reportFailure(message);
+    return false;
+}
+
+bool RegistryOperations::keyExists(const RegistryKey& key) const { return Open(key, KEY_READ).valid(); }
+
+bool RegistryOperations::createKey(const RegistryKey& key) {
+    if (keyExists(key)) return true;
+    HKEY root = RegistryRootKey(key.root);
+    if (!root || key.subkey.empty() || key.subkey.size() > kMaxSubkeyLength)
+        return fail("Unable to create registration key %s", key);
+    const size_t slash = key.subkey.rfind('\\');
+    if (slash != std::string::npos && slash > 0 && !createKey({key.root, key.subkey.substr(0, slash)})) return false;
+    HKEY created = nullptr;
+    if (RegCreateKeyExA(root, key.subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &created,
+                        nullptr) != ERROR_SUCCESS)
+        return fail("Unable to create registration key %s", key);
+    RegCloseKey(created);
+    log_->logRegKeyCreated(key.root, key.subkey);
+    return true;
+}
+
+bool RegistryOperations::deleteKey(const RegistryKey& key) {
+    // An empty path would name the root itself.
+    if (key.subkey.empty()) return fail("Unable to delete registration key %s", key);
+    LONG status = ERROR_SUCCESS;
+    std::vector<std::string> subkeys;
+    {
+        win32::OwnedKey open = Open(key, KEY_READ, &status);
+        if (!open) return status == ERROR_FILE_NOT_FOUND ? true : fail("Unable to open registration key %s", key);
+        subkeys = Names(open.get(), true);
+    }
+    for (const std::string& subkey : subkeys)
+        if (!deleteKey({key.root, key.subkey + "\\" + subkey})) return false;
+    std::vector<std::string> values;
+    {
+        win32::OwnedKey open = Open(key, KEY_READ, &status);
+        if (!open) return fail("Unable to open registration key %s", key);
+        values = Names(open.get(), false);
+    }
+    for (const std::string& value : values)
+        if (!deleteValue(key, value)) return false;
+    if (RegDeleteKeyA(RegistryRootKey(key.root), key.subkey.c_str()) != ERROR_SUCCESS)
+        return fail("Unable to delete registration key %s", key);
+    log_->logRegKeyDeleted(key.root, key.subkey);
+    return true;
+}
+
+bool RegistryOperations::setValue(const RegistryKey& key, const std::string& name, DWORD type, const void* data,
+                                  DWORD size) {
+    std::optional<RegistryValue> old;
+    if (keyExists(key)) {
+        if (win32::OwnedKey open = Open(key, KEY_QUERY_VALUE)) old = QueryValue(open.get(), name);
+    } else if (!createKey(key)) {
+        return false;
+    }
+    win32::OwnedKey open = Open(key, KEY_SET_VALUE);
+    if (!open || RegSetValueExA(open.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
+        return fail("Unable to set or create registration key %s", key);
+    if (old)
+        log_->logRegValueChanged(key.root, key.subkey, name, static_cast<std::int32_t>(old->type),
+                                 static_cast<std::int32_t>(old->data.size()), old->data.data());
+    else
+        log_->logRegValueCreated(key.root, key.subkey, name);
+    return true;
+}
+
+bool RegistryOperations::setString(const RegistryKey& key, const std::string& name, const std::string& text) {
+    return setValue(key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+bool RegistryOperations::deleteValue(const RegistryKey& key, const std::string& name) {
+    win32::OwnedKey open = Open(key, KEY_QUERY_VALUE | KEY_SET_VALUE);
+    if (!open) return keyExists(key) ? fail("Unable to set or create registration key %s", key) : true;
+    const std::optional<RegistryValue> old = QueryValue(open.get(), name);
+    if (!old) return true;
+    if (RegDeleteValueA(open.get(), name.c_str()) != ERROR_SUCCESS)
+        return fail("Unable to set or create registration key %s", key);
+    log_->logRegValueDeleted(key.root, key.subkey, name, static_cast<std::int32_t>(old->type),
+                             static_cast<std::int32_t>(old->data.size()), old->data.data());
+    return true;
+}
+
+std::optional<RegistryValue> RegistryOperations::readValue(const RegistryKey& key, const std::string& name) const {
+    win32::OwnedKey open = Open(key, KEY_QUERY_VALUE);
+    if (!open) return std::nullopt;
+    return QueryValue(open.get(), name);
+}
+
+bool RegistryOperations::readString(const RegistryKey& key, const std::string& name, std::string& text) const {
+    const auto value = readValue(key, name);
+    if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return false;
+    text.assign(value->data.begin(), value->data.end());
+    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+    return true;
+}
+
+bool RegistryOperations::keyHasContent(const RegistryKey& key) const {
+    win32::OwnedKey open = Open(key, KEY_READ);
+    DWORD subkeys = 0, values = 0;
+    return open &&
+           RegQueryInfoKeyA(open.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                            nullptr, nullptr) == ERROR_SUCCESS &&
+           subkeys + values > 0;
+}
+
+}  // namespace pellam::installer

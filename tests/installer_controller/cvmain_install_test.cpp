@@ -1,0 +1,234 @@
+// cvmain as the bootstrap starts it: a distribution directory, a temporary
+// installer directory with cvmain.exe, its language module, the script and
+// "cvmain.ini", and the machine looked at afterwards (files, registry, the
+// log decoded with the log reader, "r").
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "installer/oplog/oplog.h"
+#include "installer/script/script_writer.h"
+#include "test_files.h"
+#include "../settings/dialog_driver.h"
+
+namespace pellam::installer {
+namespace {
+
+using namespace std::chrono_literals;
+using pellam::test::ScratchDirectory;
+
+std::string BuildFile(const std::string& relative) { return pellam::test::BuildDirectory() + "\\" + relative; }
+
+template <class Event>
+Event& Add(ScriptDocument& document) {
+    auto event = std::make_unique<Event>();
+    Event& added = *event;
+    document.events.push_back(std::move(event));
+    return added;
+}
+
+struct Product {
+    std::string name;
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> files;  // name, content
+};
+
+// A script that installs `product` from stand-alone files on one disk.
+ScriptDocument InstallScript(const Product& product, bool failBeforeUninstaller, bool failAfterUninstaller) {
+    ScriptDocument document;
+    document.settings.productName = product.name;
+    Build build;
+    build.packagingMode = 0;
+    build.disks.push_back(BuildDisk{"Pellam Disk 1", ""});
+    for (std::size_t i = 0; i < product.files.size(); ++i) {
+        ProjectFile file;
+        file.fileName = product.files[i].first;
+        file.projectPath = product.files[i].first;
+        file.unpackedSize = static_cast<std::int32_t>(product.files[i].second.size());
+        file.storedSize = file.unpackedSize;
+        document.buildSet.projectFiles.push_back(file);
+        PackagedFileEntry entry;
+        entry.file = static_cast<std::int32_t>(i);
+        build.packagedFiles.push_back(entry);
+    }
+    document.buildSet.builds.push_back(build);
+    document.languageSet.defaultIndex = 3;
+    document.languageSet.available[3] = 1;
+    document.installScreen.windowMode = 3;
+    document.installScreen.windowWidth = document.installScreen.windowHeight = 400;
+
+    Add<events::CreateDirectoryEvent>(document).path = product.target;
+    auto& copy = Add<events::CopyFilesEvent>(document);
+    for (std::size_t i = 0; i < product.files.size(); ++i) {
+        copy.files.push_back(static_cast<std::int32_t>(i));
+        copy.fileNames.push_back(product.files[i].first);
+    }
+    copy.destDir = product.target;
+    auto& value = Add<events::SetRegistryValueEvent>(document);
+    value.rootKey = 2;
+    value.keyPath = "Software\\VANTOR\\" + product.name;
+    value.valueName = "Home";
+    value.valueData = product.target;
+    if (failBeforeUninstaller) Add<events::MoveFileEvent>(document);  // nothing to move
+    auto& uninstaller = Add<events::InstallUninstallerEvent>(document);
+    uninstaller.targetDir = product.target + "\\uninst";
+    uninstaller.appendExpression = "0";
+    if (failAfterUninstaller) Add<events::MoveFileEvent>(document);
+    auto& complete = Add<events::CompleteEvent>(document);
+    complete.completionMode = 1;
+    return document;
+}
+
+class CvmainRun {
+public:
+    CvmainRun(const ScriptDocument& script, const Product& product) {
+        distribution_ = scratch_.file("dist");
+        installer_ = scratch_.file("setuptmp");
+        CreateDirectoryA(distribution_.c_str(), nullptr);
+        CreateDirectoryA(installer_.c_str(), nullptr);
+        for (const auto& [name, content] : product.files) {
+            pellam::test::WriteWholeFile(distribution_ + "\\" + name, content);
+        }
+        pellam::test::CopyWholeFile(BuildFile("installer\\cvmain\\cvmain.exe"), installer_ + "\\cvmain.exe");
+        pellam::test::CopyWholeFile(BuildFile("languages\\cvenu.dll"), installer_ + "\\cvenu.dll");
+        EXPECT_TRUE(SaveScriptFile(installer_ + "\\install.inf", script).ok());
+        const std::string control = installer_ + "\\cvmain.ini";
+        WritePrivateProfileStringA("x", "p", (distribution_ + "\\SETUP.EXE").c_str(), control.c_str());
+        WritePrivateProfileStringA("x", "sz", "1", control.c_str());
+        WritePrivateProfileStringA("x", "cmdl", "", control.c_str());
+    }
+
+    std::optional<int> run(const std::function<void(DWORD pid)>& whileRunning = {}) {
+        pellam::test::ChildOptions options;
+        options.argv = {installer_ + "\\cvmain.exe"};
+        options.workingDirectory = installer_;
+        auto child = pellam::test::ChildProcess::Start(options);
+        if (!child) return std::nullopt;
+        if (whileRunning) whileRunning(static_cast<DWORD>(child->pid()));
+        return child->waitForExit(60s);
+    }
+
+    // "r" of the control file, or -1 when it was not written.
+    int result() const {
+        return static_cast<int>(GetPrivateProfileIntA("x", "r", -1, (installer_ + "\\cvmain.ini").c_str()));
+    }
+    const std::string& installerDirectory() const { return installer_; }
+
+private:
+    ScratchDirectory scratch_;
+    std::string distribution_, installer_;
+};
+
+std::vector<OpLogKind> LogKinds(const std::string& path) {
+    OpLogHeader header;
+    OpLogRecordList records;
+    std::vector<OpLogKind> kinds;
+    if (!ReadOpLogFile(path, header, records).ok()) return kinds;
+    for (const auto& record : records) kinds.push_back(record->kind());
+    return kinds;
+}
+
+std::string RegistryText(HKEY root, const std::string& key, const char* name) {
+    char value[512] = {};
+    DWORD size = sizeof value;
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return "(no key)";
+    const LONG status = RegQueryValueExA(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(opened);
+    return status == ERROR_SUCCESS ? std::string(value) : "(no value)";
+}
+
+void Cleanup(const Product& product) {
+    RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\VANTOR\\" + product.name).c_str());
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, ("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product.name).c_str());
+}
+
+TEST(CvmainInstall, InstallsFilesRegistryAndUninstallerAndPlacesTheLog) {
+    ScratchDirectory target;
+    Product product{"Pellam E2E", target.path() + "\\Pellam",
+                    {{"README.TXT", "Pellam, the IDE\r\n"}, {"PELLAM.JAR", std::string(70000, 'j')}}};
+    CvmainRun run(InstallScript(product, false, false), product);
+    ASSERT_EQ(run.run(), 0);
+    EXPECT_EQ(run.result(), 0) << "r of cvmain.ini";
+    for (const auto& [name, content] : product.files) {
+        EXPECT_EQ(pellam::test::ReadWholeFile(product.target + "\\" + name), content) << name;
+    }
+    EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, "Software\\VANTOR\\Pellam E2E", "Home"), product.target);
+    const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pellam E2E";
+    EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, uninstallKey, "DisplayName"), "Pellam E2E");
+    EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, uninstallKey, "UninstallString"),
+              "\"" + product.target + "\\uninst\\cvmain.exe\"");
+    EXPECT_TRUE(pellam::test::ReadWholeFile(product.target + "\\uninst\\cvmain.exe").size() > 1000);
+    const auto kinds = LogKinds(product.target + "\\uninst\\cvlog3.000");
+    ASSERT_FALSE(kinds.empty()) << "the log placed as cvlog3.000 in the uninstall directory";
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), OpLogKind::FileCreated), 2) << "the two files, not the uninstaller";
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), OpLogKind::RegValueCreated), 1)
+        << "the product's value, not the registration";
+    EXPECT_GE(std::count(kinds.begin(), kinds.end(), OpLogKind::DirCreated), 1);
+    Cleanup(product);
+}
+
+void AnswerErrorBoxes(DWORD pid) {
+    // The failing event's report: answered as a user would.
+    for (int i = 0; i < 3; ++i) {
+        HWND box = pellam::test::WaitForDialog(pid, "Error", 10s);
+        if (box == nullptr) return;
+        pellam::test::PressButton(box, 103);
+        pellam::test::WindowGone(box, 5s);
+    }
+}
+
+TEST(CvmainInstall, AFailureBeforeTheUninstallerLeavesTheWorkingLogAndGivesOne) {
+    ScratchDirectory target;
+    Product product{"Pellam E2E Early", target.path() + "\\Pellam", {{"README.TXT", "text"}}};
+    CvmainRun run(InstallScript(product, true, false), product);
+    ASSERT_EQ(run.run(AnswerErrorBoxes), 0);
+    EXPECT_EQ(run.result(), 1);
+    EXPECT_FALSE(LogKinds(run.installerDirectory() + "\\cvlog3.nnn").empty()) << "the working log stays";
+    Cleanup(product);
+}
+
+TEST(CvmainInstall, AFailureAfterTheUninstallerSchedulesTheRollback) {
+    ScratchDirectory target;
+    Product product{"Pellam E2E Late", target.path() + "\\Pellam", {{"README.TXT", "text"}}};
+    CvmainRun run(InstallScript(product, false, true), product);
+    ASSERT_EQ(run.run(AnswerErrorBoxes), 0);
+    EXPECT_EQ(run.result(), 6);
+    EXPECT_FALSE(LogKinds(product.target + "\\uninst\\cvlog3.000").empty());
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string order = std::string(windows) + "\\cvmove.ini";
+    char from[MAX_PATH] = {};
+    GetPrivateProfileStringA("x", "f", "", from, sizeof from, order.c_str());
+    EXPECT_NE(std::string(from), "") << "the order names the uninstaller";
+    EXPECT_EQ(GetPrivateProfileIntA("x", "x", 0, order.c_str()), 1u);
+    DeleteFileA(order.c_str());
+    Cleanup(product);
+}
+
+TEST(CvmainInstall, AControlFileWithoutSzIsRefused) {
+    ScratchDirectory target;
+    Product product{"Pellam E2E Sz", target.path() + "\\Pellam", {{"README.TXT", "text"}}};
+    CvmainRun run(InstallScript(product, false, false), product);
+    WritePrivateProfileStringA("x", "sz", nullptr, (run.installerDirectory() + "\\cvmain.ini").c_str());
+    std::string message;
+    const auto exit = run.run([&](DWORD pid) {
+        HWND box = pellam::test::WaitForDialog(pid, "Error", 10s);
+        if (box == nullptr) return;
+        message = pellam::test::MessageBoxText(box);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(exit, 1);
+    EXPECT_NE(message.find("p or sz undefined in cvmain.ini"), std::string::npos) << message;
+    EXPECT_EQ(run.result(), -1) << "no result written";
+}
+
+}  // namespace
+}  // namespace pellam::installer

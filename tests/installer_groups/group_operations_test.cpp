@@ -1,0 +1,293 @@
+// The installer's group operations end to end: through Program Manager (the
+// stand-in) in the NT run and through shell links in the Programs folder in
+// the Windows 98 run, with the items read back, the files on disk and the
+// log records checked.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "groupops/group_operations.h"
+#include "groups/group_service_holder.h"
+#include "groups/short_path.h"
+#include "groups/shell_link_groups.h"
+#include "groups_test_support.h"
+#include "installer/groups/group_names.h"
+#include "installer/oplog/oplog_records.h"
+
+namespace pellam::installer::test {
+namespace {
+
+using pellam::test::ScratchDirectory;
+
+// An operations object logging into a working log of its own, with the
+// reported errors collected.
+class GroupOperationsTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        OpLogHeader header;
+        header.productName = "Pellam";
+        writer = FileOpLogWriter::Create(logDirectory.path(), header);
+        ASSERT_TRUE(writer);
+        operations = std::make_unique<GroupOperations>(*writer, [this](const std::string& text) {
+            errors.push_back(text);
+        });
+    }
+    void TearDown() override {
+        while (GroupServiceUsers() > 0) ReleaseGroupService(false);
+        SetGroupServiceSettings(GroupServiceSettings());
+    }
+
+    OpLogRecordList records() {
+        writer->close();
+        OpLogHeader header;
+        OpLogRecordList list;
+        EXPECT_TRUE(ReadOpLogFile(writer->path(), header, list).ok());
+        return list;
+    }
+
+    // The kinds of the records, with their group and item names.
+    static std::vector<std::string> Describe(const OpLogRecordList& list) {
+        std::vector<std::string> lines;
+        for (const auto& record : list) {
+            std::string line = OpLogKindName(static_cast<std::int32_t>(record->kind()));
+            if (auto* r = dynamic_cast<GroupCreatedRecord*>(record.get())) line += " " + r->group;
+            if (auto* r = dynamic_cast<GroupDeletedRecord*>(record.get())) line += " " + r->group;
+            if (auto* r = dynamic_cast<GroupItemCreatedRecord*>(record.get())) line += " " + r->group + "/" + r->item;
+            if (auto* r = dynamic_cast<GroupItemDeletedRecord*>(record.get())) {
+                line += " " + r->group + "/" + r->item.nameText();
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    static const GroupItemBlock* DeletedItem(const OpLogRecordList& list, const std::string& name) {
+        for (const auto& record : list) {
+            auto* r = dynamic_cast<GroupItemDeletedRecord*>(record.get());
+            if (r && r->item.nameText() == name) return &r->item;
+        }
+        return nullptr;
+    }
+
+public:
+    ScratchDirectory logDirectory;
+    std::unique_ptr<FileOpLogWriter> writer;
+    std::unique_ptr<GroupOperations> operations;
+    std::vector<std::string> errors;
+};
+
+// Create a group with three items (a blank in one program path, one
+// minimized, one with an icon index), read them back, delete one, put it
+// back from its record, delete the group. `programs` is the Programs folder
+// when the items are links there (empty for Program Manager).
+void RoundTrip(GroupOperationsTest& test, GroupOperations& operations, const std::string& programs,
+               const std::string& group) {
+    ScratchDirectory tools;
+    ASSERT_TRUE(CreateDirectoryA(tools.file("my tools").c_str(), nullptr));
+    const std::string program = tools.file("my tools") + "\\prog.exe";
+    ASSERT_TRUE(pellam::test::WriteWholeFile(program, "MZ"));
+    const std::string icon = tools.file("my tools") + "\\prog.ico";
+    ASSERT_TRUE(pellam::test::WriteWholeFile(icon, "icon"));
+    GroupItemDefinition tool{group, "Tool", "\"" + program + "\" -x", "", 0, "", false};
+    GroupItemDefinition quiet{group, "Quiet", program + " -q", "", 0, tools.path(), true};
+    GroupItemDefinition iconic{group, "Iconic", program, icon, 2, "", false};
+    for (const GroupItemDefinition* request : {&tool, &quiet, &iconic}) {
+        ASSERT_TRUE(operations.createGroupItem(*request)) << request->item;
+    }
+
+    GroupServiceUse use;
+    ProgramGroupService* service = use.service();
+    ASSERT_NE(service, nullptr);
+    std::vector<ItemRecord> items;
+    ASSERT_TRUE(service->ListItems(group, items));
+    EXPECT_EQ(items.size(), 3u);
+    ItemRecord read;
+    ASSERT_TRUE(service->ReadItem(group, "Quiet", read));
+    EXPECT_EQ(read.minimized, 1);
+    ASSERT_TRUE(service->ReadItem(group, "Iconic", read));
+    EXPECT_EQ(read.iconIndex, 2);
+    EXPECT_TRUE(SameNameIgnoringCase(ItemText(read.iconPath), ShortFormOfPath(icon))) << ItemText(read.iconPath);
+    ASSERT_TRUE(service->ReadItem(group, "Tool", read));
+    EXPECT_NE(ItemText(read.commandLine).find("-x"), std::string::npos);
+
+    const std::string folder = programs + "\\" + group;
+    if (!programs.empty()) {
+        ASSERT_TRUE(DirectoryExists(folder));
+        LinkOnDisk link = ReadLinkOnDisk(folder + "\\Tool.lnk");
+        ASSERT_TRUE(link.loaded);
+        EXPECT_TRUE(SameNameIgnoringCase(link.target, program)) << link.target;
+        EXPECT_EQ(link.arguments, "-x");
+        EXPECT_EQ(ReadLinkOnDisk(folder + "\\Quiet.lnk").showCommand, SW_SHOWMINNOACTIVE);
+        EXPECT_EQ(ReadLinkOnDisk(folder + "\\Iconic.lnk").iconIndex, 2);
+        EXPECT_EQ(ReadLinkOnDisk(folder + "\\Tool.lnk").showCommand, SW_SHOWNORMAL);
+    }
+
+    ASSERT_TRUE(operations.deleteGroupItem(group, "Quiet"));
+    EXPECT_FALSE(service->ItemExists(group, "Quiet"));
+    if (!programs.empty()) {
+        EXPECT_FALSE(FileExists(folder + "\\Quiet.lnk"));
+    }
+    // Deleting what is gone is no error and writes nothing.
+    EXPECT_TRUE(operations.deleteGroupItem(group, "Quiet"));
+
+    ASSERT_TRUE(operations.deleteGroup(group));
+    EXPECT_FALSE(service->GroupExists(group));
+    if (!programs.empty()) {
+        EXPECT_FALSE(DirectoryExists(folder));
+    }
+    EXPECT_TRUE(test.errors.empty());
+
+    OpLogRecordList list = test.records();
+    std::vector<std::string> kinds = GroupOperationsTest::Describe(list);
+    ASSERT_EQ(kinds.size(), 8u);
+    EXPECT_EQ(kinds[0], "GroupCreated " + group);
+    EXPECT_EQ(kinds[1], "GroupItemCreated " + group + "/Tool");
+    EXPECT_EQ(kinds[2], "GroupItemCreated " + group + "/Quiet");
+    EXPECT_EQ(kinds[3], "GroupItemCreated " + group + "/Iconic");
+    EXPECT_EQ(kinds[4], "GroupItemDeleted " + group + "/Quiet");
+    // The group's remaining items before the group itself, in any order.
+    std::vector<std::string> rest = {kinds[5], kinds[6]};
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(rest, (std::vector<std::string>{"GroupItemDeleted " + group + "/Iconic",
+                                              "GroupItemDeleted " + group + "/Tool"}));
+    EXPECT_EQ(kinds[7], "GroupDeleted " + group);
+
+    // The deleted item's record brings it back with its fields.
+    const GroupItemBlock* block = GroupOperationsTest::DeletedItem(list, "Quiet");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->startMinimized, 1);
+    NullOpLogWriter nullWriter;
+    operations.setWriter(nullWriter);
+    ASSERT_TRUE(operations.restoreGroupItem(group, *block));
+    ASSERT_TRUE(operations.restoreGroupItem(group, *block));
+    ASSERT_TRUE(service->ListItems(group, items));
+    EXPECT_EQ(items.size(), 1u);
+    ASSERT_TRUE(service->ReadItem(group, "Quiet", read));
+    EXPECT_EQ(read.minimized, 1);
+    EXPECT_EQ(ItemText(read.commandLine), block->commandLineText());
+    if (!programs.empty()) {
+        EXPECT_EQ(ReadLinkOnDisk(folder + "\\Quiet.lnk").showCommand, SW_SHOWMINNOACTIVE);
+    }
+    EXPECT_TRUE(operations.deleteGroup(group));
+    EXPECT_FALSE(service->GroupExists(group));
+}
+
+TEST_F(GroupOperationsTest, RoundTripThroughProgramManager) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    ProgmanPeer peer;
+    ASSERT_TRUE(peer.started());
+    SetGroupServiceSettings(peer.settings());
+    RoundTrip(*this, *operations, "", UniqueName("Pellam Round "));
+    const std::string journal = peer.journal();
+    EXPECT_NE(journal.find("[AddItem(\""), std::string::npos) << journal;
+    EXPECT_NE(journal.find(", 0, 1)] -> ok"), std::string::npos) << journal;
+}
+
+// Windows 98 with no Program Manager answering: shell links in the user's
+// Programs folder, which this gives.
+std::optional<std::string> ShellLinksRoad() {
+    GroupServiceSettings settings;
+    settings.ddeService = UniqueName("PELLAMNOBODY");
+    settings.progmanCommand = "pellam-no-such-progman.exe";
+    SetGroupServiceSettings(settings);
+    return ProgramsFolderFromRegistry();
+}
+
+TEST_F(GroupOperationsTest, Win98RoadRoundTripThroughShellLinks) {
+    if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
+    auto programs = ShellLinksRoad();
+    ASSERT_TRUE(programs);
+    const std::string group = UniqueName("Pellam Round ");
+    RoundTrip(*this, *operations, *programs, group);
+    // Nothing of the test stays in the user's Start menu, whatever failed.
+    std::error_code ignored;
+    std::filesystem::remove_all(*programs + "\\" + group, ignored);
+}
+
+TEST_F(GroupOperationsTest, Win98RoadUnreadablePifItemIsDeletedWithoutARecord) {
+    if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
+    auto programs = ShellLinksRoad();
+    ASSERT_TRUE(programs);
+    const std::string group = UniqueName("Pellam Pif ");
+    const std::string folder = *programs + "\\" + group;
+    ASSERT_TRUE(operations->createGroup(group));
+    ASSERT_TRUE(pellam::test::WriteWholeFile(folder + "\\Old Tool.pif", std::string(545, '\0')));
+    EXPECT_TRUE(operations->deleteGroupItem(group, "Old Tool"));
+    EXPECT_FALSE(FileExists(folder + "\\Old Tool.pif"));
+    EXPECT_TRUE(operations->deleteGroupItem(group, "Old Tool"));
+    EXPECT_TRUE(operations->deleteGroup(group));
+    EXPECT_FALSE(DirectoryExists(folder));
+    EXPECT_EQ(Describe(records()), (std::vector<std::string>{"GroupCreated " + group, "GroupDeleted " + group}));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// A Program Manager that will not list a group's items (Wine's shell): its
+// items cannot be described, so they are deleted without an item record.
+TEST_F(GroupOperationsTest, UnlistedItemsAreDeletedWithoutARecord) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    ProgmanPeer peer({"--refuse-items", "--extra-ack"});
+    ASSERT_TRUE(peer.started());
+    SetGroupServiceSettings(peer.settings());
+    ASSERT_TRUE(operations->createGroupItem({"Unlisted", "One", "C:\\ONE.EXE", "", 0, "", false}));
+    ASSERT_TRUE(operations->createGroupItem({"Unlisted", "Two", "C:\\TWO.EXE", "", 0, "", false}));
+    EXPECT_TRUE(operations->deleteGroupItem("Unlisted", "One"));
+    EXPECT_TRUE(operations->deleteGroupItem("Unlisted", "Never There"));
+    EXPECT_TRUE(operations->deleteGroup("Unlisted"));
+    EXPECT_TRUE(errors.empty());
+    const std::string journal = peer.journal();
+    EXPECT_NE(journal.find("execute [DeleteItem(\"One\")] -> ok"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("execute [DeleteGroup(\"Unlisted\")] -> ok"), std::string::npos) << journal;
+    EXPECT_EQ(Describe(records()),
+              (std::vector<std::string>{"GroupCreated Unlisted", "GroupItemCreated Unlisted/One",
+                                        "GroupItemCreated Unlisted/Two", "GroupDeleted Unlisted"}));
+}
+
+TEST_F(GroupOperationsTest, ReplacedItemIsLoggedAsDeletedFirst) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    ProgmanPeer peer;
+    ASSERT_TRUE(peer.started());
+    SetGroupServiceSettings(peer.settings());
+    ASSERT_TRUE(operations->createGroupItem({"Again", "Item", "C:\\OLD.EXE", "", 4, "", false}));
+    ASSERT_TRUE(operations->createGroupItem({"Again", "Item", "C:\\NEW.EXE", "", 0, "", false}));
+    OpLogRecordList list = records();
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"GroupCreated Again", "GroupItemCreated Again/Item",
+                                                        "GroupItemDeleted Again/Item", "GroupItemCreated Again/Item"}));
+    const GroupItemBlock* old = DeletedItem(list, "Item");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->commandLineText(), "C:\\OLD.EXE");
+    EXPECT_EQ(old->iconIndex, 4);
+}
+
+TEST_F(GroupOperationsTest, FailuresAreReportedAndLogNothing) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    {
+        GroupServiceSettings nobody;
+        nobody.ddeService = UniqueName("PELLAMNOBODY");
+        nobody.progmanCommand = "pellam-no-such-progman.exe";
+        nobody.ddeTimeoutMs = 500;
+        SetGroupServiceSettings(nobody);
+        EXPECT_FALSE(operations->createGroupItem({"G", "I", "C:\\P.EXE", "", 0, "", false}));
+        EXPECT_FALSE(operations->deleteGroup("G"));
+        EXPECT_FALSE(operations->listGroups());
+        EXPECT_EQ(errors, (std::vector<std::string>{"Unable to connect to PM", "Unable to connect to PM",
+                                                    "Unable to connect to PM"}));
+    }
+    errors.clear();
+    ProgmanPeer peer;
+    ASSERT_TRUE(peer.started());
+    SetGroupServiceSettings(peer.settings());
+    const std::string injecting = "x\")][DeleteGroup(\"Accessories";
+    EXPECT_FALSE(operations->createGroupItem({injecting, "I", "C:\\P.EXE", "", 0, "", false}));
+    EXPECT_FALSE(operations->createGroupItem({"Good", injecting, "C:\\P.EXE", "", 0, "", false}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to create group " + injecting,
+                                                "Unable to add item " + injecting + " to group Good"}));
+    EXPECT_EQ(Describe(records()), (std::vector<std::string>{"GroupCreated Good"}));
+    EXPECT_EQ(operations->listGroups().value_or("(nothing)"), "Good\r\n");
+}
+
+}  // namespace
+}  // namespace pellam::installer::test

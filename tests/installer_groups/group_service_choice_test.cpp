@@ -1,0 +1,143 @@
+// Which group service the process gets and how it is shared: a Program
+// Manager that answers, Program Manager started when none answers (NT), and
+// shell links on the Windows 95 family (run as Windows 98).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "groups/group_service_holder.h"
+#include "groups_test_support.h"
+#include "win32/owned_handle.h"
+
+namespace pellam::installer::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool Eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 100; ++i) {
+        if (condition()) return true;
+        Sleep(30);
+    }
+    return condition();
+}
+
+class GroupServiceChoice : public ::testing::Test {
+protected:
+    void TearDown() override {
+        while (GroupServiceUsers() > 0) ReleaseGroupService(false);
+        SetGroupServiceSettings(GroupServiceSettings());
+    }
+
+    // Settings under which nothing answers and "progman.exe" is `command`.
+    static GroupServiceSettings Unanswered(const std::string& command) {
+        GroupServiceSettings settings;
+        settings.ddeService = UniqueName("PELLAMNOBODY");
+        settings.progmanWindowClass = UniqueName("PellamNoWindow");
+        settings.progmanCommand = command;
+        settings.ddeTimeoutMs = 5000;
+        return settings;
+    }
+};
+
+TEST_F(GroupServiceChoice, AnsweringProgramManagerIsSharedAndNotClosed) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    ProgmanPeer peer;
+    ASSERT_TRUE(peer.started());
+    SetGroupServiceSettings(peer.settings());
+    ASSERT_TRUE(AcquireGroupService());
+    ASSERT_NE(CurrentGroupService(), nullptr);
+    EXPECT_STREQ(CurrentGroupService()->implementationName(), "Program Manager");
+    EXPECT_FALSE(GroupServiceStartedProgman());
+    EXPECT_TRUE(Eventually([&] { return IsIconic(peer.window()) != 0; }));
+
+    ProgramGroupService* first = CurrentGroupService();
+    ASSERT_TRUE(AcquireGroupService());
+    EXPECT_EQ(CurrentGroupService(), first);
+    EXPECT_EQ(GroupServiceUsers(), 2);
+    ReleaseGroupService(true);
+    EXPECT_EQ(GroupServiceUsers(), 1);
+    EXPECT_FALSE(CurrentGroupService()->GroupExists("nothing"));
+    ReleaseGroupService(true);
+    EXPECT_EQ(GroupServiceUsers(), 0);
+    EXPECT_EQ(CurrentGroupService(), nullptr);
+    ReleaseGroupService(true);
+    EXPECT_EQ(GroupServiceUsers(), 0);
+    // Not started by us, so not closed; restored.
+    EXPECT_TRUE(Eventually([&] { return IsIconic(peer.window()) == 0; }));
+    EXPECT_TRUE(peer.running());
+    EXPECT_EQ(peer.journal().find("closed"), std::string::npos);
+}
+
+TEST_F(GroupServiceChoice, NoServerOnNtStartsProgramManagerAndTheFlagClosesIt) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    for (bool closeFlag : {true, false}) {
+        SCOPED_TRACE(closeFlag);
+        pellam::test::ScratchDirectory scratch;
+        GroupServiceSettings settings = Unanswered("");
+        settings.progmanCommand =
+            ProgmanPeer::CommandLine(settings.ddeService, settings.progmanWindowClass, scratch.file("journal.txt"));
+        SetGroupServiceSettings(settings);
+        ASSERT_TRUE(AcquireGroupService());
+        EXPECT_STREQ(CurrentGroupService()->implementationName(), "Program Manager");
+        EXPECT_TRUE(GroupServiceStartedProgman());
+        EXPECT_TRUE(CurrentGroupService()->CreateGroup("Started"));
+        HWND window = FindWindowA(settings.progmanWindowClass.c_str(), nullptr);
+        ASSERT_NE(window, nullptr);
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        win32::OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId));
+        ASSERT_TRUE(process);
+
+        ReleaseGroupService(closeFlag);
+        EXPECT_FALSE(GroupServiceStartedProgman());
+        DWORD waited = WaitForSingleObject(process.get(), closeFlag ? 5000 : 300);
+        EXPECT_EQ(waited == WAIT_OBJECT_0, closeFlag);
+        if (!closeFlag) {
+            PostMessageA(window, WM_CLOSE, 0, 0);
+            EXPECT_EQ(WaitForSingleObject(process.get(), 5000), WAIT_OBJECT_0);
+        }
+    }
+}
+
+TEST_F(GroupServiceChoice, NothingAnswersAndNothingStartsOnNt) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    SetGroupServiceSettings(Unanswered("pellam-no-such-progman.exe"));
+    EXPECT_FALSE(AcquireGroupService());
+    EXPECT_EQ(GroupServiceUsers(), 0);
+    EXPECT_EQ(CurrentGroupService(), nullptr);
+    EXPECT_FALSE(GroupServiceStartedProgman());
+}
+
+// Wine's desktop answers as "PROGMAN": it is the one used, and never closed.
+TEST_F(GroupServiceChoice, WinesShellAnswersAsProgramManager) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    GroupServiceSettings settings;
+    settings.ddeTimeoutMs = 3000;
+    SetGroupServiceSettings(settings);
+    ASSERT_TRUE(AcquireGroupService());
+    EXPECT_STREQ(CurrentGroupService()->implementationName(), "Program Manager");
+    EXPECT_FALSE(GroupServiceStartedProgman());
+    EXPECT_TRUE(CurrentGroupService()->ListGroups().has_value());
+    ReleaseGroupService(true);
+    GroupServiceSettings again;
+    again.ddeTimeoutMs = 3000;
+    SetGroupServiceSettings(again);
+    EXPECT_TRUE(AcquireGroupService());
+}
+
+TEST_F(GroupServiceChoice, Win98RoadShellLinksWhenNoServerAnswers) {
+    if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
+    SetGroupServiceSettings(Unanswered("pellam-no-such-progman.exe"));
+    ASSERT_TRUE(AcquireGroupService());
+    EXPECT_STREQ(CurrentGroupService()->implementationName(), "shell links");
+    EXPECT_FALSE(GroupServiceStartedProgman());
+    EXPECT_TRUE(CurrentGroupService()->ListGroups().has_value());
+    ReleaseGroupService(true);
+    EXPECT_EQ(CurrentGroupService(), nullptr);
+}
+
+}  // namespace
+}  // namespace pellam::installer::test

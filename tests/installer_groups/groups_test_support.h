@@ -1,0 +1,76 @@
+#pragma once
+// What the program-group tests share: the Program Manager stand-in as a
+// running process, names no other test uses, and a look at link files that
+// does not go through the code under test.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "groups/group_service_settings.h"
+#include "test_files.h"
+
+namespace pellam::installer::test {
+
+// A name no other test (or earlier run) uses: prefix, process id, counter.
+std::string UniqueName(const std::string& prefix);
+
+// progmanpeer.exe, answering under a service name of its own (or the one
+// given), with its journal in a scratch directory.
+class ProgmanPeer {
+public:
+    explicit ProgmanPeer(std::vector<std::string> flags = {}, std::string service = std::string(),
+                         std::string windowClass = std::string());
+    ~ProgmanPeer();
+
+    bool started() const { return started_; }
+    const std::string& service() const { return service_; }
+    const std::string& windowClass() const { return windowClass_; }
+    std::string journal() const;
+    const std::string& journalPath() const { return journalPath_; }
+    HWND window() const;
+    // Settings that reach this peer, with a short time-out.
+    GroupServiceSettings settings(DWORD timeoutMs = 2000) const;
+    // Closes its window and waits for it to end.
+    bool close();
+    bool running();
+
+    // The command line that starts it (for the "progman.exe" of the settings).
+    static std::string CommandLine(const std::string& service, const std::string& windowClass,
+                                   const std::string& journal);
+
+private:
+    pellam::test::ScratchDirectory directory_;
+    std::string service_;
+    std::string windowClass_;
+    std::string journalPath_;
+    std::unique_ptr<pellam::test::ChildProcess> child_;
+    bool started_ = false;
+};
+
+// A link file as the shell reads it, for checks on disk.
+struct LinkOnDisk {
+    bool loaded = false;
+    std::string target;  // long form
+    std::string arguments;
+    std::string workingDirectory;
+    std::string iconPath;
+    int iconIndex = 0;
+    int showCommand = 0;  // as the file stores it
+};
+LinkOnDisk ReadLinkOnDisk(const std::string& path);
+
+// True when Wine reports the Windows 95 family (the run as Windows 98).
+bool RunsAsWindows95Family();
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+
+// Closes the top-level windows titled `title` (the folder windows Wine's
+// shell opens for a group it creates or shows).
+void CloseWindowsTitled(const std::string& title);
+
+}  // namespace pellam::installer::test
