@@ -131,7 +131,7 @@ TEST(Wedgec, OutputReachesTheIdeWhileTheTargetRuns) {
 struct FailureCase {
     const char* name;
     std::string entries;
-    std::string command;  // DOS16 is replaced by a 16-bit program in the directory
+    std::string command;  // DOS16, TEXT and JUNK: files made in the directory (see the test)
     std::string expected; // PATH is replaced by the Unix form of the run's PATH
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -149,6 +149,14 @@ const FailureCase kFailureCases[] = {
      " ----   PATH is \"PATH\" ----   \n ----   Install it\n ----   with care\n"},
     {"DrivePathNotFoundHasNoPathLine", "", "Z:\\no\\such\\program",
      "\n ----Pellam cygwin wedge2 error: command \"Z:\\no\\such\\program\" not found.\n"},
+    // A file without the execute permission (Wine gives it to .exe files
+    // only), and one with it that holds no program: the spawn's errors in
+    // their Windows words.
+    {"FileWithoutExecutePermissionIsDenied", "", "TEXT",
+     "\n ----Pellam cygwin wedge2 error: access to command \"notes.txt\" denied.\n"
+     " ----   Check permissions on the file.\n"},
+    {"ExecutableFileWithoutAProgramIsNoExecutable", "", "JUNK",
+     "\n ----Pellam cygwin wedge2 error: command \"junk\" is not an executable.\n ----   Check permissions on the file.\n"},
     {"SixteenBitIsRefused", "", "DOS16",
      "\n ----Pellam cygwin wedge2 error: command \"DOS16\" appears to be 16 bit.\n"
      " ----   Don't use the %CY environment flag for 16 bit executables.\n"},
@@ -175,6 +183,16 @@ TEST_P(WedgecStartFailure, IsReported) {
         ASSERT_TRUE(pellam::test::WriteWholeFile(cwd.file("dos16.exe"), program));
         command = "dos16";
         expected = std::regex_replace(expected, std::regex("DOS16"), "dos16");
+    }
+    if (command == "TEXT") {
+        ASSERT_TRUE(pellam::test::WriteWholeFile(cwd.file("notes.txt"), "hello\n"));
+        command = "notes.txt";
+    }
+    if (command == "JUNK") {
+        // A copy of a program keeps its execute permission; then its bytes go.
+        CopyHostProgram("/bin/sh", cwd.path(), "junk");
+        ASSERT_TRUE(pellam::test::WriteWholeFile(cwd.file("junk.exe"), "hello\n"));
+        command = "junk";
     }
     std::string path = TargetsDirectory() + ";" + StandinDirectory() + ";" + wedge::test::EnvironmentValue("PATH");
     std::string posixPath;
