@@ -37,10 +37,8 @@ void ReportWin32(const std::string& message, DWORD error) {
     Report(message, static_cast<int>(error), text.empty() ? "unknown error" : text);
 }
 
-void CloseReported(HANDLE& handle, const char* label) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-    if (!CloseHandle(handle)) ReportWin32(std::string(" warning: could not close ") + label + ".", GetLastError());
-    handle = nullptr;
+void CloseReported(pellam::win32::OwnedHandle& handle, const char* label) {
+    if (!handle.close()) ReportWin32(std::string(" warning: could not close ") + label + ".", GetLastError());
 }
 
 }  // namespace pellam::wedgec

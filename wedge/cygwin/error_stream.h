@@ -3,6 +3,8 @@
 // of standard error, so they reach the IDE even after the standard
 // descriptors have been pointed at the terminal.
 
+#include "win32/owned_handle.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -22,8 +24,8 @@ void Report(const std::string& message, int number, const std::string& text);
 // With a Win32 error number and the system's text for it.
 void ReportWin32(const std::string& message, DWORD error);
 
-// Closes and empties a handle; a failed close is reported as
+// Closes a handle now; a failed close is reported as
 // " warning: could not close <label>.".
-void CloseReported(HANDLE& handle, const char* label);
+void CloseReported(pellam::win32::OwnedHandle& handle, const char* label);
 
 }  // namespace pellam::wedgec

@@ -31,7 +31,7 @@ long long MonotonicNs() {
 // False once wedge has ended or cannot be asked.
 bool ParentRuns(WedgecRun& run) {
     DWORD code = 0;
-    if (!GetExitCodeProcess(run.parentProcess, &code)) {
+    if (!GetExitCodeProcess(run.parentProcess.get(), &code)) {
         ReportWin32(" warning: could not get exit code of parent. Terminating operation.", GetLastError());
         return false;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // What one wedgec run holds from its checks to its end.
 
+#include "win32/owned_handle.h"
+
 #include <windows.h>
 
 #include <sys/types.h>
@@ -16,7 +18,8 @@ struct WedgecRun {
     bool verbose = false;
     bool newlineOnStop = false;
     bool addClassPath = false;
-    HANDLE parentProcess = nullptr;  // wedge, for query
+    // wedge, for query; closed where the run says with the label it gives.
+    pellam::win32::OwnedHandle parentProcess;
     // Kept duplicates of the standard descriptors (close-on-exec): the IDE's
     // input and the IDE's stream, whatever 0, 1 and 2 become.
     int inputDuplicate = -1;

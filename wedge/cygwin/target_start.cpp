@@ -141,7 +141,7 @@ int Spawn(WedgecRun& run, const std::string& posixPath) {
     for (auto& item : items) argv.push_back(&item[0]);
     argv.push_back(nullptr);
 
-    HANDLE watchdog = CreateThread(nullptr, 0, Watchdog, &run, 0, nullptr);
+    pellam::win32::OwnedHandle watchdog(CreateThread(nullptr, 0, Watchdog, &run, 0, nullptr));
     StallIfAsked();
     pid_t pid = -1;
     int error = ::posix_spawnp(&pid, posixPath.c_str(), nullptr, nullptr, argv.data(), environ);

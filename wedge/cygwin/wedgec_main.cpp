@@ -54,7 +54,7 @@ bool Check(WedgecRun& run) {
         Print(" ----Pellam cygwin wedge2 internal error: bad pid argument to wedge2.\n");
         return false;
     }
-    run.parentProcess = OpenProcess(PROCESS_QUERY_INFORMATION, TRUE, static_cast<DWORD>(*parentPid));
+    run.parentProcess.reset(OpenProcess(PROCESS_QUERY_INFORMATION, TRUE, static_cast<DWORD>(*parentPid)));
     if (!run.parentProcess) {
         ReportWin32(" error: could not open parent process handle.", GetLastError());
         return false;
