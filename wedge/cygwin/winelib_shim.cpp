@@ -53,6 +53,18 @@ bool WriteWholeDescriptor(int fd, const char* data, size_t size) {
     return true;
 }
 
+// From Wine's heap: Wine refuses pipe reads into memory it did not allocate
+// itself (the C library's heap); writes keep to the same rule.
+struct WineHeapBuffer {
+    explicit WineHeapBuffer(size_t size) : data(static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size))) {}
+    ~WineHeapBuffer() {
+        if (data) HeapFree(GetProcessHeap(), 0, data);
+    }
+    WineHeapBuffer(const WineHeapBuffer&) = delete;
+    WineHeapBuffer& operator=(const WineHeapBuffer&) = delete;
+    char* data;
+};
+
 DWORD WINAPI CopyInput(void* parameter) {
     Bridge& bridge = *static_cast<Bridge*>(parameter);
     char buffer[4096];
@@ -66,10 +78,9 @@ DWORD WINAPI CopyInput(void* parameter) {
 
 DWORD WINAPI CopyOutput(void* parameter) {
     Bridge& bridge = *static_cast<Bridge*>(parameter);
-    // From Wine's heap: Wine refuses pipe reads into memory it did not
-    // allocate itself (the C library's heap); writes keep to the same rule.
     const size_t size = 65536;
-    char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size));
+    WineHeapBuffer owned(size);
+    char* buffer = owned.data;
     if (!buffer) return 0;
     for (;;) {
         pollfd ready{bridge.threadEnd, POLLIN, 0};
@@ -88,7 +99,6 @@ DWORD WINAPI CopyOutput(void* parameter) {
     }
     // The Win32 side is gone (or every writer closed): writers now get EPIPE
     // instead of filling a pipe nobody empties.
-    HeapFree(GetProcessHeap(), 0, buffer);
     bridge.ended = true;
     bridge.busy = false;
     ::close(bridge.threadEnd);
