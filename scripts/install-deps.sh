@@ -5,7 +5,8 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev \
  libx11-dev xvfb x11-utils imagemagick openjdk-17-jdk-headless \
- g++-mingw-w64-i686 libz-mingw-w64-dev zlib1g-dev wine wine32:i386 python3 fonts-wine xdotool psmisc"
+ g++-mingw-w64-i686 libz-mingw-w64-dev zlib1g-dev wine wine32:i386 python3 fonts-wine xdotool psmisc \
+ wine32-tools:i386 gcc-multilib g++-multilib"
 
 missing=""
 for p in $PACKAGES; do

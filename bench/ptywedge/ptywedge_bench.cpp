@@ -10,6 +10,7 @@
 //   ptywedge_bench [megabytes=100] [rounds=3]
 
 #include "pty_open.h"
+#include "pty/terminal_settings.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -95,7 +96,7 @@ Peer SpawnTightLoop(const std::vector<std::string>& target) {
         close(out[0]);
         ptywedge::PseudoTerminal pty;
         if (!ptywedge::OpenPseudoTerminal(pty)) _exit(3);
-        ptywedge::ApplyWedgeTerminalSettings(pty.master);
+        pellam::wedge::pty::ApplyWedgeTerminalSettings(pty.master);
         pid_t child = fork();
         if (child == 0) {
             close(pty.master);

@@ -7,10 +7,11 @@
 //   env NAME...              one line per name: "NAME=value" or "NAME unset"
 //   terminal                 one line describing its standard streams' terminal
 //   echo N                   reads N lines, answers each with "got <line>"
-//   wait-input FILE [ignore] writes its pid to FILE, then blocks reading its
+//   wait-input FILE [ignore|survive]
+//                            writes its pid to FILE, then blocks reading its
 //                            input; on SIGHUP it appends the monotonic clock
-//                            (ns) to FILE and exits, or with "ignore" ignores
-//                            the signal
+//                            (ns) to FILE and exits, with "ignore" ignores
+//                            the signal, with "survive" appends and goes on
 //   flood N                  writes N bytes ('A' to 'Z' over and over), exits 0
 //   tick COUNT MS            COUNT times: sleeps MS, writes the monotonic
 //                            clock in ns and a line feed
@@ -52,6 +53,7 @@ long long MonotonicNanoseconds() {
 }
 
 const char* g_hupFile = nullptr;
+bool g_hupEnds = true;
 
 void OnHangUp(int) {
     // Only async-signal-safe calls here.
@@ -75,7 +77,7 @@ void OnHangUp(int) {
         WriteAll(fd, text, static_cast<size_t>(len));
         ::close(fd);
     }
-    ::_exit(0);
+    if (g_hupEnds) ::_exit(0);
 }
 
 int ReadLine(std::string& line) {
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
     if (action == "wait-input" && argc >= 3) {
         g_hupFile = argv[2];
         bool ignore = argc >= 4 && std::strcmp(argv[3], "ignore") == 0;
+        g_hupEnds = !(argc >= 4 && std::strcmp(argv[3], "survive") == 0);
         if (ignore) {
             ::signal(SIGHUP, SIG_IGN);
         } else {

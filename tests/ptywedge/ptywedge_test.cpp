@@ -341,8 +341,19 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"TerminalSettings",
                  {"terminal"},
                  "0",
-                 "tty=111 rows=80 cols=10 opost=0 icanon=0 echo=0 isig=0 cs8=1 cread=1 speed=9600 ctty=0\n\n"}),
+                 "tty=111 rows=10 cols=80 opost=0 icanon=0 echo=0 isig=0 cs8=1 cread=1 speed=9600 ctty=0\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A real program sizes itself to an 80-column terminal of 10 rows ("rows
+// columns"), not to one 10 columns wide.
+TEST(Ptywedge, TerminalIsEightyColumnsWide) {
+    ScratchDirectory scratch;
+    IdeRun run(WedgeArgs("", "0", scratch.path(), {"stty", "size"}));
+    ASSERT_TRUE(run.started());
+    Finished f = RunToEnd(run);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.errors, "10 80\n\n");
+}
 
 struct MissingCommandCase {
     const char* name;
@@ -677,7 +688,7 @@ TEST(PtywedgeFaults, OldDevicePairServesWhenTheAllocationCallFails) {
     ASSERT_TRUE(run.started());
     Finished f = RunToEnd(run);
     EXPECT_EQ(f.status, 0);
-    EXPECT_EQ(f.errors, "tty=111 rows=80 cols=10 opost=0 icanon=0 echo=0 isig=0 cs8=1 cread=1 speed=9600 ctty=0\n\n");
+    EXPECT_EQ(f.errors, "tty=111 rows=10 cols=80 opost=0 icanon=0 echo=0 isig=0 cs8=1 cread=1 speed=9600 ctty=0\n\n");
     EXPECT_EQ(LogLines(log), DeviceOpens("q5", {"q2", "q5"}));
 }
 

@@ -119,7 +119,7 @@ TEST_F(WedgeRun, CygwinModeWithoutCygwinFallsBackToAnMsdosWindow) {
                                       " ----   directory containing cygwin1.dll to your path.\n"
                                       " ----   DOS shell will be used instead of cygwin wedge.\n"
                                       " ----PELLAM wedge2: pid for wedge2 is "));
-    EXPECT_THAT(run.stream, Not(HasSubstr("wedgec")));
+    EXPECT_THAT(run.stream, Not(HasSubstr("cygwin wedge2")));  // wedgec never spoke
     SleepMilliseconds(1500);
     EXPECT_EQ(ReadWholeFile(record), "");
 }

@@ -1,10 +1,8 @@
 #include "pty_open.h"
 
-#include "io.h"
+#include "pty/io.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +18,8 @@
 namespace ptywedge {
 
 namespace {
+
+using pellam::wedge::pty::CloseRetrying;
 
 int OpenRetrying(const char* path) {
     int fd;
@@ -66,23 +66,6 @@ bool OpenPseudoTerminal(PseudoTerminal& pty) {
         return true;
     }
     return OpenOldDevicePair(pty);
-}
-
-void ApplyWedgeTerminalSettings(int fd) {
-    if (!::isatty(fd)) return;
-    termios settings;
-    if (::tcgetattr(fd, &settings) == 0) {
-        settings.c_oflag = 0;
-        settings.c_lflag = 0;
-        settings.c_cflag = CS8 | CREAD;
-        ::cfsetispeed(&settings, B9600);
-        ::cfsetospeed(&settings, B9600);
-        ::tcsetattr(fd, TCSANOW, &settings);
-    }
-    winsize size{};
-    size.ws_row = 80;
-    size.ws_col = 10;
-    ::ioctl(fd, TIOCSWINSZ, &size);
 }
 
 }  // namespace ptywedge

@@ -1,6 +1,6 @@
 #pragma once
-// Opening a pseudo terminal and giving it the wedge's terminal settings.
-// The one place that knows where each system declares openpty().
+// Opening ptywedge's pseudo terminal. The one place that knows where each
+// system declares openpty().
 
 namespace ptywedge {
 
@@ -12,9 +12,5 @@ struct PseudoTerminal {
 // The system's allocation call first, then the old /dev/ptyXY + /dev/ttyXY
 // pairs. False when neither gives a pair.
 bool OpenPseudoTerminal(PseudoTerminal& pty);
-
-// Raw output and local modes, 8-bit characters at 9600 baud, input modes
-// left alone, and the 80 x 10 window size. Only when `fd` is a terminal.
-void ApplyWedgeTerminalSettings(int fd);
 
 }  // namespace ptywedge

@@ -9,8 +9,9 @@
 
 #include "common/environment_block.h"
 #include "common/wedge_flags.h"
-#include "io.h"
+#include "pty/io.h"
 #include "pty_open.h"
+#include "pty/terminal_settings.h"
 #include "wedge_run.h"
 
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace ptywedge;
+using namespace pellam::wedge::pty;
 
 // The wedge's own environment, which the relay and the target inherit.
 class ProcessEnvironment final : public pellam::wedge::EnvironmentAccess {

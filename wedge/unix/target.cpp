@@ -1,6 +1,6 @@
 // The third process: the user's program on the slave side of the terminal.
 
-#include "io.h"
+#include "pty/io.h"
 #include "wedge_run.h"
 
 #include <unistd.h>
@@ -9,6 +9,8 @@
 #include <cstdio>
 
 namespace ptywedge {
+
+using namespace pellam::wedge::pty;
 
 void RunTarget(const WedgeRun& run) {
     if (run.verbose) {

@@ -1,12 +1,12 @@
 #pragma once
-// Small I/O helpers for the three ptywedge processes. Every call is retried
+// Small I/O helpers of the pseudo-terminal wedges. Every call is retried
 // while a signal interrupts it, so a stray signal never costs relayed bytes.
 
 #include <sys/types.h>
 
 #include <cstddef>
 
-namespace ptywedge {
+namespace pellam::wedge::pty {
 
 // read() retried on EINTR; returns what read() returns otherwise.
 ssize_t ReadRetrying(int fd, void* buffer, size_t size);
@@ -33,4 +33,4 @@ bool MakeNonBlocking(int fd);
 // Sleeps, resuming after signals, for the whole time.
 void SleepMilliseconds(unsigned ms);
 
-}  // namespace ptywedge
+}  // namespace pellam::wedge::pty

@@ -1,4 +1,4 @@
-#include "io.h"
+#include "pty/io.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace ptywedge {
+namespace pellam::wedge::pty {
 
 ssize_t ReadRetrying(int fd, void* buffer, size_t size) {
     ssize_t n;
@@ -88,4 +88,4 @@ void SleepMilliseconds(unsigned ms) {
     }
 }
 
-}  // namespace ptywedge
+}  // namespace pellam::wedge::pty
