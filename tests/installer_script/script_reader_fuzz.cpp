@@ -1,0 +1,57 @@
+// The install script reader on arbitrary bytes: it must refuse cleanly, or
+// load a document that the writer writes and the reader loads back to the
+// same document; the interpreter must then run its events against a
+// recording controller without fault.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "installer/check/check.h"
+#include "installer/interpreter/event_interpreter.h"
+#include "installer/script/script_reader.h"
+#include "installer/script/script_writer.h"
+#include "recording_services.h"
+
+using namespace pellam::installer;
+
+namespace {
+
+const EventFactoryRegistry& Factories() {
+    static const EventFactoryRegistry factories = [] {
+        EventFactoryRegistry registry;
+        registry.addStandardKinds();
+        return registry;
+    }();
+    return factories;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SetCheckReporter([](const char*) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ScriptDocument document;
+    MemoryInputStream in(data, size);
+    const ScriptFault fault = ReadScript(in, Factories(), document);
+    (void)fault.describe();
+    (void)PrintScript(document);  // what a failed read left must print too
+    if (!fault.ok()) return 0;
+
+    MemoryOutputStream out;
+    if (!WriteScript(out, document).ok()) std::abort();
+    ScriptDocument again;
+    MemoryInputStream back(out.bytes());
+    if (!ReadScript(back, Factories(), again).ok()) std::abort();
+    if (PrintScript(again) != PrintScript(document)) std::abort();
+
+    ProductVariables variables;
+    testing::RecordingHost host;
+    ExpressionServices expressions(variables, host);
+    testing::RecordingServices services;
+    EventInterpreter interpreter(document, expressions, services);
+    (void)interpreter.runEvents();
+    return 0;
+}

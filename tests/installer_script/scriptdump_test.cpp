@@ -1,0 +1,84 @@
+// scriptdump prints a script one event a line, and refuses a damaged one.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "installer/script/script_writer.h"
+#include "script_samples.h"
+#include "test_files.h"
+
+namespace pellam::installer {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+using pellam::test::ChildOptions;
+using pellam::test::ChildProcess;
+using pellam::test::ScratchDirectory;
+
+std::string DumpProgram() {
+#ifdef _WIN32
+    return pellam::test::BuildDirectory() + "\\companions\\scriptdump\\" SCRIPTDUMP_NAME;
+#else
+    return pellam::test::BuildDirectory() + "/companions/scriptdump/" SCRIPTDUMP_NAME;
+#endif
+}
+
+struct DumpRun {
+    std::unique_ptr<ChildProcess> child;
+    int status = -1;
+    bool output(const std::string& text) { return child && child->waitForOutput(text, 10s); }
+    bool errors(const std::string& text) { return child && child->waitForErrors(text, 10s); }
+};
+
+DumpRun Dump(const std::string& path) {
+    ChildOptions options;
+    options.argv = {DumpProgram(), path};
+    DumpRun run;
+    run.child = ChildProcess::Start(options);
+    if (!run.child) return run;
+    run.child->closeInput();
+    auto status = run.child->waitForExit(20s);
+    run.status = status ? *status : -1;
+    return run;
+}
+
+TEST(ScriptDump, PrintsEveryEventOnALineWithItsFields) {
+    ScratchDirectory dir;
+    const std::string path = dir.file("install.inf");
+    ASSERT_TRUE(SaveScriptFile(path, testing::SampleScript(302, true)).ok());
+    DumpRun run = Dump(path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.output("script width=16 version=302"));
+    EXPECT_TRUE(run.output("events[2] CopyFiles undoPhase=0 optional=1 condition=\"found && !admin\""));
+    EXPECT_TRUE(run.output("events[5] SetRegistryValue undoPhase=0 optional=0 condition=\"found && !admin\" "
+                           "comment=\"step 6\" rootKey=1 valueType=0 keyPath="));
+    EXPECT_TRUE(run.output("buildSet.builds[0].packagedFiles[1] diskIndex=1 partCount=2 file=0"));
+    EXPECT_TRUE(run.output("52 events"));
+}
+
+TEST(ScriptDump, DamagedScriptSaysWhereAndWhy) {
+    ScratchDirectory dir;
+    const std::string path = dir.file("install.inf");
+    ASSERT_TRUE(pellam::test::WriteWholeFile(path, std::string("\x20\x2F\x01\x00\x00", 5)));
+    DumpRun run = Dump(path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.errors("the version is 303, not 300, 301 or 302 (version) at offset 5"));
+
+    ASSERT_TRUE(pellam::test::WriteWholeFile(path, std::string("\x10\x2E\x01\x00", 4)));
+    run = Dump(path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.errors("the data ends early (documentMarker) at offset 3"));
+
+    run = Dump(dir.file("missing.inf"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.errors("the file cannot be opened"));
+}
+
+}  // namespace
+}  // namespace pellam::installer
