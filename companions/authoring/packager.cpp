@@ -55,8 +55,14 @@ installer::PortableDate FileTime(const std::string& path) {
 
 class Packager {
 public:
-    Packager(const Project& project, const std::string& output, Distribution& distribution, std::string& error)
-        : project_(project), settings_(project.settings), output_(output), out_(distribution), error_(error) {}
+    Packager(const Project& project, const std::string& output, Distribution& distribution, std::string& error,
+             const ScriptEncoder& script)
+        : project_(project),
+          settings_(project.settings),
+          output_(output),
+          out_(distribution),
+          error_(error),
+          script_(script) {}
 
     bool run();
     // Takes away what a failed run wrote: the output held nothing before.
@@ -85,16 +91,19 @@ private:
     bool copyToFirstDisk(const std::string& relative, int line);
     bool addFile(const ProjectEntry& entry);
     bool feed(const std::string& path, const ProjectEntry& entry, std::int64_t& unpacked);
+    bool writeScript();
 
     const Project& project_;
     const ProjectSettings& settings_;
     std::string output_;
     Distribution& out_;
     std::string& error_;
+    const ScriptEncoder& script_;
 
     std::string base_;
     int disk_ = 0;
     std::int64_t used_ = 0;           // bytes on the current disk
+    std::int64_t firstDiskUsed_ = 0;  // bytes on the first disk once the second is begun
     std::int64_t packagePosition_ = 0;
     OwnedFile file_;
     std::string filePath_;
@@ -135,6 +144,7 @@ void Packager::discardOutput() {
 }
 
 bool Packager::startDisk(int disk) {
+    if (disk == 1) firstDiskUsed_ = used_;
     disk_ = disk;
     used_ = 0;
     diskNames_.clear();
@@ -315,14 +325,36 @@ bool Packager::run() {
                                             ? project_.diskLabels[static_cast<std::size_t>(disk)]
                                             : "Disk " + std::to_string(disk + 1));
     }
+    return !script_ || writeScript();
+}
+
+// The script records where everything went, so it is written last; it
+// takes the first disk's reserve and whatever room the disk has left.
+bool Packager::writeScript() {
+    std::vector<std::uint8_t> bytes;
+    if (!script_(out_, bytes, error_)) return false;
+    const std::int64_t firstDisk = (disk_ == 0 ? used_ : firstDiskUsed_) - settings_.firstDiskReserve;
+    if (settings_.diskSize > 0 && firstDisk + static_cast<std::int64_t>(bytes.size()) > settings_.diskSize) {
+        return fail(std::string(kScriptFileName) + " (" + std::to_string(bytes.size()) +
+                    " bytes) does not fit on the first disk; give a larger first-disk-reserve");
+    }
+    const std::string path = installer::JoinPath(diskDirectory(0), kScriptFileName);
+    std::error_code code;
+    if (fs::exists(path, code)) return fail(std::string("two files would be named ") + kScriptFileName + " on disk 1");
+    OwnedFile file(path, "wb");
+    if (!file || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) ||
+        !file.close()) {
+        return fail(path + ": cannot write: " + SystemReason());
+    }
+    out_.scriptPath = path;
     return true;
 }
 
 }  // namespace
 
 bool MakeDistribution(const Project& project, const std::string& outputDirectory, Distribution& distribution,
-                      std::string& error) {
-    Packager packager(project, outputDirectory, distribution, error);
+                      std::string& error, const ScriptEncoder& script) {
+    Packager packager(project, outputDirectory, distribution, error, script);
     if (packager.run()) return true;
     packager.discardOutput();
     return false;
