@@ -88,7 +88,7 @@ private:
     bool closePart();
     bool write(const unsigned char* data, std::size_t size);
     bool copyBootstrap();
-    bool copyToFirstDisk(const std::string& relative, int line);
+    bool copyToFirstDisk(const FirstDiskCopy& copy);
     bool addFile(const ProjectEntry& entry);
     bool feed(const std::string& path, const ProjectEntry& entry, std::int64_t& unpacked);
     bool writeScript();
@@ -215,11 +215,17 @@ bool Packager::copyBootstrap() {
 }
 
 // A file of its own on the first disk, counted against its size.
-bool Packager::copyToFirstDisk(const std::string& relative, int line) {
-    const std::string path = source(relative);
+bool Packager::copyToFirstDisk(const FirstDiskCopy& copy) {
+    const std::string path = source(copy.source);
     std::error_code code;
     const auto size = fs::file_size(path, code);
-    if (code) return fail(project_.path + ":" + std::to_string(line) + ": " + relative + " is not a readable file");
+    if (code && copy.optional && !fs::exists(path, code)) {
+        out_.leftOut.push_back(copy.source);
+        return true;
+    }
+    if (code) {
+        return fail(project_.path + ":" + std::to_string(copy.line) + ": " + copy.source + " is not a readable file");
+    }
     if (static_cast<std::int64_t>(size) > room()) return fail(path + ": does not fit on the first disk");
     const std::string name = fs::path(path).filename().string();
     if (!diskNames_.insert(Lower(name)).second) {
@@ -311,8 +317,8 @@ bool Packager::run() {
     if (!prepareOutput() || !startDisk(0)) return false;
     // What lies beside the packages on the first disk.
     used_ = settings_.firstDiskReserve;
-    for (std::size_t i = 0; i < project_.firstDiskCopies.size(); ++i) {
-        if (!copyToFirstDisk(project_.firstDiskCopies[i], project_.firstDiskCopyLines[i])) return false;
+    for (const FirstDiskCopy& copy : project_.firstDiskCopies) {
+        if (!copyToFirstDisk(copy)) return false;
     }
     if (!settings_.bootstrap.empty() && !copyBootstrap()) return false;
     for (const ProjectEntry& entry : project_.files) {

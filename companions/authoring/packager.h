@@ -29,6 +29,8 @@ struct Distribution {
     std::vector<std::string> projectPaths;
     // Where the disks are: the output directory itself, or its disk directories.
     std::vector<std::string> diskDirectories;
+    // Optional first-disk copies that were not there.
+    std::vector<std::string> leftOut;
     // The install script written beside the first package (empty: none).
     std::string scriptPath;
 };

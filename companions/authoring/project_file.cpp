@@ -126,9 +126,17 @@ bool Parser::line(int number, const std::string& raw) {
     if (section_ != "disks" && section_ != "first-disk" && section_ != "files") return scriptLine(number, key, value);
     if (section_ == "first-disk") {
         if (key != "copy") return fail(number, "unknown first-disk setting \"" + key + "\" (expected \"copy\")");
-        if (value.empty()) return fail(number, "copy needs a file");
-        project_.firstDiskCopies.push_back(value);
-        project_.firstDiskCopyLines.push_back(number);
+        FirstDiskCopy copy;
+        copy.line = number;
+        const std::size_t bar = value.find('|');
+        copy.source = Trim(value.substr(0, bar));
+        if (copy.source.empty()) return fail(number, "copy needs a file");
+        const std::string flag = bar == std::string::npos ? std::string() : Trim(value.substr(bar + 1));
+        if (!flag.empty() && flag != "optional") {
+            return fail(number, "unknown copy flag \"" + flag + "\" (expected \"optional\")");
+        }
+        copy.optional = flag == "optional";
+        project_.firstDiskCopies.push_back(std::move(copy));
         return true;
     }
     if (section_ == "disks") {

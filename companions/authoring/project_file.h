@@ -70,6 +70,12 @@ struct ScriptSections {
     int languagesLine = 0;  // of the [languages] section, 0 when there is none
 };
 
+struct FirstDiskCopy {
+    std::string source;     // as written, relative to the project file
+    bool optional = false;  // left out, with a note, while it does not exist
+    int line = 0;
+};
+
 struct ProjectEntry {
     std::string source;        // as written, relative to the project file
     std::string fileName;      // the installed name
@@ -85,9 +91,8 @@ struct Project {
     ProjectSettings settings;
     std::vector<std::string> diskLabels;
     // Files copied as they are onto the first disk beside the packages (the
-    // installer and its companions), with the lines that name them.
-    std::vector<std::string> firstDiskCopies;
-    std::vector<int> firstDiskCopyLines;
+    // installer and its companions).
+    std::vector<FirstDiskCopy> firstDiskCopies;
     std::vector<ProjectEntry> files;
     ScriptSections script;
     // The line of every setting that was given.

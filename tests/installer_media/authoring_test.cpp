@@ -89,6 +89,7 @@ TEST(ProjectFile, ABadProjectIsRefusedWithFileLineAndReason) {
         {head + "just words\n", "p.cvp:3: expected \"name = value\""},
         {head + "[disks]\nname = x\n", "p.cvp:4: unknown disk setting \"name\" (expected \"label\")"},
         {head + "[first-disk]\nfile = x\n", "p.cvp:4: unknown first-disk setting \"file\" (expected \"copy\")"},
+        {head + "[first-disk]\ncopy = x | sometimes\n", "p.cvp:4: unknown copy flag \"sometimes\" (expected \"optional\")"},
         {head + "[files]\nfile = a | compresed\n", "p.cvp:4: unknown file flag \"compresed\""},
         {head + "[files]\nfile = a | stored compressed\n", "p.cvp:4: \"compressed\" and \"stored\" exclude each other"},
         {head + "[files]\nfile = a | name=x/y\n", "p.cvp:4: \"x/y\" is not a file name"},
@@ -281,6 +282,15 @@ TEST_F(Packaging, AnEntryEndingAtTheDisksEndLeavesTheNextEntryToTheNextDisk) {
     EXPECT_EQ(map.entries[2].dataOffset, 0);
     EXPECT_EQ(map.entries[3].diskIndex, 1);
     EXPECT_EQ(distribution.diskDirectories.size(), 2u);
+}
+
+TEST_F(Packaging, AnOptionalFirstDiskCopyThatIsNotThereIsLeftOutAndNamed) {
+    Distribution distribution;
+    std::string error;
+    ASSERT_TRUE(make("[first-disk]\ncopy = later.exe | optional\ncopy = notes | optional", distribution, error))
+        << error;
+    EXPECT_EQ(distribution.leftOut, std::vector<std::string>{"later.exe"});
+    EXPECT_EQ(test::ReadWholeFile(scratch.file("out/notes")), sources["notes"]);
 }
 
 TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
