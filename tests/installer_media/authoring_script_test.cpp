@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "entry_bytes.h"
 #include "installer/langset/language_table.h"
+#include "installer/script/script_disk_map.h"
 #include "installer/script/script_reader.h"
 #include "installer/script/script_writer.h"
 #include "project_file.h"
@@ -135,6 +137,17 @@ TEST_P(EveryEventKind, RoundTripsThroughTheToolTheReaderAndScriptdump) {
     EXPECT_EQ(build->packagedFiles[1].dataOffset, 16);
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(scratch.file("out/setup.exe"))),
               16 + read.buildSet.projectFiles[1].storedSize);
+
+    // The installer's disk map of the script finds every file's bytes.
+    installer::DiskMap map;
+    ASSERT_TRUE(installer::BuildScriptDiskMap(read, map));
+    ASSERT_EQ(map.entries.size(), 2u);
+    test::OneDirectory disk(scratch.file("out"));
+    for (const installer::DiskMapEntry& entry : map.entries) {
+        bool ok = false;
+        EXPECT_EQ(test::ReadEntryBytes(disk, map, entry, "setup", ok), test::ReadWholeFile(scratch.file(entry.fileName)));
+        EXPECT_TRUE(ok) << entry.fileName;
+    }
 
     test::ToolRun dump = test::RunTool("scriptdump", "scriptdump", {scratch.file("out/install.inf")});
     EXPECT_EQ(dump.status, 0);

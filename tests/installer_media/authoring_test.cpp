@@ -7,15 +7,14 @@
 #include <memory>
 
 #include "child_process.h"
+#include "entry_bytes.h"
 #include "installer/media/disk_map.h"
 #include "installer/media/file_source.h"
 #include "installer/media/size_trailer.h"
-#include "installer/media/unpacking_reader.h"
 #include "media_fixture.h"
 #include "packager.h"
 #include "project_file.h"
 #include "tool_run.h"
-#include "unpack_entries.h"
 
 namespace pellam::authoring {
 namespace {
@@ -128,23 +127,7 @@ private:
 // The installed bytes of one entry, read as the installer reads them.
 std::string ReadEntry(const Distribution& distribution, const DiskMap& map, const DiskMapEntry& entry, bool& ok) {
     OutputDisks disks(distribution);
-    PackageReader package = installer::EntryPackageReader(disks, map, entry, "setup");
-    ok = package.open();
-    if (!ok) return std::string();
-    installer::UnpackingReader unpacking(test::TestUnpackEntries(), package);
-    installer::ByteSource* source = &package;
-    if (entry.compressed) {
-        ok = unpacking.open();
-        source = &unpacking;
-    }
-    std::string out;
-    unsigned char buffer[7000];
-    for (int n; ok && (n = source->read(buffer, sizeof buffer)) != 0;) {
-        if (n < 0) ok = false;
-        else out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
-    }
-    ok = ok && package.status() == PackageReader::kDelivered;
-    return out;
+    return test::ReadEntryBytes(disks, map, entry, "setup", ok);
 }
 
 class Packaging : public ::testing::Test {
