@@ -24,9 +24,15 @@ bool WriteControlFile(const std::string& path, const ControlRequest& request, st
     // A fresh file: nothing of an earlier run may be taken for this one's.
     DeleteFileA(path.c_str());
     const std::string size = std::to_string(request.size);
+    // Reading a profile value drops one pair of quotes around it; arguments
+    // such as "C:\my dir" get a pair to spare so that they arrive whole.
+    const std::string& arguments = request.arguments;
+    const bool enclosed = arguments.size() >= 2 && (arguments.front() == '"' || arguments.front() == '\'') &&
+                          arguments.back() == arguments.front();
+    const std::string stored = enclosed ? "\"" + arguments + "\"" : arguments;
     if (!WritePrivateProfileStringA("x", "p", request.sourcePath.c_str(), path.c_str()) ||
         !WritePrivateProfileStringA("x", "sz", size.c_str(), path.c_str()) ||
-        !WritePrivateProfileStringA("x", "cmdl", request.arguments.c_str(), path.c_str())) {
+        !WritePrivateProfileStringA("x", "cmdl", stored.c_str(), path.c_str())) {
         problem = path + " cannot be written.";
         return false;
     }

@@ -116,6 +116,17 @@ TEST_F(Bootstrap, HandsTheInstallationToCvmainInATemporaryDirectory) {
     EXPECT_TRUE(Empty(temp));
 }
 
+TEST_F(Bootstrap, ArgumentsReachCvmainAsTheyWereGiven) {
+    // A profile value in quotes loses them when it is read.
+    for (const std::string& arguments : {"\"quoted\" r=0 report=" + report + " \"end\"",
+                                        "'single' r=0 report=" + report + " 'end'"}) {
+        SCOPED_TRACE(arguments);
+        SetupRun setup = run(arguments);
+        ASSERT_EQ(setup.status, 0) << setup.errors();
+        EXPECT_EQ(ReadReport(report)["cmdl"], arguments);
+    }
+}
+
 TEST_F(Bootstrap, ExitStatusFollowsTheResultAndTheTemporaryDirectoryGoesInEveryCase) {
     struct Case {
         const char* arguments;
