@@ -1,5 +1,7 @@
 #include "packager.h"
 
+#include "lower_case.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -27,11 +29,6 @@ constexpr std::size_t kCopyBlock = 256 * 1024;
 constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
 
 std::string SystemReason() { return std::strerror(errno); }
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 installer::PortableDate FileTime(const std::string& path) {
     installer::PortableDate date;

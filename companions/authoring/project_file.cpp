@@ -1,5 +1,7 @@
 #include "project_file.h"
 
+#include "lower_case.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -17,11 +19,6 @@
 namespace pellam::authoring {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string Trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r");

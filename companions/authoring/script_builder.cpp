@@ -1,5 +1,7 @@
 #include "script_builder.h"
 
+#include "lower_case.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -15,11 +17,6 @@ namespace pellam::authoring {
 namespace {
 
 using installer::ScriptDocument;
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // Decimal or 0x hexadecimal, with a sign; yes and no are 1 and 0.
 bool ParseInt(const std::string& text, std::int32_t& value) {
