@@ -76,7 +76,10 @@ int Run() {
     std::string written;
     const auto result = ReadResult(controlFile, written);
     // Nothing of the installer is needed any more, whatever follows.
-    directory->remove();
+    const std::string temporary = directory->path();
+    if (!directory->remove()) {
+        Report("The installer's temporary directory " + temporary + " cannot be removed; it may be deleted by hand.");
+    }
     if (!result) {
         Report(written.empty() ? "The installer ended without a result (exit code " + std::to_string(exitCode) +
                                      "). The installation is incomplete."
