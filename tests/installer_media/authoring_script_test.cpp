@@ -9,6 +9,7 @@
 #include "entry_bytes.h"
 #include "installer/langset/language_table.h"
 #include "installer/script/script_disk_map.h"
+#include "media_fixture.h"
 #include "installer/script/script_reader.h"
 #include "installer/script/script_writer.h"
 #include "project_file.h"
@@ -333,6 +334,21 @@ TEST(ScriptSections, TheScriptMustFitOnTheFirstDisk) {
     EXPECT_LE(fs::file_size(scratch.file("out/disk001/setup.exe")) +
                   fs::file_size(scratch.file("out/disk001/install.inf")),
               3000u);
+
+    // The script's map of the spanned file reads it back across the disks.
+    installer::EventFactoryRegistry factories;
+    factories.addStandardKinds();
+    ScriptDocument read;
+    ASSERT_TRUE(installer::LoadScriptFile(scratch.file("out/disk001/install.inf"), factories, read).ok());
+    installer::DiskMap map;
+    ASSERT_TRUE(installer::BuildScriptDiskMap(read, map));
+    ASSERT_EQ(map.entries.size(), 1u);
+    EXPECT_GE(map.entries[0].partCount, 3);
+    test::MediaDisks disks(scratch.file("out"));
+    bool ok = false;
+    EXPECT_TRUE(test::ReadEntryBytes(disks, map, map.entries[0], "setup", ok) == std::string(5000, 'x'));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(disks.requests, (std::vector<int>{1, 2}));
 }
 
 }  // namespace
