@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "installer/expressions/expression_services.h"
 #include "installer/porttype/porttype.h"
 #include "installer/script/script_writer.h"
 
@@ -174,6 +175,28 @@ private:
     std::string& error_;
 };
 
+// A condition as the installer evaluates it, over the product's variables:
+// one that does not parse or names no integer variable would stop the
+// installation at its event. (A division by a variable that is 0 here is
+// refused too.)
+class ConditionCheck : public installer::ExpressionHost {
+public:
+    const char* sourceDirectory() override { return ""; }
+    void reportError(const char* message) override { report_ = message; }
+
+    bool check(const std::string& condition, std::string& reason) {
+        installer::ProductVariables variables;
+        installer::ExpressionServices services(variables, *this);
+        std::int32_t value = 0;
+        if (services.evaluate(condition.c_str(), value)) return true;
+        reason = "the condition cannot be evaluated: " + report_;
+        return false;
+    }
+
+private:
+    std::string report_;
+};
+
 // Fills a document from the project and remembers which line each part of
 // it came from, so that the writer's refusal names the line.
 class ScriptBuilder {
@@ -241,6 +264,15 @@ bool ScriptBuilder::fillEvents(ScriptDocument& document) {
         LineAssigner assigner(project_, block.fields, block.kind, error_);
         if (!installer::ScriptEvent::BaseFields(assigner, *event) || !event->assignFields(assigner) ||
             !assigner.allUsed()) {
+            return false;
+        }
+        std::string reason;
+        if (!ConditionCheck().check(event->condition, reason)) {
+            int line = block.line;
+            for (const ScriptFieldLine& field : block.fields) {
+                if (field.path == "condition") line = field.line;
+            }
+            error_ = project_.path + ":" + std::to_string(line) + ": " + reason;
             return false;
         }
         const std::string where = "events[" + std::to_string(i) + "]";
