@@ -209,6 +209,8 @@ bool Parser::setting(int line, const std::string& key, const std::string& value)
         return yesNo(line, key, value, project_.script.use3DControls);
     } else if (key == "event-mode") {
         return whole(line, key, value, 0, 2, project_.script.eventMode);
+    } else if (key == "dry-run") {
+        return yesNo(line, key, value, project_.script.dryRun);
     } else if (key == "uninstall-mode") {
         return whole(line, key, value, 0, 32767, project_.script.uninstallMode);
     } else {

@@ -57,6 +57,8 @@ struct ScriptSections {
     bool use3DControls = false;
     std::int32_t eventMode = 0;
     std::int32_t uninstallMode = 0;
+    // Run the events once over Pellam's variables before writing.
+    bool dryRun = true;
 
     std::vector<EventBlock> events;
     std::vector<ScriptFieldLine> screen;  // paths below the install screen

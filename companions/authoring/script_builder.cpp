@@ -1,6 +1,7 @@
 #include "script_builder.h"
 
 #include "lower_case.h"
+#include "script_dry_run.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <sstream>
 #include <utility>
 
-#include "installer/expressions/expression_services.h"
 #include "installer/porttype/porttype.h"
 #include "installer/script/script_writer.h"
 
@@ -175,28 +175,6 @@ private:
     std::string& error_;
 };
 
-// A condition as the installer evaluates it, over the product's variables:
-// one that does not parse or names no integer variable would stop the
-// installation at its event. (A division by a variable that is 0 here is
-// refused too.)
-class ConditionCheck : public installer::ExpressionHost {
-public:
-    const char* sourceDirectory() override { return ""; }
-    void reportError(const char* message) override { report_ = message; }
-
-    bool check(const std::string& condition, std::string& reason) {
-        installer::ProductVariables variables;
-        installer::ExpressionServices services(variables, *this);
-        std::int32_t value = 0;
-        if (services.evaluate(condition.c_str(), value)) return true;
-        reason = "the condition cannot be evaluated: " + report_;
-        return false;
-    }
-
-private:
-    std::string report_;
-};
-
 // Fills a document from the project and remembers which line each part of
 // it came from, so that the writer's refusal names the line.
 class ScriptBuilder {
@@ -217,6 +195,7 @@ private:
     bool fillEvents(ScriptDocument& document);
     bool fillRecords(ScriptDocument& document);
     void fillLanguages(ScriptDocument& document) const;
+    bool dryRun(const ScriptDocument& document);
 
     const Project& project_;
     const Distribution& distribution_;
@@ -264,15 +243,6 @@ bool ScriptBuilder::fillEvents(ScriptDocument& document) {
         LineAssigner assigner(project_, block.fields, block.kind, error_);
         if (!installer::ScriptEvent::BaseFields(assigner, *event) || !event->assignFields(assigner) ||
             !assigner.allUsed()) {
-            return false;
-        }
-        std::string reason;
-        if (!ConditionCheck().check(event->condition, reason)) {
-            int line = block.line;
-            for (const ScriptFieldLine& field : block.fields) {
-                if (field.path == "condition") line = field.line;
-            }
-            error_ = project_.path + ":" + std::to_string(line) + ": " + reason;
             return false;
         }
         const std::string where = "events[" + std::to_string(i) + "]";
@@ -343,7 +313,21 @@ bool ScriptBuilder::build(ScriptDocument& document) {
     if (product != project_.settingLines.end()) origin("settings.productName", product->second);
     if (script.languagesLine != 0) origin("languageSet", script.languagesLine);
     fillLanguages(document);
-    return fillEvents(document) && fillRecords(document);
+    return fillEvents(document) && fillRecords(document) && dryRun(document);
+}
+
+bool ScriptBuilder::dryRun(const ScriptDocument& document) {
+    if (!project_.script.dryRun) return true;
+    std::size_t failed = 0;
+    std::string reason;
+    if (DryRunScript(document, failed, reason)) return true;
+    const EventBlock& block = project_.script.events[failed];
+    int line = block.line;
+    for (const ScriptFieldLine& field : block.fields) {
+        if (field.path == "condition" && reason.rfind("the condition", 0) == 0) line = field.line;
+    }
+    error_ = project_.path + ":" + std::to_string(line) + ": " + block.kind + " cannot run: " + reason;
+    return false;
 }
 
 int ScriptBuilder::lineOf(const std::string& where) const {

@@ -99,6 +99,7 @@ TEST_P(EveryEventKind, RoundTripsThroughTheToolTheReaderAndScriptdump) {
     expected.narrow = form.narrow;
     std::string project = "[settings]\nproduct = Pellam\nbootstrap = setup.exe\nscript-version = " +
                           std::to_string(form.version) + "\nscript-width = " + (form.narrow ? "16" : "32") +
+                          "\n# The fields hold any text, not Pellam's variables.\ndry-run = no"
                           "\n[files]\nfile = file0.dat\nfile = file1.dat | compressed\n[events]\n";
     int seed = 1;
     for (installer::EventKind kind : installer::AllEventKinds()) {
@@ -176,7 +177,7 @@ uninstall-mode = 1
 file = bin/pellam.exe
 [events]
 event = SetString
-variable = dir
+variable = i
 value = "  two blanks"
 event = CopyFiles
 files = pellam.exe
@@ -195,7 +196,7 @@ control = label
 controlText = Folder:
 control = edit
 x = 40
-controlVariable = dir
+controlVariable = i
 dialog = Empty
 [languages]
 offer = deu
@@ -274,9 +275,18 @@ TEST(ScriptSections, ABadFieldIsRefusedWithFileLineAndReason) {
         {"[events]\nevent = Complete\ncompletionMode = 7\n", "p.cvp:7: completionMode is 7, outside 0 to 4"},
         {"[events]\nevent = HideNote\nundoPhase = 3\n", "p.cvp:7: undoPhase is 3, outside 0 to 2"},
         {"[events]\nevent = HideNote\nwhen = found &&\n",
-         "p.cvp:7: the condition cannot be evaluated: Syntax error in expression found &&"},
-        {"[events]\nevent = HideNote\nwhen = !keyExists\n",
-         "p.cvp:7: the condition cannot be evaluated: Unknown variable in expression !keyExists"},
+         "p.cvp:7: HideNote cannot run: the condition cannot be evaluated: Syntax error in expression found &&"},
+        {"[events]\nevent = HideNote\ncomment = c\nwhen = !keyExists\n",
+         "p.cvp:8: HideNote cannot run: the condition cannot be evaluated: Unknown variable in expression !keyExists"},
+        {"[events]\nevent = ShowMessage\nmessageText = Welcome to ${product}\n",
+         "p.cvp:6: ShowMessage cannot run: Unknown variable in expression Welcome to ${product}"},
+        {"[events]\nevent = SetString\nvariable = found\nvalue = x\n",
+         "p.cvp:6: SetString cannot run: a variable it names is not one of the product's, or not of that kind"},
+        {"[events]\nevent = StringToInteger\nvariable = found\nvalue = many\n",
+         "p.cvp:6: StringToInteger cannot run: Unable to convert many to integer"},
+        // An expression the installer evaluates must be given.
+        {"[events]\nevent = PromptString\nresultVariable = i\n",
+         "p.cvp:6: PromptString cannot run: Syntax error in expression "},
         {"[events]\nevent = CopyFiles\nfiles = b.txt\n", "p.cvp:7: no file \"b.txt\" in [files]"},
         {"[events]\nevent = RunProgram\nwaitMode = 5\n", "p.cvp:7: waitMode 5 has no stored form"},
         {"[settings]\nscript-width = 16\n[events]\nevent = ShowMessage\nmessageStyle = 70000\n",
