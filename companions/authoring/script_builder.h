@@ -2,8 +2,8 @@
 // The install script a project describes: its events, install screen, user
 // dialogs, languages and components from the project file, its project
 // files and build from what the packaging wrote to the disks. Encoded by
-// the install script's one writer; a field it refuses is reported with the
-// project file's line.
+// the install script's one writer; a field it refuses, or an event that
+// would not run (script_dry_run.h), is reported with the project file's line.
 
 #include <cstdint>
 #include <string>
