@@ -7,6 +7,7 @@
 
 #include "packager.h"
 #include "project_file.h"
+#include "script_builder.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void PrintLayout(const pellam::authoring::Distribution& distribution) {
                     file.storedSize, file.unpackedSize, file.compressed ? ", compressed" : "",
                     file.auxiliary ? ", auxiliary" : "");
     }
+    if (!distribution.scriptPath.empty()) std::printf("install script: %s\n", distribution.scriptPath.c_str());
 }
 
 }  // namespace
@@ -40,9 +42,12 @@ int main(int argc, char** argv) {
     }
     pellam::authoring::Distribution distribution;
     std::string error;
-    if (!pellam::authoring::MakeDistribution(project, argv[2], distribution, error)) {
+    if (!pellam::authoring::MakeInstallation(project, argv[2], distribution, error)) {
         std::fprintf(stderr, "cvauthor: %s\n", error.c_str());
         return 1;
+    }
+    for (const std::string& missing : distribution.leftOut) {
+        std::fprintf(stderr, "cvauthor: note: %s is not there; the first disk goes without it\n", missing.c_str());
     }
     PrintLayout(distribution);
     return 0;

@@ -1,5 +1,7 @@
 #include "packager.h"
 
+#include "lower_case.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -28,11 +30,6 @@ constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
 
 std::string SystemReason() { return std::strerror(errno); }
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 installer::PortableDate FileTime(const std::string& path) {
     installer::PortableDate date;
     struct stat info {};
@@ -55,8 +52,14 @@ installer::PortableDate FileTime(const std::string& path) {
 
 class Packager {
 public:
-    Packager(const Project& project, const std::string& output, Distribution& distribution, std::string& error)
-        : project_(project), settings_(project.settings), output_(output), out_(distribution), error_(error) {}
+    Packager(const Project& project, const std::string& output, Distribution& distribution, std::string& error,
+             const ScriptEncoder& script)
+        : project_(project),
+          settings_(project.settings),
+          output_(output),
+          out_(distribution),
+          error_(error),
+          script_(script) {}
 
     bool run();
     // Takes away what a failed run wrote: the output held nothing before.
@@ -82,19 +85,22 @@ private:
     bool closePart();
     bool write(const unsigned char* data, std::size_t size);
     bool copyBootstrap();
-    bool copyToFirstDisk(const std::string& relative, int line);
+    bool copyToFirstDisk(const FirstDiskCopy& copy);
     bool addFile(const ProjectEntry& entry);
     bool feed(const std::string& path, const ProjectEntry& entry, std::int64_t& unpacked);
+    bool writeScript();
 
     const Project& project_;
     const ProjectSettings& settings_;
     std::string output_;
     Distribution& out_;
     std::string& error_;
+    const ScriptEncoder& script_;
 
     std::string base_;
     int disk_ = 0;
     std::int64_t used_ = 0;           // bytes on the current disk
+    std::int64_t firstDiskUsed_ = 0;  // bytes on the first disk once the second is begun
     std::int64_t packagePosition_ = 0;
     OwnedFile file_;
     std::string filePath_;
@@ -135,6 +141,7 @@ void Packager::discardOutput() {
 }
 
 bool Packager::startDisk(int disk) {
+    if (disk == 1) firstDiskUsed_ = used_;
     disk_ = disk;
     used_ = 0;
     diskNames_.clear();
@@ -205,11 +212,17 @@ bool Packager::copyBootstrap() {
 }
 
 // A file of its own on the first disk, counted against its size.
-bool Packager::copyToFirstDisk(const std::string& relative, int line) {
-    const std::string path = source(relative);
+bool Packager::copyToFirstDisk(const FirstDiskCopy& copy) {
+    const std::string path = source(copy.source);
     std::error_code code;
     const auto size = fs::file_size(path, code);
-    if (code) return fail(project_.path + ":" + std::to_string(line) + ": " + relative + " is not a readable file");
+    if (code && copy.optional && !fs::exists(path, code)) {
+        out_.leftOut.push_back(copy.source);
+        return true;
+    }
+    if (code) {
+        return fail(project_.path + ":" + std::to_string(copy.line) + ": " + copy.source + " is not a readable file");
+    }
     if (static_cast<std::int64_t>(size) > room()) return fail(path + ": does not fit on the first disk");
     const std::string name = fs::path(path).filename().string();
     if (!diskNames_.insert(Lower(name)).second) {
@@ -301,8 +314,8 @@ bool Packager::run() {
     if (!prepareOutput() || !startDisk(0)) return false;
     // What lies beside the packages on the first disk.
     used_ = settings_.firstDiskReserve;
-    for (std::size_t i = 0; i < project_.firstDiskCopies.size(); ++i) {
-        if (!copyToFirstDisk(project_.firstDiskCopies[i], project_.firstDiskCopyLines[i])) return false;
+    for (const FirstDiskCopy& copy : project_.firstDiskCopies) {
+        if (!copyToFirstDisk(copy)) return false;
     }
     if (!settings_.bootstrap.empty() && !copyBootstrap()) return false;
     for (const ProjectEntry& entry : project_.files) {
@@ -315,14 +328,36 @@ bool Packager::run() {
                                             ? project_.diskLabels[static_cast<std::size_t>(disk)]
                                             : "Disk " + std::to_string(disk + 1));
     }
+    return !script_ || writeScript();
+}
+
+// The script records where everything went, so it is written last; it
+// takes the first disk's reserve and whatever room the disk has left.
+bool Packager::writeScript() {
+    std::vector<std::uint8_t> bytes;
+    if (!script_(out_, bytes, error_)) return false;
+    const std::int64_t firstDisk = (disk_ == 0 ? used_ : firstDiskUsed_) - settings_.firstDiskReserve;
+    if (settings_.diskSize > 0 && firstDisk + static_cast<std::int64_t>(bytes.size()) > settings_.diskSize) {
+        return fail(std::string(kScriptFileName) + " (" + std::to_string(bytes.size()) +
+                    " bytes) does not fit on the first disk; give a larger first-disk-reserve");
+    }
+    const std::string path = installer::JoinPath(diskDirectory(0), kScriptFileName);
+    std::error_code code;
+    if (fs::exists(path, code)) return fail(std::string("two files would be named ") + kScriptFileName + " on disk 1");
+    OwnedFile file(path, "wb");
+    if (!file || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) ||
+        !file.close()) {
+        return fail(path + ": cannot write: " + SystemReason());
+    }
+    out_.scriptPath = path;
     return true;
 }
 
 }  // namespace
 
 bool MakeDistribution(const Project& project, const std::string& outputDirectory, Distribution& distribution,
-                      std::string& error) {
-    Packager packager(project, outputDirectory, distribution, error);
+                      std::string& error, const ScriptEncoder& script) {
+    Packager packager(project, outputDirectory, distribution, error, script);
     if (packager.run()) return true;
     packager.discardOutput();
     return false;

@@ -9,6 +9,8 @@
 // ending in "_"), and its further parts are "<name>.001", "<name>.002", ...
 // on the following disks.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 
 namespace pellam::authoring {
 
+// The install script on the first disk, beside the packages.
+constexpr const char* kScriptFileName = "install.inf";
+
 // What the install script records of the distribution.
 struct Distribution {
     installer::MediaBuild build;
@@ -24,11 +29,21 @@ struct Distribution {
     std::vector<std::string> projectPaths;
     // Where the disks are: the output directory itself, or its disk directories.
     std::vector<std::string> diskDirectories;
+    // Optional first-disk copies that were not there.
+    std::vector<std::string> leftOut;
+    // The install script written beside the first package (empty: none).
+    std::string scriptPath;
 };
+
+// The install script's bytes for what lies on the disks, or false with a reason.
+using ScriptEncoder =
+    std::function<bool(const Distribution& distribution, std::vector<std::uint8_t>& bytes, std::string& error)>;
 
 // False with a reason in `error` (naming the file and the cause). The
 // output directory must be empty or absent.
+// With a script encoder, "install.inf" goes onto the first disk once the
+// data is written; it counts against the first disk's size.
 bool MakeDistribution(const Project& project, const std::string& outputDirectory, Distribution& distribution,
-                      std::string& error);
+                      std::string& error, const ScriptEncoder& script = nullptr);
 
 }  // namespace pellam::authoring

@@ -1,5 +1,8 @@
 #include "project_file.h"
 
+#include "lower_case.h"
+
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +11,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+
+#include "installer/langset/language_table.h"
+#include "installer/script/script_events.h"
+#include "installer/script/user_dialog_layout.h"
 
 namespace pellam::authoring {
 
@@ -20,9 +27,46 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-// Sections that the install script's document writer will fill; they are
-// named here so that a project using them is told so instead of losing them.
-const std::set<std::string> kReservedSections = {"events", "screen", "dialogs", "languages", "components"};
+const std::set<std::string> kSections = {"settings", "disks", "first-disk", "files", "events",
+                                         "screen",   "dialogs", "languages",  "components"};
+
+// A value in double quotes keeps its blanks and may hold \n, \t, \" and \\.
+bool Unquote(const std::string& value, std::string& out, std::string& problem) {
+    out.clear();
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+        out = value;
+        return true;
+    }
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] != '\\') {
+            out += value[i];
+            continue;
+        }
+        if (i + 2 >= value.size()) {
+            problem = "a quoted value ends with a lone \"\\\"";
+            return false;
+        }
+        const char next = value[++i];
+        if (next == 'n') out += '\n';
+        else if (next == 't') out += '\t';
+        else if (next == '"' || next == '\\') out += next;
+        else {
+            problem = std::string("unknown escape \"\\") + next + "\" in a quoted value";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The control types of a user dialog by name, in code order.
+const char* const kControlTypes[] = {"label", "picture", "edit", "combo-box", "button", "caption-button", "text-view"};
+
+int LanguageByCodeOrName(const std::string& text) {
+    for (int i = 0; i < installer::kLanguageCount; ++i) {
+        if (Lower(text) == Lower(installer::LanguageCode(i))) return i;
+    }
+    return installer::LanguageIndexOfName(text.c_str());
+}
 
 class Parser {
 public:
@@ -41,12 +85,20 @@ private:
     bool file(int number, const std::string& value);
     bool number(int line, const std::string& key, const std::string& value, std::int64_t max, std::int64_t& out);
     bool yesNo(int line, const std::string& key, const std::string& value, bool& out);
+    bool whole(int line, const std::string& key, const std::string& value, std::int64_t low, std::int64_t high,
+               std::int32_t& out);
+    bool scriptLine(int number, const std::string& key, const std::string& rawValue);
+    bool eventLine(int number, const std::string& key, const std::string& value);
+    bool screenLine(int number, const std::string& key, const std::string& value);
+    bool dialogLine(int number, const std::string& key, const std::string& value);
+    bool componentLine(int number, const std::string& key, const std::string& value);
+    bool languageLine(int number, const std::string& key, const std::string& value);
 
     std::string path_;
     Project& project_;
     ProjectError& error_;
     std::string section_;
-    std::map<std::string, int> seenSettings_;
+    std::map<std::string, int>& seenSettings_ = project_.settingLines;
     // Files without their own compression flag take the setting's value.
     std::vector<std::size_t> defaultCompression_;
 };
@@ -57,12 +109,8 @@ bool Parser::line(int number, const std::string& raw) {
     if (text[0] == '[') {
         if (text.back() != ']') return fail(number, "a section line must end with \"]\"");
         section_ = Trim(text.substr(1, text.size() - 2));
-        if (kReservedSections.count(section_) != 0) {
-            return fail(number, "section [" + section_ + "] is reserved for the install script and not supported yet");
-        }
-        if (section_ != "settings" && section_ != "disks" && section_ != "first-disk" && section_ != "files") {
-            return fail(number, "unknown section [" + section_ + "]");
-        }
+        if (kSections.count(section_) == 0) return fail(number, "unknown section [" + section_ + "]");
+        if (section_ == "languages" && project_.script.languagesLine == 0) project_.script.languagesLine = number;
         return true;
     }
     const std::size_t equals = text.find('=');
@@ -72,11 +120,20 @@ bool Parser::line(int number, const std::string& raw) {
     if (key.empty()) return fail(number, "a name is missing before \"=\"");
     if (section_.empty()) return fail(number, "\"" + key + "\" is outside any section");
     if (section_ == "settings") return setting(number, key, value);
+    if (section_ != "disks" && section_ != "first-disk" && section_ != "files") return scriptLine(number, key, value);
     if (section_ == "first-disk") {
         if (key != "copy") return fail(number, "unknown first-disk setting \"" + key + "\" (expected \"copy\")");
-        if (value.empty()) return fail(number, "copy needs a file");
-        project_.firstDiskCopies.push_back(value);
-        project_.firstDiskCopyLines.push_back(number);
+        FirstDiskCopy copy;
+        copy.line = number;
+        const std::size_t bar = value.find('|');
+        copy.source = Trim(value.substr(0, bar));
+        if (copy.source.empty()) return fail(number, "copy needs a file");
+        const std::string flag = bar == std::string::npos ? std::string() : Trim(value.substr(bar + 1));
+        if (!flag.empty() && flag != "optional") {
+            return fail(number, "unknown copy flag \"" + flag + "\" (expected \"optional\")");
+        }
+        copy.optional = flag == "optional";
+        project_.firstDiskCopies.push_back(std::move(copy));
         return true;
     }
     if (section_ == "disks") {
@@ -137,9 +194,155 @@ bool Parser::setting(int line, const std::string& key, const std::string& value)
         if (!number(line, key, value, 9, level)) return false;
         if (level < 1) return fail(line, "level must be 1 to 9");
         s.level = static_cast<int>(level);
+    } else if (key == "script-version") {
+        std::int32_t version = 0;
+        if (!whole(line, key, value, 300, 302, version)) return false;
+        project_.script.version = version;
+    } else if (key == "script-width") {
+        if (value != "16" && value != "32") return fail(line, "script-width must be 16 or 32, not \"" + value + "\"");
+        project_.script.narrow = value == "16";
+    } else if (key == "copy-pacing") {
+        return whole(line, key, value, 0, 32767, project_.script.copyPacingMillis);
+    } else if (key == "groups-flag") {
+        return whole(line, key, value, 0, 32767, project_.script.groupsFlag);
+    } else if (key == "3d-controls") {
+        return yesNo(line, key, value, project_.script.use3DControls);
+    } else if (key == "event-mode") {
+        return whole(line, key, value, 0, 2, project_.script.eventMode);
+    } else if (key == "dry-run") {
+        return yesNo(line, key, value, project_.script.dryRun);
+    } else if (key == "uninstall-mode") {
+        return whole(line, key, value, 0, 32767, project_.script.uninstallMode);
     } else {
         return fail(line, "unknown setting \"" + key + "\"");
     }
+    return true;
+}
+
+bool Parser::whole(int line, const std::string& key, const std::string& value, std::int64_t low, std::int64_t high,
+                   std::int32_t& out) {
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || value.size() > 6 ||
+        std::stoll(value) < low || std::stoll(value) > high) {
+        return fail(line, key + " must be a whole number from " + std::to_string(low) + " to " +
+                              std::to_string(high) + ", not \"" + value + "\"");
+    }
+    out = static_cast<std::int32_t>(std::stoll(value));
+    return true;
+}
+
+// The install script's sections: each line is a field of the record the
+// latest "event =", "title =", "dialog =", "control =" or "component =" line
+// began.
+bool Parser::scriptLine(int number, const std::string& key, const std::string& rawValue) {
+    std::string value, problem;
+    if (!Unquote(rawValue, value, problem)) return fail(number, problem);
+    if (section_ == "events") return eventLine(number, key, value);
+    if (section_ == "screen") return screenLine(number, key, value);
+    if (section_ == "dialogs") return dialogLine(number, key, value);
+    if (section_ == "components") return componentLine(number, key, value);
+    return languageLine(number, key, value);
+}
+
+bool Parser::eventLine(int number, const std::string& key, const std::string& value) {
+    auto& events = project_.script.events;
+    if (key == "event") {
+        EventBlock block;
+        block.kind = value;
+        block.line = number;
+        bool known = false;
+        for (installer::EventKind kind : installer::AllEventKinds()) {
+            const auto code = static_cast<std::int32_t>(kind);
+            if (value == installer::EventKindName(code)) {
+                block.code = code;
+                known = true;
+            }
+        }
+        if (!known) return fail(number, "unknown event kind \"" + value + "\"");
+        events.push_back(std::move(block));
+        return true;
+    }
+    if (events.empty()) return fail(number, "\"" + key + "\" needs an \"event = <kind>\" line before it");
+    // The condition reads as what it is for.
+    const std::string path = key == "when" ? "condition" : key;
+    events.back().fields.push_back({path, key, value, number});
+    return true;
+}
+
+bool Parser::screenLine(int number, const std::string& key, const std::string& value) {
+    ScriptSections& script = project_.script;
+    if (key == "title") {
+        script.screen.push_back({"titles[" + std::to_string(script.titleCount++) + "].text", key, value, number});
+        return true;
+    }
+    const std::string prefix =
+        script.titleCount == 0 ? std::string() : "titles[" + std::to_string(script.titleCount - 1) + "].";
+    script.screen.push_back({prefix + key, key, value, number});
+    return true;
+}
+
+bool Parser::dialogLine(int number, const std::string& key, const std::string& value) {
+    ScriptSections& script = project_.script;
+    auto& counts = script.controlCounts;
+    const std::string dialog = counts.empty() ? std::string() : "dialogs[" + std::to_string(counts.size() - 1) + "].";
+    if (key == "dialog") {
+        counts.push_back(0);
+        script.dialogs.push_back({"dialogs[" + std::to_string(counts.size() - 1) + "].dialogName", key, value, number});
+        return true;
+    }
+    if (key == "control") {
+        if (counts.empty()) return fail(number, "\"control\" needs a \"dialog = <name>\" line before it");
+        if (counts.back() == installer::kUserDialogMaxControls) {
+            return fail(number, "a user dialog shows at most " + std::to_string(installer::kUserDialogMaxControls) +
+                                    " controls");
+        }
+        std::string type = value;
+        for (std::size_t i = 0; i < std::size(kControlTypes); ++i) {
+            if (value == kControlTypes[i]) type = std::to_string(i);
+        }
+        script.dialogs.push_back({dialog + "controls[" + std::to_string(counts.back()++) + "].controlType", key, type,
+                                  number});
+        return true;
+    }
+    const std::string prefix =
+        counts.empty() || counts.back() == 0 ? dialog : dialog + "controls[" + std::to_string(counts.back() - 1) + "].";
+    script.dialogs.push_back({prefix + key, key, value, number});
+    return true;
+}
+
+bool Parser::componentLine(int number, const std::string& key, const std::string& value) {
+    ScriptSections& script = project_.script;
+    if (key == "component") {
+        script.components.push_back(
+            {"components[" + std::to_string(script.componentCount++) + "].componentText", key, value, number});
+        return true;
+    }
+    if (script.componentCount == 0) {
+        return fail(number, "\"" + key + "\" needs a \"component = <text>\" line before it");
+    }
+    script.components.push_back(
+        {"components[" + std::to_string(script.componentCount - 1) + "]." + key, key, value, number});
+    return true;
+}
+
+bool Parser::languageLine(int number, const std::string& key, const std::string& value) {
+    ScriptSections& script = project_.script;
+    if (key != "offer" && key != "default") {
+        return fail(number, "unknown language setting \"" + key + "\" (expected \"offer\" or \"default\")");
+    }
+    const int index = LanguageByCodeOrName(value);
+    if (index < 0) return fail(number, "unknown language \"" + value + "\"");
+    if (key == "default") {
+        if (script.defaultLanguage.line != 0) {
+            return fail(number, "the default language is already set on line " +
+                                    std::to_string(script.defaultLanguage.line));
+        }
+        script.defaultLanguage = {index, number};
+        return true;
+    }
+    for (const LanguageOffer& offer : script.offers) {
+        if (offer.index == index) return fail(number, "\"" + value + "\" is offered already on line " + std::to_string(offer.line));
+    }
+    script.offers.push_back({index, number});
     return true;
 }
 
@@ -198,6 +401,18 @@ bool Parser::finish() {
     }
     if (s.diskSize == 0 && s.firstDiskReserve > 0) {
         return fail(seenSettings_["first-disk-reserve"], "first-disk-reserve needs a disk-size");
+    }
+    ScriptSections& script = project_.script;
+    for (const LanguageOffer& offer : script.offers) {
+        if (installer::LanguageSet::FlagCount(script.version) <= offer.index) {
+            return fail(offer.line, std::string("the language ") + installer::LanguageCode(offer.index) +
+                                        " needs script-version 302");
+        }
+    }
+    if (script.defaultLanguage.line != 0) {
+        bool offered = false;
+        for (const LanguageOffer& offer : script.offers) offered = offered || offer.index == script.defaultLanguage.index;
+        if (!offered) return fail(script.defaultLanguage.line, "the default language is not offered");
     }
     if (project_.files.empty()) {
         error_.text = path_ + ": the project has no files ([files] with file = ...)";

@@ -1,9 +1,11 @@
 #pragma once
 // The authoring tool's project file: the settings of the distribution, the
-// disk labels and the files with their flags (README.md describes the
+// disk labels, the files with their flags, and the install script's events,
+// screen, user dialogs, languages and components (README.md describes the
 // format). A bad file is refused with its name, the line and the reason.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,58 @@ struct ProjectSettings {
     int level = 6;
 };
 
+// One "name = value" line of the install script's sections, with the
+// field's path in the record it fills ("titles[0].x" in [screen]).
+struct ScriptFieldLine {
+    std::string path;
+    std::string name;   // as written
+    std::string value;  // unquoted
+    int line = 0;
+};
+
+// An event of [events]: its kind by name and its fields.
+struct EventBlock {
+    std::string kind;
+    std::int32_t code = 0;
+    int line = 0;
+    std::vector<ScriptFieldLine> fields;
+};
+
+struct LanguageOffer {
+    int index = 0;  // in the installer's language table
+    int line = 0;
+};
+
+// What the project says of the install script beyond the packaging.
+struct ScriptSections {
+    int version = 302;
+    bool narrow = false;  // 16-bit adaptive ints
+    std::int32_t copyPacingMillis = 0;
+    std::int32_t groupsFlag = 0;
+    bool use3DControls = false;
+    std::int32_t eventMode = 0;
+    std::int32_t uninstallMode = 0;
+    // Run the events once over Pellam's variables before writing.
+    bool dryRun = true;
+
+    std::vector<EventBlock> events;
+    std::vector<ScriptFieldLine> screen;  // paths below the install screen
+    std::size_t titleCount = 0;
+    std::vector<ScriptFieldLine> dialogs;  // paths below the user-dialog list
+    std::vector<std::size_t> controlCounts;  // per dialog
+    std::vector<ScriptFieldLine> components;  // paths "components[i]. ..."
+    std::size_t componentCount = 0;
+    std::vector<LanguageOffer> offers;
+    LanguageOffer defaultLanguage{-1, 0};
+    int languagesLine = 0;  // of the [languages] section, 0 when there is none
+};
+
+struct FirstDiskCopy {
+    std::string source;     // as written, relative to the project file
+    bool optional = false;  // left out, with a note, while it does not exist
+    int line = 0;
+};
+
 struct ProjectEntry {
     std::string source;        // as written, relative to the project file
     std::string fileName;      // the installed name
@@ -39,10 +93,12 @@ struct Project {
     ProjectSettings settings;
     std::vector<std::string> diskLabels;
     // Files copied as they are onto the first disk beside the packages (the
-    // installer and its companions), with the lines that name them.
-    std::vector<std::string> firstDiskCopies;
-    std::vector<int> firstDiskCopyLines;
+    // installer and its companions).
+    std::vector<FirstDiskCopy> firstDiskCopies;
     std::vector<ProjectEntry> files;
+    ScriptSections script;
+    // The line of every setting that was given.
+    std::map<std::string, int> settingLines;
 };
 
 // "<file>:<line>: <reason>", or "<file>: <reason>" for the file as a whole.

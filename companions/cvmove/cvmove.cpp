@@ -7,6 +7,7 @@
 #include "move_order.h"
 #include "win32/owned_handle.h"
 #include "win32/system_error.h"
+#include "win32/user_report.h"
 
 #include <windows.h>
 
@@ -20,17 +21,7 @@ namespace {
 
 using installer::PathName;
 
-// On standard error when there is one (a test, a console), else in a box.
-void Report(const std::string& text) {
-    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (error && error != INVALID_HANDLE_VALUE && GetFileType(error) != FILE_TYPE_UNKNOWN) {
-        const std::string line = "cvmove: " + text + "\r\n";
-        DWORD written = 0;
-        WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        return;
-    }
-    MessageBoxA(nullptr, text.c_str(), "cvmove", MB_OK | MB_ICONEXCLAMATION);
-}
+void Report(const std::string& text) { win32::ReportToUser("cvmove", text); }
 
 std::string WithSystemError(const std::string& text, DWORD code) {
     return text + ": error " + std::to_string(code) + ", " + win32::SystemErrorTextTrimmed(code);

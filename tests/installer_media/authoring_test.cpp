@@ -7,14 +7,14 @@
 #include <memory>
 
 #include "child_process.h"
+#include "entry_bytes.h"
 #include "installer/media/disk_map.h"
 #include "installer/media/file_source.h"
 #include "installer/media/size_trailer.h"
-#include "installer/media/unpacking_reader.h"
 #include "media_fixture.h"
 #include "packager.h"
 #include "project_file.h"
-#include "unpack_entries.h"
+#include "tool_run.h"
 
 namespace pellam::authoring {
 namespace {
@@ -77,7 +77,7 @@ TEST(ProjectFile, ABadProjectIsRefusedWithFileLineAndReason) {
         {"file = a\n", "p.cvp:1: \"file\" is outside any section"},
         {"[files\n", "p.cvp:1: a section line must end with \"]\""},
         {"[extras]\n", "p.cvp:1: unknown section [extras]"},
-        {head + "[events]\n", "p.cvp:3: section [events] is reserved for the install script and not supported yet"},
+        {head + "[event]\n", "p.cvp:3: unknown section [event]"},
         {head + "colour = red\n", "p.cvp:3: unknown setting \"colour\""},
         {head + "bootstrap = b.exe\n", "p.cvp:3: \"bootstrap\" is already set on line 2"},
         {head + "packaging = zip\n", "p.cvp:3: packaging must be \"packages\" or \"files\", not \"zip\""},
@@ -88,6 +88,7 @@ TEST(ProjectFile, ABadProjectIsRefusedWithFileLineAndReason) {
         {head + "just words\n", "p.cvp:3: expected \"name = value\""},
         {head + "[disks]\nname = x\n", "p.cvp:4: unknown disk setting \"name\" (expected \"label\")"},
         {head + "[first-disk]\nfile = x\n", "p.cvp:4: unknown first-disk setting \"file\" (expected \"copy\")"},
+        {head + "[first-disk]\ncopy = x | sometimes\n", "p.cvp:4: unknown copy flag \"sometimes\" (expected \"optional\")"},
         {head + "[files]\nfile = a | compresed\n", "p.cvp:4: unknown file flag \"compresed\""},
         {head + "[files]\nfile = a | stored compressed\n", "p.cvp:4: \"compressed\" and \"stored\" exclude each other"},
         {head + "[files]\nfile = a | name=x/y\n", "p.cvp:4: \"x/y\" is not a file name"},
@@ -126,23 +127,7 @@ private:
 // The installed bytes of one entry, read as the installer reads them.
 std::string ReadEntry(const Distribution& distribution, const DiskMap& map, const DiskMapEntry& entry, bool& ok) {
     OutputDisks disks(distribution);
-    PackageReader package = installer::EntryPackageReader(disks, map, entry, "setup");
-    ok = package.open();
-    if (!ok) return std::string();
-    installer::UnpackingReader unpacking(test::TestUnpackEntries(), package);
-    installer::ByteSource* source = &package;
-    if (entry.compressed) {
-        ok = unpacking.open();
-        source = &unpacking;
-    }
-    std::string out;
-    unsigned char buffer[7000];
-    for (int n; ok && (n = source->read(buffer, sizeof buffer)) != 0;) {
-        if (n < 0) ok = false;
-        else out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
-    }
-    ok = ok && package.status() == PackageReader::kDelivered;
-    return out;
+    return test::ReadEntryBytes(disks, map, entry, "setup", ok);
 }
 
 class Packaging : public ::testing::Test {
@@ -282,6 +267,15 @@ TEST_F(Packaging, AnEntryEndingAtTheDisksEndLeavesTheNextEntryToTheNextDisk) {
     EXPECT_EQ(distribution.diskDirectories.size(), 2u);
 }
 
+TEST_F(Packaging, AnOptionalFirstDiskCopyThatIsNotThereIsLeftOutAndNamed) {
+    Distribution distribution;
+    std::string error;
+    ASSERT_TRUE(make("[first-disk]\ncopy = later.exe | optional\ncopy = notes | optional", distribution, error))
+        << error;
+    EXPECT_EQ(distribution.leftOut, std::vector<std::string>{"later.exe"});
+    EXPECT_EQ(test::ReadWholeFile(scratch.file("out/notes")), sources["notes"]);
+}
+
 TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
     struct Case {
         const char* what;
@@ -327,43 +321,25 @@ TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
     EXPECT_EQ(test::ReadWholeFile(scratch.file("out/keep.txt")), "mine");
 }
 
-struct ToolRun {
-    int status = -1;
-    std::unique_ptr<test::ChildProcess> child;
-};
-
-ToolRun RunTool(const std::vector<std::string>& arguments) {
-    test::ChildOptions options;
-#ifdef _WIN32
-    options.argv.push_back(test::BuildDirectory() + "\\companions\\authoring\\cvauthor.exe");
-#else
-    options.argv.push_back(test::BuildDirectory() + "/companions/authoring/cvauthor");
-#endif
-    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-    ToolRun run;
-    run.child = test::ChildProcess::Start(options);
-    if (!run.child) return run;
-    run.child->closeInput();
-    const auto status = run.child->waitForExit(60s);
-    run.status = status ? *status : -1;
-    return run;
-}
-
 TEST_F(Packaging, TheToolPrintsTheLayoutOrRefusesTheProjectWithFileLineAndReason) {
-    test::WriteWholeFile(scratch.file("p.cvp"), projectText("disk-size = 6000"));
-    ToolRun good = RunTool({scratch.file("p.cvp"), scratch.file("out")});
+    test::WriteWholeFile(scratch.file("p.cvp"), projectText("disk-size = 6000\nfirst-disk-reserve = 1500"));
+    test::ToolRun good = test::RunTool("authoring", "cvauthor", {scratch.file("p.cvp"), scratch.file("out")});
     EXPECT_EQ(good.status, 0);
     EXPECT_TRUE(good.child->waitForOutput("random.dat: disk ", 10s)) << good.child->output();
     EXPECT_TRUE(fs::exists(scratch.file("out/disk002/setup.001")));
+    // The script takes the first disk's reserve.
+    EXPECT_TRUE(good.child->waitForOutput("install script: ", 10s)) << good.child->output();
+    EXPECT_TRUE(fs::exists(scratch.file("out/disk001/install.inf")));
+    EXPECT_LE(diskBytes(scratch.file("out/disk001")), 6000);
 
     test::WriteWholeFile(scratch.file("bad.cvp"), "[settings]\nbootstrap = setup.exe\nlevel = 12\n");
-    ToolRun bad = RunTool({scratch.file("bad.cvp"), scratch.file("out2")});
+    test::ToolRun bad = test::RunTool("authoring", "cvauthor", {scratch.file("bad.cvp"), scratch.file("out2")});
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.child->waitForErrors("cvauthor: " + scratch.file("bad.cvp") + ":3: level is larger than 9", 10s))
         << bad.child->errors();
     EXPECT_FALSE(fs::exists(scratch.file("out2")));
 
-    ToolRun usage = RunTool({});
+    test::ToolRun usage = test::RunTool("authoring", "cvauthor", {});
     EXPECT_EQ(usage.status, 2);
 }
 

@@ -340,8 +340,26 @@ public:
                     CountWidth = CountWidth::Int32) {
         return assignIndexes(name, values);
     }
+    bool indexes(const char* name, std::vector<std::int32_t>& values, CountWidth = CountWidth::Int32) {
+        return assignIndexes(name, values);
+    }
     bool texts(const char* name, std::vector<std::string>& values) { return assignTexts(name, values); }
     bool range(const char*, std::int32_t, std::int32_t, std::int32_t) { return true; }
+
+    // Lists keep the items the tool made: each is visited in turn.
+    template <class T>
+    bool listCount(const char*, std::vector<T>& items, std::int32_t& count) {
+        count = static_cast<std::int32_t>(items.size());
+        return true;
+    }
+    template <class T>
+    T& element(std::vector<T>& items, std::int32_t index) {
+        return items[static_cast<std::size_t>(index)];
+    }
+
+protected:
+    // The field's path below the record the walk started at ("titles[0].x").
+    std::string fieldPath(const char* name) const { return pathTo(name); }
 };
 
 // A counted list of records, each item walked by `each(item)`.

@@ -1,0 +1,36 @@
+#include "program_run.h"
+
+#include "win32/owned_handle.h"
+#include "win32/system_error.h"
+
+namespace pellam::bootstrap {
+
+bool RunAndWait(const std::string& program, const std::string& directory, DWORD& exitCode, std::string& problem) {
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started;
+    std::string commandLine = "\"" + program + "\"";
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
+                        &startup, &started)) {
+        const DWORD code = GetLastError();
+        problem = program + " cannot be started: error " + std::to_string(code) + ", " +
+                  win32::SystemErrorTextTrimmed(code);
+        return false;
+    }
+    win32::OwnedHandle process(started.hProcess);
+    win32::OwnedHandle thread(started.hThread);
+    HANDLE waitFor = process.get();
+    while (MsgWaitForMultipleObjects(1, &waitFor, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    exitCode = 0;
+    GetExitCodeProcess(process.get(), &exitCode);
+    return true;
+}
+
+}  // namespace pellam::bootstrap

@@ -1,0 +1,16 @@
+#pragma once
+// Starting a program and waiting for it to end while answering window
+// messages, so that the bootstrap never holds up a broadcast (DDE, a
+// shutdown query) that the started program makes.
+
+#include <windows.h>
+
+#include <string>
+
+namespace pellam::bootstrap {
+
+// `program` in `directory` as its working directory. False (and the reason)
+// when it cannot be started.
+bool RunAndWait(const std::string& program, const std::string& directory, DWORD& exitCode, std::string& problem);
+
+}  // namespace pellam::bootstrap

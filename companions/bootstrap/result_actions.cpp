@@ -1,0 +1,76 @@
+#include "result_actions.h"
+
+#include <windows.h>
+
+#include "fpath/system_folders.h"
+#include "move_order.h"
+#include "program_run.h"
+#include "win32/owned_handle.h"
+#include "win32/system_error.h"
+#include "win32/user_report.h"
+
+namespace pellam::bootstrap {
+
+namespace {
+
+// On the NT family a process may end the session only with this privilege.
+void EnableShutdownPrivilege() {
+    win32::OwnedHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.receive())) return;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid)) {
+        AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr);
+    }
+}
+
+}  // namespace
+
+SetupStatus OfferRestart(int result) {
+    const char* question = result == 4 ? "The computer must be restarted for the installation to take effect.\n\n"
+                                         "Restart the computer now?"
+                                       : "Windows must be restarted for the installation to take effect.\n\n"
+                                         "Restart Windows now?";
+    if (MessageBoxA(nullptr, question, kCaption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
+        return kNeedsRestart;
+    }
+    EnableShutdownPrivilege();
+    if (!ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION |
+                                        SHTDN_REASON_FLAG_PLANNED)) {
+        const DWORD code = GetLastError();
+        win32::ReportToUser(kCaption, "Windows cannot be restarted: error " + std::to_string(code) + ", " +
+                                          win32::SystemErrorTextTrimmed(code) + ". Please restart it yourself.");
+    }
+    return kNeedsRestart;
+}
+
+SetupStatus CarryOutRollback(std::string& problem) {
+    const auto windows = installer::WindowsDirectory();
+    if (!windows) {
+        problem = "The Windows directory cannot be determined.";
+        return kRollbackNotDone;
+    }
+    const std::string orderFile = windows->text() + "\\cvmove.ini";
+    const auto order = cvmove::ReadMoveOrder(orderFile, problem);
+    if (!order) return kRollbackNotDone;
+    if (!order->to.empty() || !order->start) {
+        problem = "The order in " + orderFile + " is not the installer's rollback (it would " +
+                  (order->to.empty() ? "delete " : "move ") + order->from + ").";
+        return kRollbackNotDone;
+    }
+    if (GetFileAttributesA(order->from.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        problem = "The uninstaller " + order->from + " that " + orderFile + " names does not exist.";
+        return kRollbackNotDone;
+    }
+    const std::size_t slash = order->from.find_last_of('\\');
+    std::string directory = slash == std::string::npos ? std::string() : order->from.substr(0, slash);
+    if (directory.size() == 2) directory += "\\";
+    // Removed before the start, as cvmove does: the uninstaller may write the next order.
+    cvmove::RemoveMoveOrder(orderFile);
+    DWORD exitCode = 0;
+    if (!RunAndWait(order->from, directory, exitCode, problem)) return kRollbackNotDone;
+    return kRolledBack;
+}
+
+}  // namespace pellam::bootstrap

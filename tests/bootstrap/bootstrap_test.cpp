@@ -1,0 +1,267 @@
+// setup.exe under Wine with a stand-in cvmain.exe: the control file it
+// writes, its exit status for every result, the restart question, the
+// rollback order, and its temporary directory gone in every case; and the
+// bootstrap as the first package of a distribution, with the data behind it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "child_process.h"
+#include "dialog_driver.h"
+#include "installer/script/script_reader.h"
+#include "test_files.h"
+
+namespace pellam::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+std::string BuildFile(const std::string& relative) { return BuildDirectory() + "\\" + relative; }
+std::string SetupProgram() { return BuildFile("companions\\bootstrap\\setup.exe"); }
+std::string StandInCvmain() { return BuildFile("tests\\bootstrap\\standin\\cvmain.exe"); }
+
+std::string WindowsFile(const char* name) {
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows) + "\\" + name;
+}
+
+std::optional<std::string> OrderEntry(const char* key) {
+    char value[1024] = {};
+    const DWORD length =
+        GetPrivateProfileStringA("x", key, "\x01", value, sizeof value, WindowsFile("cvmove.ini").c_str());
+    if (std::string(value, length) == "\x01") return std::nullopt;
+    return std::string(value, length);
+}
+
+// What the stand-in found, by name.
+std::map<std::string, std::string> ReadReport(const std::string& path) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(ReadWholeFile(path));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+bool Empty(const std::string& directory) { return fs::is_empty(directory); }
+
+struct SetupRun {
+    std::unique_ptr<ChildProcess> child;
+    std::optional<int> status;
+    std::string errors() { return child ? child->errors() : std::string(); }
+};
+
+// A first disk with the bootstrap, the stand-in and the installer's other
+// files (and one that is not the installer's), and a temporary directory of
+// the test's own for the bootstrap's.
+class Bootstrap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DeleteFileA(WindowsFile("cvmove.ini").c_str());
+        disk = scratch.file("disk");
+        temp = scratch.file("temp");
+        fs::create_directories(disk);
+        fs::create_directories(temp);
+        ASSERT_TRUE(CopyWholeFile(SetupProgram(), disk + "\\setup.exe"));
+        ASSERT_TRUE(CopyWholeFile(StandInCvmain(), disk + "\\cvmain.exe"));
+        for (const char* name : {"cvenu.dll", "cvunpack.dll", "cvmove.exe", "install.inf", "readme.txt"}) {
+            ASSERT_TRUE(WriteWholeFile(disk + "\\" + name, name));
+        }
+        report = scratch.file("report.txt");
+    }
+    void TearDown() override { DeleteFileA(WindowsFile("cvmove.ini").c_str()); }
+
+    SetupRun run(const std::string& arguments, const std::string& program = std::string()) {
+        ChildOptions options;
+        options.argv = {program.empty() ? disk + "\\setup.exe" : program};
+        options.rawCommandLine = "\"" + options.argv[0] + "\" " + arguments;
+        options.env = {{"TMP", temp}, {"TEMP", temp}};
+        SetupRun run;
+        run.child = ChildProcess::Start(options);
+        if (run.child) {
+            run.child->closeInput();
+            run.status = run.child->waitForExit(30s);
+        }
+        return run;
+    }
+
+    ScratchDirectory scratch;
+    std::string disk;
+    std::string temp;
+    std::string report;
+};
+
+TEST_F(Bootstrap, HandsTheInstallationToCvmainInATemporaryDirectory) {
+    SetupRun setup = run("/dir \"C:\\my dir\" r=0 report=" + report);
+    ASSERT_EQ(setup.status, 0) << setup.errors();
+    auto found = ReadReport(report);
+    EXPECT_EQ(found["p"], disk + "\\setup.exe");
+    EXPECT_EQ(found["sz"], std::to_string(fs::file_size(disk + "\\setup.exe")));
+    EXPECT_EQ(found["cmdl"], "/dir \"C:\\my dir\" r=0 report=" + report);
+    EXPECT_EQ(fs::path(found["dir"]).parent_path(), fs::path(temp));
+    EXPECT_EQ(found["cwd"], found["dir"]);
+    EXPECT_EQ(found["files"], "cvenu.dll cvmain.exe cvmain.ini cvmove.exe cvunpack.dll install.inf");
+    EXPECT_TRUE(Empty(temp));
+}
+
+TEST_F(Bootstrap, ArgumentsReachCvmainAsTheyWereGiven) {
+    // A profile value in quotes loses them when it is read.
+    for (const std::string& arguments : {"\"quoted\" r=0 report=" + report + " \"end\"",
+                                        "'single' r=0 report=" + report + " 'end'"}) {
+        SCOPED_TRACE(arguments);
+        SetupRun setup = run(arguments);
+        ASSERT_EQ(setup.status, 0) << setup.errors();
+        EXPECT_EQ(ReadReport(report)["cmdl"], arguments);
+    }
+}
+
+TEST_F(Bootstrap, ExitStatusFollowsTheResultAndTheTemporaryDirectoryGoesInEveryCase) {
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* message;  // on standard error; "" for none
+    };
+    const Case cases[] = {
+        {"r=0", 0, ""},
+        {"r=1", 1, ""},
+        {"r=3", 1, "Setup: The installer's result 3 is not one it gives."},
+        {"r=done", 1, "Setup: The installer's result \"done\" is not a number."},
+        {"", 1, "Setup: The installer ended without a result (exit code 0)."},
+        {"crash", 1, "Setup: The installer ended without a result (exit code 3221225477)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        SetupRun setup = run(c.arguments);
+        EXPECT_EQ(setup.status, c.status);
+        if (*c.message == '\0') {
+            EXPECT_EQ(setup.errors(), "");
+        } else {
+            EXPECT_THAT(setup.errors(), HasSubstr(c.message));
+        }
+        EXPECT_TRUE(Empty(temp));
+    }
+}
+
+TEST_F(Bootstrap, RefusesToStartWithoutCvmainOrWithArgumentsCvmainCannotTake) {
+    SetupRun tooLong = run("r=0 report=" + report + " " + std::string(520, 'a'));
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_THAT(tooLong.errors(), HasSubstr("The command line's arguments are longer than 511 characters."));
+    EXPECT_FALSE(fs::exists(report));
+    EXPECT_TRUE(Empty(temp));
+
+    ASSERT_TRUE(DeleteFileA((disk + "\\cvmain.exe").c_str()));
+    SetupRun missing = run("r=0");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.errors(), HasSubstr("cvmain.exe is not in " + disk + ", beside the setup program."));
+    EXPECT_TRUE(Empty(temp));
+}
+
+TEST_F(Bootstrap, ARestartResultAsksTheUserAndStaysWhenTheUserDeclines) {
+    struct Case {
+        const char* arguments;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"r=2", "Restart Windows now?"},
+        {"r=4", "Restart the computer now?"},
+        {"r=5", "Restart Windows now?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ChildOptions options;
+        options.argv = {disk + "\\setup.exe"};
+        options.rawCommandLine = "\"" + options.argv[0] + "\" " + c.arguments;
+        options.env = {{"TMP", temp}, {"TEMP", temp}};
+        auto child = ChildProcess::Start(options);
+        ASSERT_TRUE(child);
+        HWND box = WaitForDialog(static_cast<DWORD>(child->pid()), "Setup", 20s);
+        ASSERT_NE(box, nullptr);
+        EXPECT_THAT(MessageBoxText(box), HasSubstr(c.question));
+        // The installer's files are gone before the question is asked.
+        EXPECT_TRUE(Empty(temp));
+        PressButton(box, IDNO);
+        EXPECT_EQ(child->waitForExit(20s), 2);
+    }
+}
+
+TEST_F(Bootstrap, ARollbackResultStartsTheUninstallerTheOrderNames) {
+    const std::string installed = scratch.file("app");
+    fs::create_directories(installed);
+    ASSERT_TRUE(CopyWholeFile(StandInCvmain(), installed + "\\cvmain.exe"));
+    SetupRun setup = run("rollback=" + installed + "\\cvmain.exe");
+    EXPECT_EQ(setup.status, 3) << setup.errors();
+    EXPECT_TRUE(fs::exists(installed + "\\uninstalled.txt"));
+    // Carried out once: the order is gone.
+    EXPECT_FALSE(OrderEntry("f"));
+    EXPECT_TRUE(Empty(temp));
+}
+
+TEST_F(Bootstrap, ARollbackThatCannotBeCarriedOutIsReported) {
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"r=6", "There is no complete order in "},
+        {"bad-order", "is not the installer's rollback (it would delete "},
+        {"rollback=C:\\nowhere\\cvmain.exe", "The uninstaller C:\\nowhere\\cvmain.exe that "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        DeleteFileA(WindowsFile("cvmove.ini").c_str());
+        SetupRun setup = run(c.arguments);
+        EXPECT_EQ(setup.status, 4);
+        EXPECT_THAT(setup.errors(), HasSubstr("Setup: The installation failed, and what it changed cannot be undone: "));
+        EXPECT_THAT(setup.errors(), HasSubstr(c.message));
+        EXPECT_TRUE(Empty(temp));
+    }
+    // An unfit order stays for a look.
+    EXPECT_EQ(OrderEntry("f"), "C:\\nowhere\\cvmain.exe");
+}
+
+TEST_F(Bootstrap, RunsAsTheFirstPackageWithTheDataBehindIt) {
+    ASSERT_TRUE(WriteWholeFile(scratch.file("payload.txt"), "the data behind the bootstrap"));
+    ASSERT_TRUE(WriteWholeFile(scratch.file("p.cvp"), "[settings]\nproduct = Pellam\nbootstrap = disk\\setup.exe\n"
+                                                      "[first-disk]\ncopy = disk\\cvmain.exe\n"
+                                                      "[files]\nfile = payload.txt | stored\n"));
+    ChildOptions author;
+    author.argv = {BuildFile("companions\\authoring\\cvauthor.exe"), scratch.file("p.cvp"), scratch.file("out")};
+    auto tool = ChildProcess::Start(author);
+    ASSERT_TRUE(tool);
+    tool->closeInput();
+    ASSERT_EQ(tool->waitForExit(30s), 0) << tool->errors();
+
+    const std::string first = scratch.file("out\\setup.exe");
+    SetupRun setup = run("r=0 report=" + report, first);
+    ASSERT_EQ(setup.status, 0) << setup.errors();
+    auto found = ReadReport(report);
+    EXPECT_EQ(found["p"], first);
+    EXPECT_EQ(found["sz"], std::to_string(fs::file_size(first)));
+    EXPECT_EQ(found["files"], "cvmain.exe cvmain.ini install.inf");
+
+    // The installer finds the data where the script says, in the bootstrap's own file.
+    installer::EventFactoryRegistry factories;
+    factories.addStandardKinds();
+    installer::ScriptDocument script;
+    ASSERT_TRUE(installer::LoadScriptFile(scratch.file("out\\install.inf"), factories, script).ok());
+    const auto& entry = script.buildSet.current()->packagedFiles.at(0);
+    EXPECT_EQ(ReadWholeFile(first).substr(static_cast<std::size_t>(entry.dataOffset)),
+              "the data behind the bootstrap");
+    EXPECT_EQ(static_cast<std::uintmax_t>(entry.dataOffset), fs::file_size(SetupProgram()));
+    EXPECT_TRUE(Empty(temp));
+}
+
+}  // namespace
+}  // namespace pellam::test
