@@ -10,6 +10,7 @@
 #include "installer/media/find_cd_drive.h"
 #include "installer/regini/ini_write_mode.h"
 #include "installer/regini/registry_data.h"
+#include "installer/script/script_disk_map.h"
 #include "media/system_drives.h"
 #include "msgbox/error_box.h"
 #include "regini/script_events.h"
@@ -84,33 +85,7 @@ void ScriptedInstaller::getUninstallParameters(std::int32_t& mode, std::int32_t&
     stepMillis = 100;
 }
 
-bool ScriptedInstaller::buildDiskMap(DiskMap& map) {
-    const Build* build = document().buildSet.current();
-    if (build == nullptr) return false;
-    MediaBuild media;
-    media.packagingMode = build->packagingMode;
-    for (const PackagedFileEntry& entry : build->packagedFiles) {
-        MediaPackagedFile file;
-        file.diskIndex = entry.diskIndex;
-        file.partCount = entry.partCount;
-        file.file = entry.file;
-        file.dataOffset = entry.dataOffset;
-        file.fileTime = entry.fileTime;
-        media.packagedFiles.push_back(file);
-    }
-    for (const BuildDisk& disk : build->disks) media.diskLabels.push_back(disk.diskLabel);
-    std::vector<MediaProjectFile> projectFiles;
-    for (const ProjectFile& project : document().buildSet.projectFiles) {
-        MediaProjectFile file;
-        file.auxiliary = project.auxiliary != 0;
-        file.compressed = project.compressed != 0;
-        file.unpackedSize = project.unpackedSize;
-        file.storedSize = project.storedSize;
-        file.fileName = project.fileName;
-        projectFiles.push_back(file);
-    }
-    return BuildDiskMap(media, projectFiles, map);
-}
+bool ScriptedInstaller::buildDiskMap(DiskMap& map) { return BuildScriptDiskMap(document(), map); }
 
 std::string ScriptedInstaller::windowsDirectory() {
     const auto folder = WindowsDirectory();

@@ -111,10 +111,7 @@ bool InstallScreenWindow::create(const InstallScreen& description, const std::st
         return false;
     }
     SetActiveWindow(window_);
-    placeGadgets();
-    if (gauges_.window() != nullptr) {
-        SetWindowPos(gauges_.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
+    raiseOwnedWindows();
     return true;
 }
 
@@ -159,6 +156,13 @@ bool InstallScreenWindow::createGadgets(HINSTANCE resources) {
         }
     }
     return true;
+}
+
+void InstallScreenWindow::raiseOwnedWindows() {
+    placeGadgets();
+    if (gauges_.window() != nullptr) {
+        SetWindowPos(gauges_.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 void InstallScreenWindow::placeGadgets() {
@@ -361,6 +365,11 @@ LRESULT InstallScreenWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_SIZE:
             placeGadgets();
             return 0;
+        case WM_ACTIVATE:
+            // Activated again after a dialog, the screen may come up over
+            // its own gadgets and gauges: put them back on top.
+            if (LOWORD(wParam) != WA_INACTIVE) raiseOwnedWindows();
+            break;
         case WM_PALETTECHANGED:
             if (reinterpret_cast<HWND>(wParam) != window_) InvalidateRect(window_, nullptr, FALSE);
             return 0;

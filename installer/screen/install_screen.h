@@ -56,6 +56,7 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     bool createGadgets(HINSTANCE resources);
     void placeGadgets();
+    void raiseOwnedWindows();
     RECT gadgetPlace(const ScreenElement& element) const;
     void paint(HDC dc, const RECT& update);
     void paintGradient(HDC dc, const RECT& update, const RECT& client);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "dialogs/window_placement.h"
 #include "installer/prompts/directory_entry.h"
 #include "msgbox/error_box.h"
 #include "msgbox/message_box.h"
@@ -74,6 +75,7 @@ void StringPrompt::initialise() {
         ShowWindow(entry, SW_HIDE);
         EnableWindow(entry, FALSE);
     }
+    CentreWindow(dialog, GetWindow(dialog, GW_OWNER));
 }
 
 std::string StringPrompt::entryText() const {
