@@ -1,5 +1,7 @@
 #include "deferredmove/deferred_move.h"
 
+#include "win32/move_file_ex.h"
+
 #include "deferredmove/short_path.h"
 #include "fpath/system_folders.h"
 
@@ -43,7 +45,7 @@ bool WriteMoveOrderAndStartHelper(const DeferredMove& order) {
 
 bool ReplaceAtRestart(const std::string& source, const std::string& target) {
     if (!OnWindows95Family() &&
-        MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
+        win32::MoveFileExIfPresent(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
         return true;
     const std::string wininit = InWindowsDirectory("wininit.ini");
     return WritePrivateProfileStringA("rename", ShortPathForm(target).c_str(), ShortPathForm(source).c_str(),

@@ -1,5 +1,7 @@
 #include "txtfile/ini_file_access_win32.h"
 
+#include "win32/move_file_ex.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -21,7 +23,7 @@ int Remove(const char* path) { return std::remove(path); }
 
 int Replace(const char* from, const char* to) {
     if (IsWindows9x()) return ReplaceFileByRenamingAside(from, to);
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+    return win32::MoveFileExIfPresent(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
 }
 
 const IniFileAccess kWin32Access = {Open, Remove, Replace};
