@@ -8,6 +8,7 @@ status=0
 run() { echo "== $*"; "$@" || status=1; }
 
 run "$root/unix/bench/ptywedge/ptywedge_bench"
+run "$root/unix/bench/media/media_bench"
 export PELLAM_BUILD_DIR="$root/win32"
 "$here/wine-run" --build-dir "$root/win32" --session-start
 run "$here/wine-run" --build-dir "$root/win32" "$root/win32/wedge/bench/wedge_bench.exe"

@@ -1,0 +1,49 @@
+// cvauthor: makes an installation's distribution from a project file.
+//   cvauthor <project file> <output directory>
+// Prints where every file went; a bad project file is refused with its name,
+// line and reason, and the exit status is 1.
+#include <cstdio>
+#include <string>
+
+#include "packager.h"
+#include "project_file.h"
+
+namespace {
+
+void PrintLayout(const pellam::authoring::Distribution& distribution) {
+    const auto& build = distribution.build;
+    for (std::size_t disk = 0; disk < distribution.diskDirectories.size(); ++disk) {
+        std::printf("disk %zu \"%s\": %s\n", disk + 1, build.diskLabels[disk].c_str(),
+                    distribution.diskDirectories[disk].c_str());
+    }
+    for (const auto& entry : build.packagedFiles) {
+        const auto& file = distribution.projectFiles[static_cast<std::size_t>(entry.file)];
+        std::printf("%s: disk %d, offset %d, %d part%s, %d bytes stored, %d bytes%s%s\n", file.fileName.c_str(),
+                    entry.diskIndex + 1, entry.dataOffset, entry.partCount, entry.partCount == 1 ? "" : "s",
+                    file.storedSize, file.unpackedSize, file.compressed ? ", compressed" : "",
+                    file.auxiliary ? ", auxiliary" : "");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: cvauthor <project file> <output directory>\n");
+        return 2;
+    }
+    pellam::authoring::Project project;
+    pellam::authoring::ProjectError projectError;
+    if (!pellam::authoring::ReadProjectFile(argv[1], project, projectError)) {
+        std::fprintf(stderr, "cvauthor: %s\n", projectError.text.c_str());
+        return 1;
+    }
+    pellam::authoring::Distribution distribution;
+    std::string error;
+    if (!pellam::authoring::MakeDistribution(project, argv[2], distribution, error)) {
+        std::fprintf(stderr, "cvauthor: %s\n", error.c_str());
+        return 1;
+    }
+    PrintLayout(distribution);
+    return 0;
+}

@@ -1,0 +1,142 @@
+#include "installer/media/package_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "installer/check/check.h"
+#include "installer/media/package_names.h"
+
+namespace pellam::installer {
+
+PackageReader::PackageReader(DiskSwitcher& disks, std::string packageName, std::int32_t packagingMode,
+                             int diskIndex, int partCount, std::int32_t dataOffset, std::int32_t byteCount)
+    : disks_(disks),
+      packageName_(std::move(packageName)),
+      packagingMode_(packagingMode),
+      diskIndex_(diskIndex),
+      partCount_(partCount),
+      dataOffset_(dataOffset),
+      byteCount_(byteCount) {}
+
+PackageReader::Status PackageReader::status() const {
+    if (status_ == kOpen && remaining_ == 0 && next_ == end_) return kDelivered;
+    return status_;
+}
+
+bool PackageReader::open() {
+    close();
+    remaining_ = byteCount_;
+    if (partCount_ < 1 || diskIndex_ < 0 || dataOffset_ < 0 || byteCount_ < 0) {
+        status_ = kFailed;
+        return false;
+    }
+    if (!openPart(0)) {
+        fail();
+        return false;
+    }
+    status_ = kOpen;
+    return true;
+}
+
+void PackageReader::close() {
+    file_.close();
+    next_ = end_ = nullptr;
+    status_ = kClosed;
+}
+
+void PackageReader::fail() {
+    file_.close();
+    next_ = end_ = nullptr;
+    status_ = kFailed;
+}
+
+std::string PackageReader::partPath(int part) {
+    const std::string name =
+        part == 0 ? packageName_ : PartFileName(packageName_, PartNumber(packagingMode_, diskIndex_, part));
+    return JoinPath(disks_.diskDirectory(), name);
+}
+
+bool PackageReader::openPart(int part) {
+    part_ = part;
+    OwnedFile file(partPath(part), "rb");
+    for (int request = 0; !file && request < kDiskRequestLimit; ++request) {
+        if (!disks_.switchDisk(diskIndex_ + part)) return false;
+        file = OwnedFile(partPath(part), "rb");
+    }
+    if (!file) return false;
+    if (part == 0) {
+        // An offset past the end of the package is a damaged medium, not the
+        // start of the next part.
+        if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+        const long size = std::ftell(file.get());
+        if (size < 0 || size < static_cast<long>(dataOffset_)) return false;
+        if (std::fseek(file.get(), static_cast<long>(dataOffset_), SEEK_SET) != 0) return false;
+    }
+    file_ = std::move(file);
+    return true;
+}
+
+std::size_t PackageReader::fetch(unsigned char* destination, std::size_t size) {
+    if (status_ != kOpen || remaining_ == 0) return 0;
+    for (;;) {
+        const std::size_t want = std::min(size, static_cast<std::size_t>(remaining_));
+        const std::size_t got = std::fread(destination, 1, want, file_.get());
+        if (got > 0) {
+            remaining_ -= static_cast<std::int32_t>(got);
+            return got;
+        }
+        if (std::ferror(file_.get()) || !CV_CHECK(part_ + 1 < partCount_) || !openPart(part_ + 1)) {
+            fail();
+            return 0;
+        }
+    }
+}
+
+bool PackageReader::refill() {
+    if (!buffer_) buffer_.reset(new unsigned char[kBlockSize]);
+    const std::size_t got = fetch(buffer_.get(), kBlockSize);
+    if (got == 0) return false;
+    next_ = buffer_.get();
+    end_ = next_ + got;
+    return true;
+}
+
+int PackageReader::readByteSlow() {
+    if (!refill()) return -1;
+    return *next_++;
+}
+
+int PackageReader::read(unsigned char* buffer, int size) {
+    if (status_ == kFailed || status_ == kClosed || size < 0) return -1;
+    std::size_t delivered = 0;
+    const std::size_t wanted = static_cast<std::size_t>(size);
+    while (delivered < wanted) {
+        if (next_ == end_) {
+            // Large requests go from the file straight to the caller.
+            if (wanted - delivered >= kBlockSize) {
+                const std::size_t got = fetch(buffer + delivered, wanted - delivered);
+                if (got == 0) break;
+                delivered += got;
+                continue;
+            }
+            if (!refill()) break;
+        }
+        const std::size_t take = std::min(static_cast<std::size_t>(end_ - next_), wanted - delivered);
+        std::memcpy(buffer + delivered, next_, take);
+        next_ += take;
+        delivered += take;
+    }
+    if (delivered == 0 && status_ == kFailed) return -1;
+    return static_cast<int>(delivered);
+}
+
+PackageReader EntryPackageReader(DiskSwitcher& disks, const DiskMap& map, const DiskMapEntry& entry,
+                                 const std::string& baseName) {
+    return PackageReader(disks,
+                         EntryFirstPartName(map.packagingMode, baseName, entry.fileName, entry.compressed,
+                                            entry.diskIndex),
+                         map.packagingMode, entry.diskIndex, entry.partCount, entry.dataOffset, entry.packagedSize());
+}
+
+}  // namespace pellam::installer

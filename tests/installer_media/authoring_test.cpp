@@ -1,0 +1,371 @@
+// The authoring tool: its project file, and distributions read back through
+// the installer's own disk map, package reader and unpacking.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "child_process.h"
+#include "installer/media/disk_map.h"
+#include "installer/media/file_source.h"
+#include "installer/media/size_trailer.h"
+#include "installer/media/unpacking_reader.h"
+#include "media_fixture.h"
+#include "packager.h"
+#include "project_file.h"
+#include "unpack_entries.h"
+
+namespace pellam::authoring {
+namespace {
+
+namespace fs = std::filesystem;
+using installer::DiskMap;
+using installer::DiskMapEntry;
+using installer::PackageReader;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+TEST(ProjectFile, SettingsDisksAndFilesWithTheirFlags) {
+    Project project;
+    ProjectError error;
+    ASSERT_TRUE(ReadProjectText("/p/pellam.cvp", R"(# a project
+[files]
+file = bin/pellam.exe
+file = doc/read me.txt | stored auxiliary name=README.TXT
+file = lib/x.dll | compressed project-path=lib\ext\x.dll
+
+[settings]
+product = Pellam 2.1
+packaging = packages
+bootstrap = setup.exe
+disk-size = 1457664
+first-disk-reserve = 400000
+compress = yes
+level = 9
+[disks]
+label = Pellam Disk 1
+)", project, error)) << error.text;
+    EXPECT_EQ(project.directory, "/p");
+    EXPECT_EQ(project.settings.product, "Pellam 2.1");
+    EXPECT_TRUE(project.settings.packages);
+    EXPECT_EQ(project.settings.diskSize, 1457664);
+    EXPECT_EQ(project.settings.firstDiskReserve, 400000);
+    EXPECT_EQ(project.settings.level, 9);
+    EXPECT_EQ(project.diskLabels, std::vector<std::string>{"Pellam Disk 1"});
+    ASSERT_EQ(project.files.size(), 3u);
+    // The default applies to files listed before the setting too.
+    EXPECT_TRUE(project.files[0].compressed);
+    EXPECT_EQ(project.files[0].fileName, "pellam.exe");
+    EXPECT_EQ(project.files[0].projectPath, "bin\\pellam.exe");
+    EXPECT_EQ(project.files[1].source, "doc/read me.txt");
+    EXPECT_EQ(project.files[1].fileName, "README.TXT");
+    EXPECT_FALSE(project.files[1].compressed);
+    EXPECT_TRUE(project.files[1].auxiliary);
+    EXPECT_EQ(project.files[2].projectPath, "lib\\ext\\x.dll");
+    EXPECT_EQ(project.files[2].line, 5);
+}
+
+TEST(ProjectFile, ABadProjectIsRefusedWithFileLineAndReason) {
+    const std::string head = "[settings]\nbootstrap = setup.exe\n";
+    const std::string oneFile = "[files]\nfile = a\n";
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"file = a\n", "p.cvp:1: \"file\" is outside any section"},
+        {"[files\n", "p.cvp:1: a section line must end with \"]\""},
+        {"[extras]\n", "p.cvp:1: unknown section [extras]"},
+        {head + "[events]\n", "p.cvp:3: section [events] is reserved for the install script and not supported yet"},
+        {head + "colour = red\n", "p.cvp:3: unknown setting \"colour\""},
+        {head + "bootstrap = b.exe\n", "p.cvp:3: \"bootstrap\" is already set on line 2"},
+        {head + "packaging = zip\n", "p.cvp:3: packaging must be \"packages\" or \"files\", not \"zip\""},
+        {head + "disk-size = 1.44M\n", "p.cvp:3: disk-size must be a whole number of bytes, not \"1.44M\""},
+        {head + "disk-size = 3000000000\n", "p.cvp:3: disk-size is larger than 2147483647"},
+        {head + "compress = maybe\n", "p.cvp:3: compress must be \"yes\" or \"no\", not \"maybe\""},
+        {head + "level = 0\n", "p.cvp:3: level must be 1 to 9"},
+        {head + "just words\n", "p.cvp:3: expected \"name = value\""},
+        {head + "[disks]\nname = x\n", "p.cvp:4: unknown disk setting \"name\" (expected \"label\")"},
+        {head + "[first-disk]\nfile = x\n", "p.cvp:4: unknown first-disk setting \"file\" (expected \"copy\")"},
+        {head + "[files]\nfile = a | compresed\n", "p.cvp:4: unknown file flag \"compresed\""},
+        {head + "[files]\nfile = a | stored compressed\n", "p.cvp:4: \"compressed\" and \"stored\" exclude each other"},
+        {head + "[files]\nfile = a | name=x/y\n", "p.cvp:4: \"x/y\" is not a file name"},
+        {head + "[files]\nfile = | stored\n", "p.cvp:4: a file line needs the file's path"},
+        {"[settings]\npackaging = packages\n" + oneFile,
+         "p.cvp:2: packaging = packages needs a bootstrap program (bootstrap = ...)"},
+        {oneFile, "p.cvp: packaging = packages needs a bootstrap program (bootstrap = ...)"},
+        {head + "disk-size = 100\nfirst-disk-reserve = 100\n" + oneFile,
+         "p.cvp:4: first-disk-reserve leaves no room on the first disk"},
+        {head, "p.cvp: the project has no files ([files] with file = ...)"},
+    };
+    for (const Case& c : cases) {
+        Project project;
+        ProjectError error;
+        EXPECT_FALSE(ReadProjectText("p.cvp", c.text, project, error)) << c.text;
+        EXPECT_EQ(error.text, c.message) << c.text;
+    }
+}
+
+// The distribution's disks, as the installer moves between them.
+class OutputDisks : public installer::DiskSwitcher {
+public:
+    explicit OutputDisks(const Distribution& distribution) : distribution_(distribution) {}
+    std::string diskDirectory() override { return distribution_.diskDirectories[static_cast<std::size_t>(current_)]; }
+    bool switchDisk(int diskIndex) override {
+        if (diskIndex < 0 || static_cast<std::size_t>(diskIndex) >= distribution_.diskDirectories.size()) return false;
+        current_ = diskIndex;
+        return true;
+    }
+
+private:
+    const Distribution& distribution_;
+    int current_ = 0;
+};
+
+// The installed bytes of one entry, read as the installer reads them.
+std::string ReadEntry(const Distribution& distribution, const DiskMap& map, const DiskMapEntry& entry, bool& ok) {
+    OutputDisks disks(distribution);
+    PackageReader package = installer::EntryPackageReader(disks, map, entry, "setup");
+    ok = package.open();
+    if (!ok) return std::string();
+    installer::UnpackingReader unpacking(test::TestUnpackEntries(), package);
+    installer::ByteSource* source = &package;
+    if (entry.compressed) {
+        ok = unpacking.open();
+        source = &unpacking;
+    }
+    std::string out;
+    unsigned char buffer[7000];
+    for (int n; ok && (n = source->read(buffer, sizeof buffer)) != 0;) {
+        if (n < 0) ok = false;
+        else out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+    }
+    ok = ok && package.status() == PackageReader::kDelivered;
+    return out;
+}
+
+class Packaging : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sources["setup.exe"] = "MZ" + test::Pattern(998, 1);
+        sources["empty.txt"] = "";
+        sources["one.bin"] = "!";
+        sources["text.txt"] = std::string(20000, 'a') + test::Pattern(300, 2);
+        sources["random.dat"] = test::Pattern(9000, 3);
+        sources["notes"] = "plain notes";
+        for (const auto& [name, bytes] : sources) test::WriteWholeFile(scratch.file(name), bytes);
+    }
+    std::string projectText(const std::string& settings) const {
+        return "[settings]\nbootstrap = setup.exe\n" + settings +
+               "\n[files]\nfile = empty.txt\nfile = one.bin\nfile = text.txt | compressed\n"
+               "file = random.dat\nfile = notes | compressed auxiliary\n";
+    }
+    bool make(const std::string& settings, Distribution& distribution, std::string& error) {
+        Project project;
+        ProjectError projectError;
+        const std::string path = scratch.file("p.cvp");
+        if (!ReadProjectText(path, projectText(settings), project, projectError)) {
+            error = projectError.text;
+            return false;
+        }
+        return MakeDistribution(project, scratch.file("out"), distribution, error);
+    }
+    // Every entry unpacks to its source; returns the map.
+    DiskMap readBack(const Distribution& distribution) {
+        DiskMap map;
+        EXPECT_TRUE(installer::BuildDiskMap(distribution.build, distribution.projectFiles, map));
+        for (const DiskMapEntry& entry : map.entries) {
+            bool ok = false;
+            const std::string back = ReadEntry(distribution, map, entry, ok);
+            EXPECT_TRUE(ok) << entry.fileName;
+            EXPECT_TRUE(back == sources[entry.fileName]) << entry.fileName;
+            EXPECT_EQ(entry.unpackedSize, static_cast<std::int32_t>(sources[entry.fileName].size()));
+        }
+        return map;
+    }
+    std::int64_t diskBytes(const std::string& directory) const {
+        std::int64_t total = 0;
+        for (const auto& file : fs::directory_iterator(directory)) total += static_cast<std::int64_t>(file.file_size());
+        return total;
+    }
+
+    test::ScratchDirectory scratch;
+    std::map<std::string, std::string> sources;
+};
+
+TEST_F(Packaging, SpannedPackagesReadBackAndNoDiskHoldsMoreThanItsSize) {
+    Distribution distribution;
+    std::string error;
+    ASSERT_TRUE(make("disk-size = 4000\nfirst-disk-reserve = 500\n[disks]\nlabel = First\n"
+                     "[first-disk]\ncopy = one.bin\ncopy = notes",
+                     distribution, error))
+        << error;
+    EXPECT_EQ(distribution.build.packagingMode, 1);
+    const DiskMap map = readBack(distribution);
+    const std::size_t disks = distribution.diskDirectories.size();
+    ASSERT_GE(disks, 3u);
+    EXPECT_EQ(map.diskLabels.front(), "First");
+    EXPECT_EQ(map.diskLabels.back(), "Disk " + std::to_string(disks));
+    for (std::size_t disk = 0; disk < disks; ++disk) {
+        EXPECT_EQ(fs::path(distribution.diskDirectories[disk]),
+                  fs::path(scratch.file("out")) / installer::DiskDirectoryName(static_cast<int>(disk)));
+        EXPECT_LE(diskBytes(distribution.diskDirectories[disk]), disk == 0 ? 3500 : 4000);
+    }
+    // Files copied as they are lie beside the first package.
+    EXPECT_EQ(test::ReadWholeFile(scratch.file("out/disk001/notes")), sources["notes"]);
+    EXPECT_EQ(test::ReadWholeFile(scratch.file("out/disk001/one.bin")), sources["one.bin"]);
+    // The first package begins with the bootstrap program's bytes.
+    const std::string first = test::ReadWholeFile(scratch.file("out/disk001/setup.exe"));
+    EXPECT_EQ(first.substr(0, 1000), sources["setup.exe"]);
+    EXPECT_EQ(map.entries[0].dataOffset, 1000);
+    // random.dat (9000 bytes, stored) runs over three disks.
+    EXPECT_EQ(map.entries[3].fileName, "random.dat");
+    EXPECT_GE(map.entries[3].partCount, 3);
+    EXPECT_TRUE(map.entries[4].auxiliary);
+}
+
+TEST_F(Packaging, SpannedStandAloneFilesTakeTheirDiskNamesAndPartNumbers) {
+    Distribution distribution;
+    std::string error;
+    ASSERT_TRUE(make("packaging = files\ndisk-size = 4000", distribution, error)) << error;
+    EXPECT_EQ(distribution.build.packagingMode, 0);
+    const DiskMap map = readBack(distribution);
+    for (const DiskMapEntry& entry : map.entries) EXPECT_EQ(entry.dataOffset, 0) << entry.fileName;
+    EXPECT_TRUE(fs::exists(scratch.file("out/disk001/setup.exe")));
+    EXPECT_TRUE(fs::exists(scratch.file("out/disk001/text.tx_")));
+    const DiskMapEntry& random = map.entries[3];
+    EXPECT_TRUE(fs::exists(scratch.file("out/" + installer::DiskDirectoryName(random.diskIndex + 1) + "/random.001")));
+    // A stand-alone compressed file carries its unpacked size at its end.
+    const std::string notes = scratch.file("out/" + installer::DiskDirectoryName(map.entries[4].diskIndex) + "/notes._");
+    ASSERT_EQ(map.entries[4].partCount, 1);
+    std::uint32_t size = 0;
+    ASSERT_TRUE(installer::ReadSizeTrailer(notes, size));
+    EXPECT_EQ(size, sources["notes"].size());
+}
+
+TEST_F(Packaging, OneDirectoryHoldsEverythingInOnePackageOrAsFiles) {
+    for (const char* mode : {"packaging = packages", "packaging = files"}) {
+        SCOPED_TRACE(mode);
+        fs::remove_all(scratch.file("out"));
+        Distribution distribution;
+        std::string error;
+        ASSERT_TRUE(make(mode, distribution, error)) << error;
+        ASSERT_EQ(distribution.diskDirectories, std::vector<std::string>{scratch.file("out")});
+        const DiskMap map = readBack(distribution);
+        for (const DiskMapEntry& entry : map.entries) {
+            EXPECT_EQ(entry.diskIndex, 0);
+            EXPECT_EQ(entry.partCount, 1);
+        }
+        EXPECT_EQ(map.diskLabels, std::vector<std::string>{"Disk 1"});
+    }
+    EXPECT_TRUE(fs::exists(scratch.file("out/text.tx_")));
+}
+
+TEST_F(Packaging, AnEntryEndingAtTheDisksEndLeavesTheNextEntryToTheNextDisk) {
+    // Bootstrap 1000 bytes + one.bin + the rest of random.dat exactly fill 10001 bytes.
+    sources["random.dat"] = test::Pattern(9000, 3);
+    Distribution distribution;
+    std::string error;
+    Project project;
+    ProjectError projectError;
+    ASSERT_TRUE(ReadProjectText(scratch.file("p.cvp"),
+                                "[settings]\nbootstrap = setup.exe\ndisk-size = 10001\n[files]\n"
+                                "file = one.bin\nfile = random.dat\nfile = empty.txt\nfile = notes\n",
+                                project, projectError));
+    ASSERT_TRUE(MakeDistribution(project, scratch.file("out"), distribution, error)) << error;
+    const DiskMap map = readBack(distribution);
+    EXPECT_EQ(map.entries[1].partCount, 1);
+    EXPECT_EQ(map.entries[2].diskIndex, 1);  // the empty file starts the second disk
+    EXPECT_EQ(map.entries[2].dataOffset, 0);
+    EXPECT_EQ(map.entries[3].diskIndex, 1);
+    EXPECT_EQ(distribution.diskDirectories.size(), 2u);
+}
+
+TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
+    struct Case {
+        const char* what;
+        std::string project;
+        const char* message;
+    };
+    test::WriteWholeFile(scratch.file("sub-notes"), "x");
+    const Case cases[] = {
+        {"missing source", "[settings]\npackaging = files\n[files]\nfile = one.bin\nfile = gone.txt\n",
+         "p.cvp:5: gone.txt is not a readable file"},
+        {"two names on one disk", "[settings]\npackaging = files\n[files]\nfile = notes\nfile = sub-notes | name=NOTES\n",
+         "two files would be named NOTES on disk 1"},
+        {"bootstrap too large", "[settings]\nbootstrap = setup.exe\ndisk-size = 900\n[files]\nfile = notes\n",
+         "the bootstrap program does not fit on the first disk"},
+        {"copy named like the first package",
+         "[settings]\nbootstrap = setup.exe\n[first-disk]\ncopy = sub-notes\ncopy = setup.exe\n[files]\nfile = notes\n",
+         "two files would be named setup.exe on disk 1"},
+        {"copy missing", "[settings]\nbootstrap = setup.exe\n[first-disk]\ncopy = cvmain.exe\n[files]\nfile = notes\n",
+         "p.cvp:4: cvmain.exe is not a readable file"},
+        {"bootstrap missing", "[settings]\nbootstrap = nothing.exe\n[files]\nfile = notes\n",
+         "cannot read the bootstrap program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(scratch.file("out"));
+        Project project;
+        ProjectError projectError;
+        ASSERT_TRUE(ReadProjectText(scratch.file("p.cvp"), c.project, project, projectError)) << projectError.text;
+        Distribution distribution;
+        std::string error;
+        EXPECT_FALSE(MakeDistribution(project, scratch.file("out"), distribution, error));
+        EXPECT_THAT(error, HasSubstr(c.message));
+        // Nothing half-written is left to be taken for a distribution.
+        EXPECT_FALSE(fs::exists(scratch.file("out")));
+    }
+    // A directory holding something already is left alone.
+    fs::create_directories(scratch.file("out"));
+    ASSERT_TRUE(test::WriteWholeFile(scratch.file("out/keep.txt"), "mine"));
+    Distribution distribution;
+    std::string error;
+    EXPECT_FALSE(make("", distribution, error));
+    EXPECT_THAT(error, HasSubstr("the output directory is not empty"));
+    EXPECT_EQ(test::ReadWholeFile(scratch.file("out/keep.txt")), "mine");
+}
+
+struct ToolRun {
+    int status = -1;
+    std::unique_ptr<test::ChildProcess> child;
+};
+
+ToolRun RunTool(const std::vector<std::string>& arguments) {
+    test::ChildOptions options;
+#ifdef _WIN32
+    options.argv.push_back(test::BuildDirectory() + "\\companions\\authoring\\cvauthor.exe");
+#else
+    options.argv.push_back(test::BuildDirectory() + "/companions/authoring/cvauthor");
+#endif
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    ToolRun run;
+    run.child = test::ChildProcess::Start(options);
+    if (!run.child) return run;
+    run.child->closeInput();
+    const auto status = run.child->waitForExit(60s);
+    run.status = status ? *status : -1;
+    return run;
+}
+
+TEST_F(Packaging, TheToolPrintsTheLayoutOrRefusesTheProjectWithFileLineAndReason) {
+    test::WriteWholeFile(scratch.file("p.cvp"), projectText("disk-size = 6000"));
+    ToolRun good = RunTool({scratch.file("p.cvp"), scratch.file("out")});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_TRUE(good.child->waitForOutput("random.dat: disk ", 10s)) << good.child->output();
+    EXPECT_TRUE(fs::exists(scratch.file("out/disk002/setup.001")));
+
+    test::WriteWholeFile(scratch.file("bad.cvp"), "[settings]\nbootstrap = setup.exe\nlevel = 12\n");
+    ToolRun bad = RunTool({scratch.file("bad.cvp"), scratch.file("out2")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.child->waitForErrors("cvauthor: " + scratch.file("bad.cvp") + ":3: level is larger than 9", 10s))
+        << bad.child->errors();
+    EXPECT_FALSE(fs::exists(scratch.file("out2")));
+
+    ToolRun usage = RunTool({});
+    EXPECT_EQ(usage.status, 2);
+}
+
+}  // namespace
+}  // namespace pellam::authoring
