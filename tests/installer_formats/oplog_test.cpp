@@ -3,10 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,70 +80,126 @@ GroupItemBlock SampleItem() {
     return item;
 }
 
+// A record body as the format lays it out, built field by field without the
+// log's own encoder: 4-byte little-endian integers, strings with a one-byte
+// length (every text here is shorter than 255), raw bytes as they are.
+class Body {
+public:
+    Body& int32(std::int32_t value) {
+        auto u = static_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<std::uint8_t>(u >> shift));
+        return *this;
+    }
+    Body& text(const std::string& value) {
+        EXPECT_LT(value.size(), 255u);
+        bytes_.push_back(static_cast<std::uint8_t>(value.size()));
+        bytes_.insert(bytes_.end(), value.begin(), value.end());
+        return *this;
+    }
+    Body& path(const std::string& value) { return text(value); }
+    // A registry key: the subkey path, then the root.
+    Body& key(const std::string& subkey, std::int32_t root) { return path(subkey).int32(root); }
+    Body& raw(std::initializer_list<std::uint8_t> data) {
+        bytes_.insert(bytes_.end(), data.begin(), data.end());
+        return *this;
+    }
+    // A NUL-terminated text padded with NULs to its field's size.
+    Body& padded(const std::string& value, std::size_t size) {
+        EXPECT_LT(value.size(), size);
+        bytes_.insert(bytes_.end(), value.begin(), value.end());
+        bytes_.insert(bytes_.end(), size - value.size(), 0);
+        return *this;
+    }
+    // The 1112-byte item block of SampleItem(), by the block's offsets.
+    Body& sampleItemBlock() {
+        int32(10).int32(-20).int32(0x0641).int32(2).int32(1);  // x, y, hot key, icon index, minimized
+        padded("Pellam", 60);
+        padded("C:\\Pellam\\bin\\pellam.exe -open", 512);
+        padded("C:\\Pellam\\bin\\pellam.ico", 260);
+        return padded("C:\\Pellam", 260);
+    }
+    operator std::vector<std::uint8_t>() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
 struct KindCase {
     OpLogKind kind;
     std::function<bool(OpLogWriter&)> write;
     std::string described;
+    std::vector<std::uint8_t> body;  // the bytes after the envelope
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << OpLogKindName(static_cast<std::int32_t>(c.kind)); }
+
+// Every kind once, in the order of the writer's operations. Every field of a
+// case holds a value unlike its neighbours', so that two fields read or
+// written in each other's place show.
 std::vector<KindCase> EveryKind() {
     static const std::uint8_t data[] = {1, 2, 3, 0xFF};
     return {
         {OpLogKind::DirCreated, [](OpLogWriter& w) { return w.logDirCreated("C:\\Pellam"); },
-         R"(DirCreated path="C:\\Pellam")"},
+         R"(DirCreated path="C:\\Pellam")", Body().path("C:\\Pellam")},
         {OpLogKind::DirRemoved, [](OpLogWriter& w) { return w.logDirRemoved("C:\\Old"); },
-         R"(DirRemoved path="C:\\Old")"},
+         R"(DirRemoved path="C:\\Old")", Body().path("C:\\Old")},
         {OpLogKind::FileDeleted, [](OpLogWriter& w) { return w.logFileDeleted("C:\\a.txt"); },
-         R"(FileDeleted path="C:\\a.txt")"},
-        {OpLogKind::FileMoved, [](OpLogWriter& w) { return w.logFileMoved("C:\\a", "C:\\b"); },
-         R"(FileMoved from="C:\\a" to="C:\\b")"},
+         R"(FileDeleted path="C:\\a.txt")", Body().path("C:\\a.txt")},
+        {OpLogKind::FileMoved, [](OpLogWriter& w) { return w.logFileMoved("C:\\a", "C:\\bb"); },
+         R"(FileMoved from="C:\\a" to="C:\\bb")", Body().path("C:\\a").path("C:\\bb")},
         {OpLogKind::FileCreated, [](OpLogWriter& w) { return w.logFileCreated("C:\\new.dll"); },
-         R"(FileCreated path="C:\\new.dll")"},
+         R"(FileCreated path="C:\\new.dll")", Body().path("C:\\new.dll")},
         {OpLogKind::FileSizeSaved, [](OpLogWriter& w) { return w.logFileSizeSaved("C:\\log.txt", 4096); },
-         R"(FileSizeSaved path="C:\\log.txt" size=4096)"},
+         R"(FileSizeSaved path="C:\\log.txt" size=4096)", Body().path("C:\\log.txt").int32(4096)},
         {OpLogKind::AttributesChanged, [](OpLogWriter& w) { return w.logAttributesChanged("C:\\r.txt", 1, 32); },
-         R"(AttributesChanged path="C:\\r.txt" old=1 new=32)"},
+         R"(AttributesChanged path="C:\\r.txt" old=1 new=32)", Body().path("C:\\r.txt").int32(1).int32(32)},
         {OpLogKind::IniSectionAdded, [](OpLogWriter& w) { return w.logIniSectionAdded("C:\\w.ini", "Pellam"); },
-         R"(IniSectionAdded file="C:\\w.ini" section="Pellam")"},
+         R"(IniSectionAdded file="C:\\w.ini" section="Pellam")", Body().path("C:\\w.ini").text("Pellam")},
         {OpLogKind::IniSectionDeleted, [](OpLogWriter& w) { return w.logIniSectionDeleted("C:\\w.ini", "Old"); },
-         R"(IniSectionDeleted file="C:\\w.ini" section="Old")"},
+         R"(IniSectionDeleted file="C:\\w.ini" section="Old")", Body().path("C:\\w.ini").text("Old")},
         {OpLogKind::IniEntryInserted,
          [](OpLogWriter& w) { return w.logIniEntryInserted("C:\\s.ini", "386Enh", "device", 2); },
-         R"(IniEntryInserted file="C:\\s.ini" section="386Enh" key="device" index=2)"},
+         R"(IniEntryInserted file="C:\\s.ini" section="386Enh" key="device" index=2)",
+         Body().path("C:\\s.ini").text("386Enh").text("device").int32(2)},
         {OpLogKind::IniEntryDeleted,
          [](OpLogWriter& w) { return w.logIniEntryDeleted("C:\\s.ini", "386Enh", "device", "vpd.386", 1); },
-         R"(IniEntryDeleted file="C:\\s.ini" section="386Enh" key="device" old="vpd.386" index=1)"},
+         R"(IniEntryDeleted file="C:\\s.ini" section="386Enh" key="device" old="vpd.386" index=1)",
+         Body().path("C:\\s.ini").text("386Enh").text("device").text("vpd.386").int32(1)},
         {OpLogKind::IniEntryChanged,
-         [](OpLogWriter& w) { return w.logIniEntryChanged("C:\\w.ini", "Intl", "sLanguage", "deu", 0); },
-         R"(IniEntryChanged file="C:\\w.ini" section="Intl" key="sLanguage" old="deu" index=0)"},
+         [](OpLogWriter& w) { return w.logIniEntryChanged("C:\\w.ini", "Intl", "sLanguage", "deu", 3); },
+         R"(IniEntryChanged file="C:\\w.ini" section="Intl" key="sLanguage" old="deu" index=3)",
+         Body().path("C:\\w.ini").text("Intl").text("sLanguage").text("deu").int32(3)},
         {OpLogKind::GroupCreated, [](OpLogWriter& w) { return w.logGroupCreated("Pellam"); },
-         R"(GroupCreated group="Pellam")"},
+         R"(GroupCreated group="Pellam")", Body().text("Pellam")},
         {OpLogKind::GroupDeleted, [](OpLogWriter& w) { return w.logGroupDeleted("Old group"); },
-         R"(GroupDeleted group="Old group")"},
+         R"(GroupDeleted group="Old group")", Body().text("Old group")},
         {OpLogKind::GroupItemCreated, [](OpLogWriter& w) { return w.logGroupItemCreated("Pellam", "Readme"); },
-         R"(GroupItemCreated group="Pellam" item="Readme")"},
-        {OpLogKind::GroupItemDeleted, [](OpLogWriter& w) { return w.logGroupItemDeleted("Pellam", SampleItem()); },
-         R"(GroupItemDeleted group="Pellam" name="Pellam" command="C:\\Pellam\\bin\\pellam.exe -open" )"
-         R"(icon="C:\\Pellam\\bin\\pellam.ico" iconIndex=2 directory="C:\\Pellam" x=10 y=-20 hotKey=1601 minimized=1)"},
+         R"(GroupItemCreated group="Pellam" item="Readme")", Body().text("Pellam").text("Readme")},
+        {OpLogKind::GroupItemDeleted, [](OpLogWriter& w) { return w.logGroupItemDeleted("Tools", SampleItem()); },
+         R"(GroupItemDeleted group="Tools" name="Pellam" command="C:\\Pellam\\bin\\pellam.exe -open" )"
+         R"(icon="C:\\Pellam\\bin\\pellam.ico" iconIndex=2 directory="C:\\Pellam" x=10 y=-20 hotKey=1601 minimized=1)",
+         Body().text("Tools").sampleItemBlock()},
         {OpLogKind::RegKeyCreated, [](OpLogWriter& w) { return w.logRegKeyCreated(0, "Software\\VANTOR\\PELLAM"); },
-         R"(RegKeyCreated key="HKLM\\Software\\VANTOR\\PELLAM")"},
+         R"(RegKeyCreated key="HKLM\\Software\\VANTOR\\PELLAM")", Body().key("Software\\VANTOR\\PELLAM", 0)},
         {OpLogKind::RegKeyDeleted, [](OpLogWriter& w) { return w.logRegKeyDeleted(2, "Software\\Old"); },
-         R"(RegKeyDeleted key="HKCU\\Software\\Old")"},
+         R"(RegKeyDeleted key="HKCU\\Software\\Old")", Body().key("Software\\Old", 2)},
         {OpLogKind::RegValueCreated,
          [](OpLogWriter& w) { return w.logRegValueCreated(1, ".pel", "Content Type"); },
-         R"(RegValueCreated key="HKCR\\.pel" value="Content Type")"},
+         R"(RegValueCreated key="HKCR\\.pel" value="Content Type")", Body().key(".pel", 1).text("Content Type")},
         {OpLogKind::RegValueChanged,
-         [](OpLogWriter& w) { return w.logRegValueChanged(3, ".DEFAULT\\X", "Path", 1, 4, data); },
-         R"(RegValueChanged key="HKUS\\.DEFAULT\\X" value="Path" type=1 size=4 data=010203FF)"},
+         [](OpLogWriter& w) { return w.logRegValueChanged(3, ".DEFAULT\\X", "Path", 2, 4, data); },
+         R"(RegValueChanged key="HKUS\\.DEFAULT\\X" value="Path" type=2 size=4 data=010203FF)",
+         Body().key(".DEFAULT\\X", 3).text("Path").int32(2).int32(4).raw({1, 2, 3, 0xFF})},
         {OpLogKind::RegValueDeleted,
-         [](OpLogWriter& w) { return w.logRegValueDeleted(4, "System\\Y", "", 3, 0, nullptr); },
-         R"(RegValueDeleted key="HKCF\\System\\Y" value="" type=3 size=0 data=)"},
+         [](OpLogWriter& w) { return w.logRegValueDeleted(4, "System\\Y", "Z", 3, 2, data); },
+         R"(RegValueDeleted key="HKCF\\System\\Y" value="Z" type=3 size=2 data=0102)",
+         Body().key("System\\Y", 4).text("Z").int32(3).int32(2).raw({1, 2})},
         {OpLogKind::FontAdded, [](OpLogWriter& w) { return w.logFontAdded("C:\\WINDOWS\\FONTS\\trv10.ttf"); },
-         R"(FontAdded path="C:\\WINDOWS\\FONTS\\trv10.ttf")"},
+         R"(FontAdded path="C:\\WINDOWS\\FONTS\\trv10.ttf")", Body().path("C:\\WINDOWS\\FONTS\\trv10.ttf")},
         {OpLogKind::OleServerRegistered, [](OpLogWriter& w) { return w.logOleServerRegistered("C:\\p\\ole.dll"); },
-         R"(OleServerRegistered path="C:\\p\\ole.dll")"},
+         R"(OleServerRegistered path="C:\\p\\ole.dll")", Body().path("C:\\p\\ole.dll")},
         {OpLogKind::OpaqueData, [](OpLogWriter& w) { return w.logOpaqueData(42, 3, data); },
-         R"(OpaqueData id=42 size=3 data=010203)"},
+         R"(OpaqueData id=42 size=3 data=010203)", Body().int32(42).int32(3).raw({1, 2, 3})},
     };
 }
 
@@ -183,6 +247,43 @@ TEST(OpLog, EveryKindRoundTripsThroughWriterAndReader) {
     EXPECT_EQ(std::memcmp(expected, actual, sizeof expected), 0);
 }
 
+// Each kind's bytes against the format's field list: what the writer puts on
+// file, and what the reader takes from those bytes.
+class OpLogKindBytes : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(OpLogKindBytes, WriterPutsTheFieldsOfTheFormatInItsOrder) {
+    const KindCase& c = GetParam();
+    MemoryOutputStream out;
+    StreamOpLogWriter writer(out);
+    writer.setPhase(KeepByDefault);
+    ASSERT_TRUE(c.write(writer));
+    std::vector<std::uint8_t> expected = Body().int32(static_cast<std::int32_t>(c.kind)).int32(KeepByDefault);
+    expected.insert(expected.end(), c.body.begin(), c.body.end());
+    EXPECT_EQ(out.bytes(), expected);
+}
+
+TEST_P(OpLogKindBytes, ReaderTakesTheFieldsOfTheFormatInItsOrder) {
+    const KindCase& c = GetParam();
+    std::vector<std::uint8_t> bytes = HeaderBytes();
+    std::vector<std::uint8_t> envelope = Body().int32(static_cast<std::int32_t>(c.kind)).int32(KeepByDefault);
+    bytes.insert(bytes.end(), envelope.begin(), envelope.end());
+    bytes.insert(bytes.end(), c.body.begin(), c.body.end());
+    OpLogHeader header;
+    OpLogRecordList records;
+    OpLogReadResult result = Read(bytes, header, records);
+    ASSERT_TRUE(result.ok()) << result.describe();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->kind(), c.kind);
+    EXPECT_EQ(records[0]->phase, KeepByDefault);
+    EXPECT_EQ(Describe(*records[0]), c.described);
+    EXPECT_EQ(result.completeEnd, bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, OpLogKindBytes, ::testing::ValuesIn(EveryKind()),
+                         [](const ::testing::TestParamInfo<KindCase>& info) {
+                             return std::string(OpLogKindName(static_cast<std::int32_t>(info.param.kind)));
+                         });
+
 TEST(OpLog, EnvelopeAndBodyBytesAreLittleEndianFourByteIntegers) {
     MemoryOutputStream out;
     StreamOpLogWriter writer(out);
@@ -200,6 +301,62 @@ TEST(OpLog, EnvelopeAndBodyBytesAreLittleEndianFourByteIntegers) {
     EXPECT_STREQ(reinterpret_cast<const char*>(block + 20), "Pellam");
     EXPECT_STREQ(reinterpret_cast<const char*>(block + 80), "C:\\Pellam\\bin\\pellam.exe -open");
     EXPECT_STREQ(reinterpret_cast<const char*>(block + 852), "C:\\Pellam");
+}
+
+// Notes the class through which each record reached it.
+class ClassRecorder : public OpLogRecordVisitor {
+public:
+    bool visit(const DirCreatedRecord& r) override { return note(r); }
+    bool visit(const DirRemovedRecord& r) override { return note(r); }
+    bool visit(const FileMovedRecord& r) override { return note(r); }
+    bool visit(const FileDeletedRecord& r) override { return note(r); }
+    bool visit(const FileCreatedRecord& r) override { return note(r); }
+    bool visit(const FileSizeSavedRecord& r) override { return note(r); }
+    bool visit(const AttributesChangedRecord& r) override { return note(r); }
+    bool visit(const IniEntryInsertedRecord& r) override { return note(r); }
+    bool visit(const IniEntryDeletedRecord& r) override { return note(r); }
+    bool visit(const IniEntryChangedRecord& r) override { return note(r); }
+    bool visit(const IniSectionAddedRecord& r) override { return note(r); }
+    bool visit(const IniSectionDeletedRecord& r) override { return note(r); }
+    bool visit(const GroupCreatedRecord& r) override { return note(r); }
+    bool visit(const GroupItemCreatedRecord& r) override { return note(r); }
+    bool visit(const GroupDeletedRecord& r) override { return note(r); }
+    bool visit(const GroupItemDeletedRecord& r) override { return note(r); }
+    bool visit(const RegKeyCreatedRecord& r) override { return note(r); }
+    bool visit(const RegKeyDeletedRecord& r) override { return note(r); }
+    bool visit(const RegValueCreatedRecord& r) override { return note(r); }
+    bool visit(const RegValueChangedRecord& r) override { return note(r); }
+    bool visit(const RegValueDeletedRecord& r) override { return note(r); }
+    bool visit(const FontAddedRecord& r) override { return note(r); }
+    bool visit(const OpaqueDataRecord& r) override { return note(r); }
+    bool visit(const OleServerRegisteredRecord& r) override { return note(r); }
+
+    std::vector<std::string> classes;
+
+private:
+    template <class R>
+    bool note(const R& record) {
+        classes.push_back(OpLogKindName(static_cast<std::int32_t>(R::kKind)));
+        return record.kind() == R::kKind;
+    }
+};
+
+TEST(OpLog, EveryRecordReachesTheVisitorAsTheClassOfItsKind) {
+    MemoryOutputStream out;
+    ASSERT_TRUE(SampleHeader().writeRecord(out));
+    StreamOpLogWriter writer(out);
+    for (const KindCase& c : EveryKind()) ASSERT_TRUE(c.write(writer));
+    OpLogHeader header;
+    OpLogRecordList records;
+    ASSERT_TRUE(Read(out.bytes(), header, records).ok());
+    ClassRecorder recorder;
+    std::vector<std::string> kinds;
+    for (const auto& record : records) {
+        EXPECT_TRUE(record->accept(recorder));
+        kinds.push_back(OpLogKindName(static_cast<std::int32_t>(record->kind())));
+    }
+    EXPECT_EQ(recorder.classes, kinds);
+    EXPECT_EQ(recorder.classes.size(), static_cast<std::size_t>(kOpLogKindCount));
 }
 
 TEST(OpLog, HeaderOnlyLoadsAsAnEmptyList) {
@@ -462,6 +619,66 @@ TEST(OpLogTexts, ShortAndDetailTextsByNumberWithTheirArguments) {
     EXPECT_EQ(OpLogStateText(texts, OpLogState::Kept), "NO SUCH STRING!!!");
 }
 
+// Every kind's text numbers and arguments, from the table of texts: each
+// text shows as "number(argument|argument...)".
+TEST(OpLogTexts, EveryKindFillsItsTextsWithItsArgumentsInOrder) {
+    struct Texts {
+        OpLogKind kind;
+        std::string shortText;
+        std::string detailText;
+    };
+    const Texts table[] = {
+        {OpLogKind::DirCreated, R"(161(C:\Pellam))", R"(162(C:\Pellam))"},
+        {OpLogKind::DirRemoved, R"(163(C:\Old))", R"(162(C:\Old))"},
+        {OpLogKind::FileDeleted, R"(166(C:\a.txt))", R"(167(C:\a.txt))"},
+        {OpLogKind::FileMoved, R"(164(C:\a))", R"(165(C:\a|C:\bb))"},
+        {OpLogKind::FileCreated, R"(168(C:\new.dll))", R"(167(C:\new.dll))"},
+        {OpLogKind::FileSizeSaved, R"(169(C:\log.txt))", R"(170(C:\log.txt|4096))"},
+        {OpLogKind::AttributesChanged, R"(171(C:\r.txt))", R"(167(C:\r.txt))"},
+        {OpLogKind::IniSectionAdded, "177(Pellam)", R"(179(C:\w.ini|Pellam))"},
+        {OpLogKind::IniSectionDeleted, "178(Old)", R"(179(C:\w.ini|Old))"},
+        {OpLogKind::IniEntryInserted, "172(device)", R"(173(C:\s.ini|386Enh|device|2))"},
+        {OpLogKind::IniEntryDeleted, "174(device)", R"(176(C:\s.ini|386Enh|device|1|vpd.386))"},
+        {OpLogKind::IniEntryChanged, "175(sLanguage)", R"(176(C:\w.ini|Intl|sLanguage|3|deu))"},
+        {OpLogKind::GroupCreated, "182(Pellam)", "180(Pellam)"},
+        {OpLogKind::GroupDeleted, "183(Old group)", "180(Old group)"},
+        {OpLogKind::GroupItemCreated, "184(Readme)", "185(Pellam|Readme)"},
+        {OpLogKind::GroupItemDeleted, "186(Pellam)",
+         R"(187(Tools|Pellam|C:\Pellam\bin\pellam.exe -open|C:\Pellam\bin\pellam.ico|2|C:\Pellam))"},
+        {OpLogKind::RegKeyCreated, R"(188(HKLM\Software\VANTOR\PELLAM))",
+         R"(189(HKEY_LOCAL_MACHINE\Software\VANTOR\PELLAM))"},
+        {OpLogKind::RegKeyDeleted, R"(191(HKCU\Software\Old))", R"(189(HKEY_CURRENT_USER\Software\Old))"},
+        {OpLogKind::RegValueCreated, R"(193(HKCR\.pel|Content Type))", R"(194(HKEY_CLASSES_ROOT\.pel|Content Type))"},
+        {OpLogKind::RegValueChanged, R"(196(HKUS\.DEFAULT\X|Path))", R"(194(HKEY_USERS\.DEFAULT\X|Path))"},
+        {OpLogKind::RegValueDeleted, R"(195(HKCF\System\Y|Z))", R"(194(HKEY_CURRENT_CONFIG\System\Y|Z))"},
+        {OpLogKind::FontAdded, R"(197(C:\WINDOWS\FONTS\trv10.ttf))", R"(167(C:\WINDOWS\FONTS\trv10.ttf))"},
+        {OpLogKind::OleServerRegistered, R"(5(C:\p\ole.dll))", R"(6(C:\p\ole.dll))"},
+        {OpLogKind::OpaqueData, "198(42)", "199(42)"},
+    };
+    // More conversions than any text has arguments; those left over print nothing.
+    OpLogTextLookup texts = [](int number) { return std::to_string(number) + "(%s|%s|%s|%s|%s|%s|%s)"; };
+    auto shown = [](std::string text) {
+        while (text.size() >= 2 && text[text.size() - 2] == '|') text.erase(text.size() - 2, 1);
+        return text;
+    };
+    std::vector<KindCase> cases = EveryKind();
+    ASSERT_EQ(cases.size(), std::size(table));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(OpLogKindName(static_cast<std::int32_t>(cases[i].kind)));
+        ASSERT_EQ(cases[i].kind, table[i].kind);
+        MemoryOutputStream out;
+        ASSERT_TRUE(SampleHeader().writeRecord(out));
+        StreamOpLogWriter writer(out);
+        ASSERT_TRUE(cases[i].write(writer));
+        OpLogHeader header;
+        OpLogRecordList records;
+        ASSERT_TRUE(Read(out.bytes(), header, records).ok());
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(shown(records[0]->shortText(texts)), table[i].shortText);
+        EXPECT_EQ(shown(records[0]->detailText(texts)), table[i].detailText);
+    }
+}
+
 TEST(OpLogTexts, ItemBlockWithoutNulsShowsOnlyItsOwnBytes) {
     GroupItemDeletedRecord record;
     std::memset(record.item.name, 'N', sizeof record.item.name);
@@ -540,7 +757,9 @@ TEST(OpLogFiles, ExtendingAppendsOnlyTheRecordsAndKeepsTheFirstHeader) {
     // Enough records for several 1024-byte blocks.
     WriteLog(dir.file("cvlog3.nnn"), second, 200, "C:\\Pellam\\extension\\file");
     ASSERT_TRUE(OpLogHasRecords(dir.file("cvlog3.nnn")));
-    ASSERT_TRUE(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000")));
+    OpLogAppendResult appended = AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000"));
+    ASSERT_TRUE(appended.ok()) << appended.describe();
+    EXPECT_EQ(appended.recordsAppended, 200u);
 
     OpLogHeader header;
     OpLogRecordList records;
@@ -553,20 +772,88 @@ TEST(OpLogFiles, ExtendingAppendsOnlyTheRecordsAndKeepsTheFirstHeader) {
     EXPECT_EQ(Describe(*records[201]), "FileCreated path=\"C:\\\\Pellam\\\\extension\\\\file199\"");
 }
 
-TEST(OpLogFiles, AppendingACutWorkingLogKeepsTheEarlierLogReadable) {
+TEST(OpLogFiles, AppendingADamagedWorkingLogAppendsWhatReadsAndReportsTheRest) {
     ScratchDirectory dir;
     WriteLog(dir.file("cvlog3.000"), SampleHeader(), 1, "first");
     WriteLog(dir.file("cvlog3.nnn"), SampleHeader(), 3, "w");
     std::string working = ReadWholeFile(dir.file("cvlog3.nnn"));
     ASSERT_TRUE(WriteWholeFile(dir.file("cvlog3.nnn"), working.substr(0, working.size() - 2)));
-    ASSERT_TRUE(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000")));
+    OpLogAppendResult appended = AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000"));
+    EXPECT_FALSE(appended.ok());
+    EXPECT_EQ(appended.status, OpLogAppendResult::AppendedReadable);
+    EXPECT_EQ(appended.recordsAppended, 2u);
+    EXPECT_EQ(appended.working.error, OpLogError::BadRecord);
+    EXPECT_THAT(appended.describe(), HasSubstr("record 3 at offset"));
     OpLogHeader header;
     OpLogRecordList records;
     ASSERT_TRUE(ReadOpLogFile(dir.file("cvlog3.000"), header, records).ok());
     EXPECT_EQ(records.size(), 3u);  // the first log's one and the two complete ones
 
-    EXPECT_FALSE(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.005")));  // no such log
+    const std::string before = ReadWholeFile(dir.file("cvlog3.000"));
+    EXPECT_EQ(AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.005")).status,  // no such log
+              OpLogAppendResult::NotAppended);
+    ASSERT_TRUE(WriteWholeFile(dir.file("cvlog3.nnn"), working.substr(0, 10)));  // inside the header
+    OpLogAppendResult headerless = AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000"));
+    EXPECT_EQ(headerless.status, OpLogAppendResult::NotAppended);
+    EXPECT_THAT(headerless.describe(), HasSubstr("header"));
+    EXPECT_EQ(ReadWholeFile(dir.file("cvlog3.000")), before);
 }
+
+#ifndef _WIN32
+// A file size limit stands for a full disk: writes past it fail part-way
+// (EFBIG instead of ENOSPC), with no file system to fill.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+    bool set_ = false;
+};
+
+TEST(OpLogFiles, AppendThatFailsPartWayLeavesTheEarlierLogAsItWas) {
+    ScratchDirectory dir;
+    WriteLog(dir.file("cvlog3.000"), SampleHeader(), 2, "first");
+    WriteLog(dir.file("cvlog3.nnn"), SampleHeader(), 200, "C:\\Pellam\\extension\\file");
+    const std::string before = ReadWholeFile(dir.file("cvlog3.000"));
+    // Room for part of the records: the disk fills inside a record, in a
+    // write of the C library's buffer or in its last flush at the close.
+    for (std::size_t room : {1500u, 5000u}) {
+        SCOPED_TRACE(room);
+        OpLogAppendResult appended;
+        {
+            FileSizeLimit full(before.size() + room);
+            ASSERT_TRUE(full.set());
+            appended = AppendOpLogRecords(dir.file("cvlog3.nnn"), dir.file("cvlog3.000"));
+        }
+        EXPECT_EQ(appended.status, OpLogAppendResult::NotAppended);
+        EXPECT_TRUE(appended.targetRestored);
+        EXPECT_EQ(appended.recordsAppended, 0u);
+        EXPECT_THAT(appended.describe(), HasSubstr("keeps its earlier " + std::to_string(before.size()) + " bytes"));
+        const std::string after = ReadWholeFile(dir.file("cvlog3.000"));
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after == before);
+        OpLogHeader header;
+        OpLogRecordList records;
+        EXPECT_TRUE(ReadOpLogFile(dir.file("cvlog3.000"), header, records).ok());
+        EXPECT_EQ(records.size(), 2u);
+    }
+}
+// Windows has no such limit, and Wine does not enforce locked ranges on
+// writes, so there is no full disk to provoke under Wine.
+#endif
 
 TEST(OpLogFiles, WorkingLogWithoutRecordsGetsNoNumber) {
     ScratchDirectory dir;

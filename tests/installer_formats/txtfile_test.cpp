@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #include <direct.h>
+
+#include "txtfile/ini_file_access_win32.h"
 #endif
 
 namespace pellam::installer {
@@ -49,9 +51,22 @@ bool MakeDirectory(const std::string& path) {
 #endif
 }
 
+// The file access the program installs on this platform.
+const IniFileAccess* PlatformAccess() {
+#ifdef _WIN32
+    return &Win32IniFileAccess();
+#else
+    return nullptr;  // the engine's default
+#endif
+}
+
 class IniEngine : public ::testing::Test {
 protected:
-    void SetUp() override { ini_ = dir_.file("system.ini"); }
+    void SetUp() override {
+        ini_ = dir_.file("system.ini");
+        previous_ = SetIniFileAccess(PlatformAccess());
+    }
+    void TearDown() override { SetIniFileAccess(previous_); }
     void Write(const std::string& text) { ASSERT_TRUE(WriteWholeFile(ini_, text)); }
     std::string Read() const { return ReadWholeFile(ini_); }
     // Temporary files ("ini%03d.%03d") left in the scratch directory.
@@ -66,6 +81,7 @@ protected:
 
     ScratchDirectory dir_;
     std::string ini_;
+    const IniFileAccess* previous_ = nullptr;
 };
 
 const std::string kDevices = Lines({"[boot]", "shell=progman.exe", "", "[386Enh]", "device=a", "Device = b",
@@ -213,13 +229,16 @@ TEST_F(IniEngine, UnreadableFileFailsEverythingAndStaysAsItWas) {
     EXPECT_EQ(OtherFiles(), 0);
 }
 
-// File access whose failures a test switches on.
+// File access whose failures a test switches on, over the platform's.
 struct Faults {
+    static inline const IniFileAccess* platform = nullptr;
     static inline bool failTemporaryOpen = false;
     static inline bool readOnlyTemporary = false;
     static inline bool failRemove = false;
-    static inline bool failRename = false;
-    static inline std::string readOnlyTarget;
+    static inline bool failReplace = false;
+    // What the INI file held when its copy was put in its place: a program
+    // stopped at that moment leaves this behind.
+    static inline std::string targetAtReplace;
 
     static bool IsTemporary(const char* path) {
         std::string p = path;
@@ -231,32 +250,37 @@ struct Faults {
             if (failTemporaryOpen) return nullptr;
             // A stream that takes no writes stands for a full disk.
             if (readOnlyTemporary) {
-                std::FILE* f = std::fopen(path, mode);
+                std::FILE* f = platform->open(path, mode);
                 if (f) std::fclose(f);
-                return std::fopen(path, "r");
+                return platform->open(path, "r");
             }
         }
-        return std::fopen(path, mode);
+        return platform->open(path, mode);
     }
-    static int Remove(const char* path) { return failRemove && !IsTemporary(path) ? -1 : std::remove(path); }
-    static int Rename(const char* from, const char* to) { return failRename ? -1 : std::rename(from, to); }
-    static void Reset() { failTemporaryOpen = readOnlyTemporary = failRemove = failRename = false; }
+    static int Remove(const char* path) { return failRemove && !IsTemporary(path) ? -1 : platform->remove(path); }
+    static int Replace(const char* from, const char* to) {
+        targetAtReplace = Exists(to) ? ReadWholeFile(to) : "(no file)";
+        return failReplace ? -1 : platform->replace(from, to);
+    }
+    static void Reset() {
+        failTemporaryOpen = readOnlyTemporary = failRemove = failReplace = false;
+        targetAtReplace.clear();
+    }
 };
 
-const IniFileAccess kFaultyAccess = {Faults::Open, Faults::Remove, Faults::Rename};
+const IniFileAccess kFaultyAccess = {Faults::Open, Faults::Remove, Faults::Replace};
 
 class IniEngineFaults : public IniEngine {
 protected:
     void SetUp() override {
         IniEngine::SetUp();
         Faults::Reset();
-        previous_ = SetIniFileAccess(&kFaultyAccess);
+        Faults::platform = SetIniFileAccess(&kFaultyAccess);
     }
     void TearDown() override {
-        SetIniFileAccess(previous_);
         Faults::Reset();
+        IniEngine::TearDown();
     }
-    const IniFileAccess* previous_ = nullptr;
 };
 
 TEST_F(IniEngineFaults, TemporaryFileThatCannotBeCreatedOrWrittenLeavesTheFileUntouched) {
@@ -274,19 +298,53 @@ TEST_F(IniEngineFaults, TemporaryFileThatCannotBeCreatedOrWrittenLeavesTheFileUn
     EXPECT_EQ(OtherFiles(), 0);
 }
 
-TEST_F(IniEngineFaults, FailedDeleteKeepsTheFileAndFailedRenameKeepsTheCopy) {
+TEST_F(IniEngineFaults, TheCopyReplacesTheFileInOneStepAndAFailedReplaceKeepsTheFile) {
     Write(kDevices);
+    // The file is never deleted: up to the replace it holds its old lines.
     Faults::failRemove = true;
-    EXPECT_FALSE(IniDeleteKey(ini_, "386Enh", "device"));
-    EXPECT_EQ(Read(), kDevices);
+    ASSERT_TRUE(IniDeleteKey(ini_, "386Enh", "other"));
+    EXPECT_EQ(Faults::targetAtReplace, kDevices);
+    const std::string edited = Lines({"[boot]", "shell=progman.exe", "", "[386Enh]", "device=a", "Device = b",
+                                      "  DEVICE=c  ", "", "[last]", "x=1"});
+    EXPECT_EQ(Read(), edited);
     EXPECT_EQ(OtherFiles(), 0);
 
     Faults::failRemove = false;
-    Faults::failRename = true;
+    Faults::failReplace = true;
     EXPECT_FALSE(IniDeleteKey(ini_, "386Enh", "device"));
-    EXPECT_FALSE(Exists(ini_));
-    EXPECT_EQ(OtherFiles(), 1);  // the new content, not lost
+    EXPECT_EQ(Read(), edited);
+    EXPECT_EQ(OtherFiles(), 0);  // the copy is gone with the failed edit
 }
+
+#ifdef _WIN32
+// The Windows 9x family has no MoveFileExA: the old file steps aside first.
+TEST_F(IniEngine, ReplacingByRenamingAsideKeepsOneOfTheTwoFiles) {
+    const std::string from = dir_.file("ini900.000");
+    struct Case {
+        const char* name;
+        bool targetExists;
+        bool sourceExists;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"over an existing file", true, true, true},
+        {"to a missing file", false, true, true},
+        {"from a missing copy", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(ini_.c_str());
+        if (c.targetExists) Write("old");
+        if (c.sourceExists) {
+            ASSERT_TRUE(WriteWholeFile(from, "new"));
+        }
+        EXPECT_EQ(ReplaceFileByRenamingAside(from.c_str(), ini_.c_str()), c.replaced ? 0 : -1);
+        EXPECT_EQ(Read(), c.replaced ? "new" : "old");
+        EXPECT_FALSE(Exists(from));
+        EXPECT_EQ(OtherFiles(), 0);
+    }
+}
+#endif
 
 TEST_F(IniEngine, TemporaryNamesSkipTakenNamesAndKeepCounting) {
     std::string first = NextIniTemporaryName(ini_);

@@ -1,30 +1,23 @@
 #pragma once
 // The record kinds of the operation log, one class per kind, each holding
 // the body fields of its kind in file order. Paths are 260-byte buffers,
-// texts dynamic strings; raw data is owned by its record.
+// texts dynamic strings; raw data is owned by its record. How each kind is
+// read, written and shown is described once, in oplog_records.cpp.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "installer/oplog/oplog.h"
+#include "installer/oplog/oplog_record.h"
 
 namespace pellam::installer {
 
 // Kinds 0, 1, 3, 4, 21, 23: one path.
 template <OpLogKind K>
-class PathRecord : public OpLogRecord {
+class PathRecord : public OpLogRecordOfKind<K> {
 public:
     char path[kOpLogPathSize] = {};
-
-    OpLogKind kind() const override { return K; }
-    bool writeBody(OutputStream& out) const override;
-    bool readBody(InputStream& in) override;
-    bool isUndoable() const override { return K != OpLogKind::FileDeleted; }
-    std::string shortText(const OpLogTextLookup& texts) const override;
-    std::string detailText(const OpLogTextLookup& texts) const override;
-    std::vector<std::pair<std::string, std::string>> describe() const override;
-    static const FieldList<PathRecord>& fieldList();
 };
 using DirCreatedRecord = PathRecord<OpLogKind::DirCreated>;
 using DirRemovedRecord = PathRecord<OpLogKind::DirRemoved>;
@@ -33,145 +26,145 @@ using FileCreatedRecord = PathRecord<OpLogKind::FileCreated>;
 using FontAddedRecord = PathRecord<OpLogKind::FontAdded>;
 using OleServerRegisteredRecord = PathRecord<OpLogKind::OleServerRegistered>;
 
-// The members common to every class below, for brevity.
-#define PELLAM_OPLOG_RECORD_MEMBERS(Class)                                           \
-    bool writeBody(OutputStream& out) const override;                               \
-    bool readBody(InputStream& in) override;                                        \
-    std::string shortText(const OpLogTextLookup& texts) const override;             \
-    std::string detailText(const OpLogTextLookup& texts) const override;            \
-    std::vector<std::pair<std::string, std::string>> describe() const override;     \
-    static const FieldList<Class>& fieldList();
-
-class FileMovedRecord : public OpLogRecord {
+class FileMovedRecord : public OpLogRecordOfKind<OpLogKind::FileMoved> {
 public:
     char from[kOpLogPathSize] = {};
     char to[kOpLogPathSize] = {};
-    OpLogKind kind() const override { return OpLogKind::FileMoved; }
-    PELLAM_OPLOG_RECORD_MEMBERS(FileMovedRecord)
 };
 
-class FileSizeSavedRecord : public OpLogRecord {
+class FileSizeSavedRecord : public OpLogRecordOfKind<OpLogKind::FileSizeSaved> {
 public:
     char path[kOpLogPathSize] = {};
     std::int32_t size = 0;
-    OpLogKind kind() const override { return OpLogKind::FileSizeSaved; }
-    PELLAM_OPLOG_RECORD_MEMBERS(FileSizeSavedRecord)
 };
 
-class AttributesChangedRecord : public OpLogRecord {
+class AttributesChangedRecord : public OpLogRecordOfKind<OpLogKind::AttributesChanged> {
 public:
     char path[kOpLogPathSize] = {};
     std::int32_t oldAttributes = 0;
     std::int32_t newAttributes = 0;
-    OpLogKind kind() const override { return OpLogKind::AttributesChanged; }
-    PELLAM_OPLOG_RECORD_MEMBERS(AttributesChangedRecord)
 };
 
-class IniEntryInsertedRecord : public OpLogRecord {
+class IniEntryInsertedRecord : public OpLogRecordOfKind<OpLogKind::IniEntryInserted> {
 public:
     char file[kOpLogPathSize] = {};
     std::string section;
     std::string key;
     std::int32_t index = 0;
-    OpLogKind kind() const override { return OpLogKind::IniEntryInserted; }
-    PELLAM_OPLOG_RECORD_MEMBERS(IniEntryInsertedRecord)
 };
 
 // Kinds 8 and 9.
 template <OpLogKind K>
-class IniEntryValueRecord : public OpLogRecord {
+class IniEntryValueRecord : public OpLogRecordOfKind<K> {
 public:
     char file[kOpLogPathSize] = {};
     std::string section;
     std::string key;
     std::string oldValue;
     std::int32_t index = 0;
-    OpLogKind kind() const override { return K; }
-    PELLAM_OPLOG_RECORD_MEMBERS(IniEntryValueRecord)
 };
 using IniEntryDeletedRecord = IniEntryValueRecord<OpLogKind::IniEntryDeleted>;
 using IniEntryChangedRecord = IniEntryValueRecord<OpLogKind::IniEntryChanged>;
 
 // Kinds 10 and 11.
 template <OpLogKind K>
-class IniSectionRecord : public OpLogRecord {
+class IniSectionRecord : public OpLogRecordOfKind<K> {
 public:
     char file[kOpLogPathSize] = {};
     std::string section;
-    OpLogKind kind() const override { return K; }
-    PELLAM_OPLOG_RECORD_MEMBERS(IniSectionRecord)
 };
 using IniSectionAddedRecord = IniSectionRecord<OpLogKind::IniSectionAdded>;
 using IniSectionDeletedRecord = IniSectionRecord<OpLogKind::IniSectionDeleted>;
 
 // Kinds 12 and 14.
 template <OpLogKind K>
-class GroupRecord : public OpLogRecord {
+class GroupRecord : public OpLogRecordOfKind<K> {
 public:
     std::string group;
-    OpLogKind kind() const override { return K; }
-    PELLAM_OPLOG_RECORD_MEMBERS(GroupRecord)
 };
 using GroupCreatedRecord = GroupRecord<OpLogKind::GroupCreated>;
 using GroupDeletedRecord = GroupRecord<OpLogKind::GroupDeleted>;
 
-class GroupItemCreatedRecord : public OpLogRecord {
+class GroupItemCreatedRecord : public OpLogRecordOfKind<OpLogKind::GroupItemCreated> {
 public:
     std::string group;
     std::string item;
-    OpLogKind kind() const override { return OpLogKind::GroupItemCreated; }
-    PELLAM_OPLOG_RECORD_MEMBERS(GroupItemCreatedRecord)
 };
 
-class GroupItemDeletedRecord : public OpLogRecord {
+class GroupItemDeletedRecord : public OpLogRecordOfKind<OpLogKind::GroupItemDeleted> {
 public:
     std::string group;
     GroupItemBlock item;
-    OpLogKind kind() const override { return OpLogKind::GroupItemDeleted; }
-    PELLAM_OPLOG_RECORD_MEMBERS(GroupItemDeletedRecord)
 };
 
 // Kinds 16 and 17.
 template <OpLogKind K>
-class RegKeyRecord : public OpLogRecord {
+class RegKeyRecord : public OpLogRecordOfKind<K> {
 public:
     OpLogRegistryKey key;
-    OpLogKind kind() const override { return K; }
-    PELLAM_OPLOG_RECORD_MEMBERS(RegKeyRecord)
 };
 using RegKeyCreatedRecord = RegKeyRecord<OpLogKind::RegKeyCreated>;
 using RegKeyDeletedRecord = RegKeyRecord<OpLogKind::RegKeyDeleted>;
 
-class RegValueCreatedRecord : public OpLogRecord {
+class RegValueCreatedRecord : public OpLogRecordOfKind<OpLogKind::RegValueCreated> {
 public:
     OpLogRegistryKey key;
     std::string valueName;
-    OpLogKind kind() const override { return OpLogKind::RegValueCreated; }
-    PELLAM_OPLOG_RECORD_MEMBERS(RegValueCreatedRecord)
 };
 
 // Kinds 19 and 20: the value's type and data (before the change).
 template <OpLogKind K>
-class RegValueDataRecord : public OpLogRecord {
+class RegValueDataRecord : public OpLogRecordOfKind<K> {
 public:
     OpLogRegistryKey key;
     std::string valueName;
     std::int32_t type = 0;
     std::vector<std::uint8_t> data;
-    OpLogKind kind() const override { return K; }
-    PELLAM_OPLOG_RECORD_MEMBERS(RegValueDataRecord)
 };
 using RegValueChangedRecord = RegValueDataRecord<OpLogKind::RegValueChanged>;
 using RegValueDeletedRecord = RegValueDataRecord<OpLogKind::RegValueDeleted>;
 
-class OpaqueDataRecord : public OpLogRecord {
+class OpaqueDataRecord : public OpLogRecordOfKind<OpLogKind::OpaqueData> {
 public:
     std::int32_t identifier = 0;
     std::vector<std::uint8_t> data;
-    OpLogKind kind() const override { return OpLogKind::OpaqueData; }
-    PELLAM_OPLOG_RECORD_MEMBERS(OpaqueDataRecord)
 };
 
-#undef PELLAM_OPLOG_RECORD_MEMBERS
+// One action per record kind, for code that treats every kind in its own
+// way: the uninstaller's undo actions are such a visitor (each undoes its
+// kind's change through the operations object, with the null writer
+// attached). A new kind gets a visit here, so no visitor can forget it.
+class OpLogRecordVisitor {
+public:
+    virtual ~OpLogRecordVisitor() = default;
+
+    virtual bool visit(const DirCreatedRecord& record) = 0;
+    virtual bool visit(const DirRemovedRecord& record) = 0;
+    virtual bool visit(const FileMovedRecord& record) = 0;
+    virtual bool visit(const FileDeletedRecord& record) = 0;
+    virtual bool visit(const FileCreatedRecord& record) = 0;
+    virtual bool visit(const FileSizeSavedRecord& record) = 0;
+    virtual bool visit(const AttributesChangedRecord& record) = 0;
+    virtual bool visit(const IniEntryInsertedRecord& record) = 0;
+    virtual bool visit(const IniEntryDeletedRecord& record) = 0;
+    virtual bool visit(const IniEntryChangedRecord& record) = 0;
+    virtual bool visit(const IniSectionAddedRecord& record) = 0;
+    virtual bool visit(const IniSectionDeletedRecord& record) = 0;
+    virtual bool visit(const GroupCreatedRecord& record) = 0;
+    virtual bool visit(const GroupItemCreatedRecord& record) = 0;
+    virtual bool visit(const GroupDeletedRecord& record) = 0;
+    virtual bool visit(const GroupItemDeletedRecord& record) = 0;
+    virtual bool visit(const RegKeyCreatedRecord& record) = 0;
+    virtual bool visit(const RegKeyDeletedRecord& record) = 0;
+    virtual bool visit(const RegValueCreatedRecord& record) = 0;
+    virtual bool visit(const RegValueChangedRecord& record) = 0;
+    virtual bool visit(const RegValueDeletedRecord& record) = 0;
+    virtual bool visit(const FontAddedRecord& record) = 0;
+    virtual bool visit(const OpaqueDataRecord& record) = 0;
+    virtual bool visit(const OleServerRegisteredRecord& record) = 0;
+};
+
+// A record of the given kind with an empty body; nullptr for a code outside 0 to 23.
+std::unique_ptr<OpLogRecord> CreateOpLogRecord(std::int32_t kind);
 
 }  // namespace pellam::installer

@@ -317,9 +317,9 @@ bool CreatesFile(IniEditKind kind) {
 
 std::FILE* DefaultOpen(const char* path, const char* mode) { return std::fopen(path, mode); }
 int DefaultRemove(const char* path) { return std::remove(path); }
-int DefaultRename(const char* from, const char* to) { return std::rename(from, to); }
+int DefaultReplace(const char* from, const char* to) { return std::rename(from, to); }
 
-const IniFileAccess kDefaultAccess = {DefaultOpen, DefaultRemove, DefaultRename};
+const IniFileAccess kDefaultAccess = {DefaultOpen, DefaultRemove, DefaultReplace};
 const IniFileAccess* g_access = &kDefaultAccess;
 
 // Text mode: the platform's line ends are the file's line ends.
@@ -464,17 +464,14 @@ bool EditIniFile(const std::string& path, const IniEditRequest& request) {
     bool read = Walk(source, request.section, edit);
     in.close();
     bool written = out.close() && !sink.failed();
-    if (!read || !written) {
-        // The file stays as it was; the incomplete copy goes.
+    // One step from the old lines to the new: deleting the file first would
+    // leave no file at all if the program stopped or the rename failed then.
+    if (!read || !written || g_access->replace(temporary.c_str(), path.c_str()) != 0) {
+        // The file stays as it was; the copy goes.
         g_access->remove(temporary.c_str());
         return false;
     }
-    if (g_access->remove(path.c_str()) != 0) {
-        g_access->remove(temporary.c_str());
-        return false;
-    }
-    // From here the temporary file is the only copy: it stays if the rename fails.
-    return g_access->rename(temporary.c_str(), path.c_str()) == 0;
+    return true;
 }
 
 bool QueryIniFile(const std::string& path, const IniQueryRequest& request, IniQueryResult& result,

@@ -59,9 +59,9 @@ bool IniGetLineByPosition(const std::string& path, std::string_view section, int
 // ---- edits (the file is rewritten) ---------------------------------------------
 // Each fails, leaving the file as it was, when the file exists but cannot be
 // opened for reading and writing, when the temporary file cannot be created
-// or written, or when reading fails. If the old file cannot be deleted the
-// operation fails; if the temporary file cannot then be renamed to the file's
-// name the operation fails and the temporary file (the only copy) remains.
+// or written, when reading fails, or when the copy cannot be put in the
+// file's place. The copy replaces the file in one step, so that at every
+// moment the file holds either its old or its new lines.
 
 // Missing file: created holding the header. Missing section: a blank line
 // and the header appended. Present: the file keeps its lines.
@@ -128,14 +128,21 @@ bool EditIniFile(const std::string& path, const IniEditRequest& request);
 bool QueryIniFile(const std::string& path, const IniQueryRequest& request, IniQueryResult& result,
                   bool* fileMissing = nullptr);
 
-// The file access the engine uses, replaceable so that tests can make the
-// temporary file, the delete or the rename fail.
+// The file access the engine uses: the platform seam, and the place where
+// tests make the temporary file, its removal or the replace fail.
 struct IniFileAccess {
     std::FILE* (*open)(const char* path, const char* mode);
+    // Removes a temporary file (the engine never removes the INI file).
     int (*remove)(const char* path);
-    int (*rename)(const char* from, const char* to);
+    // Puts the file `from` in the place of `to` in one step, replacing `to`
+    // when it exists; 0 on success. A failure leaves `to` as it was.
+    int (*replace)(const char* from, const char* to);
 };
-// Installs `access` (nullptr: the C library's); answers the previous one.
+// Installs `access` (nullptr: the default); answers the previous one. The
+// default replaces with the C library's rename, which does so in one step
+// on POSIX systems. On Windows that rename refuses an existing target, so
+// edits of existing files fail there (leaving them as they were) until the
+// program installs the Windows access of the installer's txtfile module.
 const IniFileAccess* SetIniFileAccess(const IniFileAccess* access);
 
 // The next free temporary name "ini%03d.%03d" in the INI file's directory;
