@@ -85,4 +85,9 @@ HINSTANCE ResourceInstance(const LanguageModule& module) {
     return module.loaded() ? module.handle() : GetModuleHandleA(nullptr);
 }
 
+HINSTANCE CurrentResourceInstance() {
+    const auto* module = dynamic_cast<const LanguageModule*>(CurrentLanguageTextSource());
+    return module != nullptr && module->loaded() ? module->handle() : GetModuleHandleA(nullptr);
+}
+
 }  // namespace pellam::installer

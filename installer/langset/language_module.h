@@ -57,4 +57,7 @@ private:
 // module, else the program itself.
 HINSTANCE ResourceInstance(const LanguageModule& module);
 
+// The same for whichever language module is the current source of texts.
+HINSTANCE CurrentResourceInstance();
+
 }  // namespace pellam::installer

@@ -1,0 +1,46 @@
+#pragma once
+// The copy progress window ("DLGPROG"): the action line, the source and
+// destination lines, a status line and the gauge of the bytes done against
+// the total of the events it stands over.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "dialogs/dialog_base.h"
+#include "gauge/gauge.h"
+#include "scriptdialogs/dialog_context.h"
+
+namespace pellam::installer {
+
+class ProgressWindow : public DialogBase {
+public:
+    bool show(const DialogContext& context, HWND screen, int x, int y, std::uint64_t total);
+    void hide();
+    bool shown() const { return window() != nullptr; }
+
+    void setAction(const std::string& text);
+    void setSource(const std::string& text);
+    void setDestination(const std::string& text);
+    void setStatus(const std::string& text);
+    // Counts `amount` more done; the gauge shows done against the total.
+    void advance(std::uint64_t amount);
+    std::uint64_t done() const { return done_; }
+    std::uint64_t total() const { return total_; }
+    int percent() const;
+
+protected:
+    INT_PTR dialogProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void setLine(int id, const std::string& text);
+
+    DialogContext context_;
+    HWND screen_ = nullptr;
+    int x_ = 0, y_ = 0;
+    std::uint64_t total_ = 0, done_ = 0;
+    Gauge gauge_;
+};
+
+}  // namespace pellam::installer
