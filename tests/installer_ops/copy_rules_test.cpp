@@ -85,6 +85,12 @@ TEST(CopyRules, RecordedVersion) {
     };
     for (const auto& c : cases) EXPECT_EQ(CompareRecordedVersion(c.recorded, high, low), c.answer) << c.recorded;
     EXPECT_EQ(VersionText(high, low), "1.2.3.5");
+    EXPECT_EQ(FileTypeTextNumber(2), 21);
+    EXPECT_EQ(FileTypeTextNumber(6), 19);
+    EXPECT_EQ(FileSubtypeTextNumber(3, 1), 26);
+    EXPECT_EQ(FileSubtypeTextNumber(3, 10), 35);
+    EXPECT_EQ(FileSubtypeTextNumber(3, 11), 0);
+    EXPECT_EQ(FileSubtypeTextNumber(2, 1), 0);
     EXPECT_EQ(VersionText(0xFFFF0001u, 0), "65535.1.0.0");
 }
 

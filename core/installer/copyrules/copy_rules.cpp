@@ -57,6 +57,24 @@ VersionComparison CompareVersionFacts(const std::optional<FileVersionFacts>& new
             false};
 }
 
+int FileTypeTextNumber(std::uint32_t fileType) {
+    switch (fileType) {
+    case 1: return 20;  // application
+    case 2: return 21;  // dynamic link library
+    case 3: return 22;  // driver
+    case 4: return 23;  // font
+    case 5: return 24;  // virtual device
+    case 7: return 25;  // static library
+    default: return 19;
+    }
+}
+
+int FileSubtypeTextNumber(std::uint32_t fileType, std::uint32_t fileSubtype) {
+    // Driver subtypes 1 (printer) to 10 (communications).
+    if (fileType != 3 || fileSubtype < 1 || fileSubtype > 10) return 0;
+    return 25 + static_cast<int>(fileSubtype);
+}
+
 std::string VersionText(std::uint32_t high, std::uint32_t low) {
     char text[48];
     std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(high >> 16), static_cast<int>(high & 0xFFFF),

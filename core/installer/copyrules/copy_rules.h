@@ -46,6 +46,11 @@ struct VersionComparison {
 VersionComparison CompareVersionFacts(const std::optional<FileVersionFacts>& newFile,
                                       const std::optional<FileVersionFacts>& destination);
 
+// The language texts naming a file type (19 to 25) and, for drivers, the
+// subtype (26 to 35; 0 for none).
+int FileTypeTextNumber(std::uint32_t fileType);
+int FileSubtypeTextNumber(std::uint32_t fileType, std::uint32_t fileSubtype);
+
 // "%d.%d.%d.%d" of a version in two 32-bit halves.
 std::string VersionText(std::uint32_t high, std::uint32_t low);
 
