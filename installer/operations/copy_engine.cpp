@@ -126,7 +126,12 @@ bool FileInUse(const std::string& path) {
     UINT currentLength = sizeof current, destinationLength = sizeof destination;
     const DWORD flags = VerFindFileA(0, file.data(), nullptr, directory.data(), current, &currentLength,
                                      destination, &destinationLength);
-    return (flags & VFF_FILEINUSE) != 0;
+    if (flags & VFF_FILEINUSE) return true;
+    // Wine's lookup never reports a file in use; a file another program
+    // holds open refuses to be opened without sharing.
+    win32::OwnedHandle probe(
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 void RunCopy(InstallOperations& operations, CopyJob& job) {
@@ -178,7 +183,7 @@ bool RunCopyReported(InstallOperations& operations, CopyJob& job) {
     for (;;) {
         RunCopy(operations, job);
         if (job.result != CopyJob::kFailed) break;
-        const std::string message = Formatted(135, "Unable to copy the file %s.", job.destPath);
+        const std::string message = Formatted(135, "The file %s could not be copied.", job.destPath);
         if (!job.showErrors) {
             operations.reportFailure(message);
             break;

@@ -10,6 +10,7 @@
 #include "msgbox/error_box.h"
 #include "operations/copy_engine.h"
 #include "scriptdialogs/dialog_context.h"
+#include "txtfile/ini_file_access_win32.h"
 #include "win32/owned_handle.h"
 
 namespace pellam::installer {
@@ -49,7 +50,11 @@ InstallOperations::InstallOperations()
       savedWriter_(&nullWriter_),
       registry_(nullWriter_, *this),
       ini_(nullWriter_, *this),
-      questions_(&dialogQuestions_) {}
+      questions_(&dialogQuestions_) {
+    // INI changes replace the file in one step, which needs the system's
+    // own replace on Windows.
+    SetIniFileAccess(&Win32IniFileAccess());
+}
 
 void InstallOperations::attachWriter(OpLogWriter& writer) {
     savedWriter_ = writer_;
