@@ -143,22 +143,28 @@ void RunCopy(InstallOperations& operations, CopyJob& job) {
                             InstallOperations::kDirectoryFailed)
         return;
 
-    const bool exists = Exists(job.destPath);
+    // Asking Wine whether a name is missing reads the whole directory, so
+    // it is asked once unless the destination changes.
+    bool exists = Exists(job.destPath);
     const bool decideLater = exists && job.rule.needsNewFile(job.source);
     if (!decideLater) {
+        const std::string asked = job.destPath;
         if (Ask(operations, job, job.source.plainFile().value_or(std::string())) != CopyDecision::Copy) return;
-        // The user may have named another destination for the new version.
-        destination = PathName::From(job.destPath);
-        if (!destination || operations.createDirectory(directoryOf(*destination).text()) ==
-                                InstallOperations::kDirectoryFailed)
-            return;
+        if (job.destPath != asked) {
+            // The user named another destination for the new version.
+            destination = PathName::From(job.destPath);
+            if (!destination || operations.createDirectory(directoryOf(*destination).text()) ==
+                                    InstallOperations::kDirectoryFailed)
+                return;
+            exists = Exists(job.destPath);
+        }
     } else if (job.destination.writesInPlace()) {
         // The new bytes would have to be judged before they join the file.
         ReportCompareFailure(operations);
         return;
     }
 
-    if (!Exists(job.destPath) || job.destination.writesInPlace()) {
+    if (!exists || job.destination.writesInPlace()) {
         WriteDirect(operations, job, job.destPath);
         if (job.result == CopyJob::kCopied) job.destination.complete(operations, job.destPath);
         return;

@@ -126,8 +126,11 @@ public:
     virtual ~DestinationWriter() = default;
     // Opens `path` for the copy's bytes.
     virtual bool open(const std::string& path) = 0;
+    // The copy's blocks are gathered and written in pieces of kWriteSize:
+    // a failure shows at the write that flushes or at the close.
     virtual bool write(const unsigned char* data, DWORD size);
     virtual bool close();
+    static constexpr DWORD kWriteSize = 64 * 1024;
     // Takes away what a failed copy wrote (the file, or the appended part).
     virtual void discard(const std::string& path) = 0;
     // The copy of `path` is complete: its record.
@@ -137,7 +140,14 @@ public:
     virtual bool writesInPlace() const { return false; }
 
 protected:
+    // Forgets what has not been written yet.
+    void drop() { pendingSize_ = 0; }
     win32::OwnedHandle file_;
+
+private:
+    bool flush();
+    std::unique_ptr<unsigned char[]> pending_;
+    DWORD pendingSize_ = 0;
 };
 
 // Truncates or creates; logged as created.

@@ -11,8 +11,24 @@
 
 namespace pellam::installer {
 
-bool MessageNotifier::progress(int) {
+namespace {
+
+// Asking for messages costs a call into the window system; between blocks
+// of a fast copy it is enough to ask about as often as a screen redraws.
+constexpr DWORD kPumpIntervalMillis = 20;
+
+void PumpNowAndThen() {
+    static DWORD last = 0;
+    const DWORD now = GetTickCount();
+    if (now - last < kPumpIntervalMillis) return;
+    last = now;
     Pump().pumpPending();
+}
+
+}  // namespace
+
+bool MessageNotifier::progress(int) {
+    PumpNowAndThen();
     return true;
 }
 
@@ -26,7 +42,7 @@ void ProgressNotifier::begin(const CopyJob& job) {
 
 bool ProgressNotifier::progress(int kb) {
     if (window_.shown() && kb > 0) window_.advance(static_cast<std::uint64_t>(kb));
-    Pump().pumpPending();
+    PumpNowAndThen();
     return cancelRequested_ == 0;
 }
 

@@ -4,22 +4,50 @@
 #include "operations/copy_engine.h"
 #include "operations/install_operations.h"
 
+#include <cstring>
+#include <new>
+
 namespace pellam::installer {
 
-bool DestinationWriter::write(const unsigned char* data, DWORD size) {
+namespace {
+
+bool WriteAll(HANDLE file, const unsigned char* data, DWORD size) {
     DWORD written = 0;
-    return file_.valid() && WriteFile(file_.get(), data, size, &written, nullptr) && written == size;
+    return size == 0 || (WriteFile(file, data, size, &written, nullptr) && written == size);
 }
 
-bool DestinationWriter::close() { return file_.close(); }
+}  // namespace
+
+bool DestinationWriter::write(const unsigned char* data, DWORD size) {
+    if (!file_.valid()) return false;
+    if (!pending_) pending_.reset(new (std::nothrow) unsigned char[kWriteSize]);
+    if (!pending_ || size >= kWriteSize) return flush() && WriteAll(file_.get(), data, size);
+    if (pendingSize_ + size > kWriteSize && !flush()) return false;
+    std::memcpy(pending_.get() + pendingSize_, data, size);
+    pendingSize_ += size;
+    return true;
+}
+
+bool DestinationWriter::flush() {
+    const DWORD size = pendingSize_;
+    pendingSize_ = 0;
+    return WriteAll(file_.get(), pending_.get(), size);
+}
+
+bool DestinationWriter::close() {
+    const bool flushed = !file_.valid() || flush();
+    return file_.close() && flushed;
+}
 
 bool CreateWriter::open(const std::string& path) {
+    drop();
     file_ = win32::OwnedHandle(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file_.valid();
 }
 
 void CreateWriter::discard(const std::string& path) {
+    drop();
     file_.close();
     DeleteFileA(path.c_str());
 }
@@ -29,6 +57,7 @@ void CreateWriter::complete(InstallOperations& operations, const std::string& pa
 }
 
 bool AppendWriter::open(const std::string& path) {
+    drop();
     oldSize_.reset();
     file_ = win32::OwnedHandle(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -48,6 +77,7 @@ bool AppendWriter::open(const std::string& path) {
 }
 
 void AppendWriter::discard(const std::string& path) {
+    drop();
     file_.close();
     if (!oldSize_) {
         DeleteFileA(path.c_str());
