@@ -100,6 +100,19 @@ TEST_F(Operations, RemoveTreeLogsEachPart) {
                                  "DirRemoved " + file("t\\s"), "DirRemoved " + file("t")}));
     EXPECT_TRUE(operations.removeDirectory(file("t")));  // missing: done
     EXPECT_EQ(log.take(), Lines{});
+
+    // The current directory is left for the drive's root first.
+    char before[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, before);
+    ASSERT_EQ(operations.createDirectory(file("here")), InstallOperations::kDirectoryCreated);
+    ASSERT_TRUE(SetCurrentDirectoryA(file("here").c_str()));
+    EXPECT_TRUE(operations.removeDirectory(file("here")));
+    EXPECT_FALSE(Exists(file("here")));
+    char now[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, now);
+    EXPECT_STREQ(now, "C:\\");
+    SetCurrentDirectoryA(before);
+    EXPECT_EQ(log.take(), (Lines{"DirCreated " + file("here"), "DirRemoved " + file("here")}));
 }
 
 TEST_F(Operations, SetAttributesLogsOnlyAChange) {
