@@ -40,7 +40,9 @@ struct ConflictUser {
     static DWORD WINAPI Run(void* self) {
         auto& user = *static_cast<ConflictUser*>(self);
         for (int i = 0; i < 500 && !user.found; ++i) {
-            if (HWND dialog = FindWindowA(nullptr, "Version Conflict")) {
+            HWND dialog = FindWindowA(nullptr, "Version Conflict");
+            // Shown once its fields are filled in.
+            if (dialog && IsWindowVisible(dialog) && !Text(dialog, IDC_AOW_NEW_NAME).empty()) {
                 user.found = true;
                 for (int id = IDC_AOW_NEW_NAME; id <= IDC_AOW_DEST_VERSION; ++id) user.shown[id] = Text(dialog, id);
                 if (!user.newDestination.empty())

@@ -313,6 +313,26 @@ TEST_F(CopyEngine, AFullDiskLeavesNothingBehindAndKeepsTheOldFile) {
     EXPECT_EQ(log.take(), Lines{});
 }
 
+// Drive T: is a 256 KB drive of its own (small_drive.sh).
+TEST_F(CopyEngine, ARealDriveThatFillsUp) {
+    DWORD sectors = 0, bytes = 0, free = 0, total = 0;
+    if (!GetDiskFreeSpaceA("T:\\", &sectors, &bytes, &free, &total)) GTEST_SKIP() << "no small drive T: here";
+    const std::string target = "T:\\copy-test\\big.dat";
+    WriteFile(file("src"), std::string(1024 * 1024, 'b'));
+    showErrors = true;  // the message, then Cancel
+    EXPECT_EQ(Copy(file("src"), target), CopyJob::kFailed);
+    EXPECT_FALSE(Exists(target));
+    ASSERT_EQ(questions.asked.size(), 1u);
+    EXPECT_EQ(questions.asked[0], "The file " + target + " could not be copied.");
+    EXPECT_TRUE(operations.errorOccurred());
+    EXPECT_EQ(log.take(), (Lines{"DirCreated T:\\copy-test"}));
+    // The room the partial file took is free again.
+    DWORD freeAfter = 0;
+    GetDiskFreeSpaceA("T:\\", &sectors, &bytes, &freeAfter, &total);
+    EXPECT_EQ(freeAfter, free);
+    RemoveDirectoryA("T:\\copy-test");
+}
+
 TEST_F(CopyEngine, AFailedCopyIsOfferedAgainWithRetry) {
     WriteFile(file("src"), std::string(50000, 'n'));
     showErrors = true;
