@@ -499,10 +499,25 @@ TEST_F(InUse, TheSystemReportsTheHeldFileInUse) {
     EXPECT_FALSE(FileInUse(file("src")));
 }
 
-TEST_F(InUse, DeferWithoutAsking) {
+TEST_F(InUse, DeferWithoutAskingAndTheRestartReplaces) {
     EXPECT_EQ(Copy(file("src"), file("dest"), 0, 2, nullptr, CopyJob::kDefer), CopyJob::kCopied);
     EXPECT_TRUE(questions.asked.empty());
-    ExpectDeferred();
+    EXPECT_TRUE(deferred);
+    EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
+    EXPECT_EQ(ReadFile(file("dest")), "old content");
+    EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("dest")}));
+
+    // The program ends, Windows restarts: the waiting content takes the name.
+    Release();
+    pellam::test::ChildOptions options;
+    options.argv = {"C:\\windows\\system32\\wineboot.exe", "-r"};
+    auto restart = pellam::test::ChildProcess::Start(options);
+    ASSERT_TRUE(restart);
+    EXPECT_TRUE(restart->waitForExit(60s));
+    for (int i = 0; i < 100 && ReadFile(file("dest")) != "new content"; ++i) Sleep(100);
+    EXPECT_EQ(ReadFile(file("dest")), "new content");
+    EXPECT_FALSE(Exists(file("tmp000.000")));
+    EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
 }
 
 TEST_F(InUse, AskThenDefer) {
