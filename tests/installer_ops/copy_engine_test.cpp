@@ -4,6 +4,7 @@
 // faults a copy must survive without losing or half-writing a file.
 
 #include "operations/copy_engine.h"
+#include "operations/file_events.h"
 
 #include "child_process.h"
 #include "cvpack.h"
@@ -518,6 +519,25 @@ TEST_F(InUse, DeferWithoutAskingAndTheRestartReplaces) {
     EXPECT_EQ(ReadFile(file("dest")), "new content");
     EXPECT_FALSE(Exists(file("tmp000.000")));
     EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
+}
+
+TEST_F(InUse, TheCopyFilesEventSetsTheRestartPending) {
+    events::CopyFilesEvent event;
+    event.sourceMode = 2;
+    event.storedAsIs = 1;
+    event.inUseMode = CopyJob::kDefer;
+    event.setReadOnly = 1;  // not for a file that is still the old one
+    event.sourceDir = event.destDir = dir.path();
+    event.sourceName = "src";
+    event.destName = "dest";
+    CopyFilesContext context;
+    ASSERT_TRUE(RunCopyFilesEvent(operations, {event, "", event.sourceDir, event.destDir, "src", "dest"}, context));
+    EXPECT_TRUE(context.rebootReplacePending);
+    EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
+    EXPECT_EQ(Attributes(file("dest")) & FILE_ATTRIBUTE_READONLY, 0u);
+    deferred = context.rebootReplacePending;
+    tempPath = file("tmp000.000");
+    ExpectDeferred();
 }
 
 TEST_F(InUse, AskThenDefer) {
