@@ -128,6 +128,11 @@ TEST(CopyRules, WildcardSpecAndNamesBelowTheBase) {
     EXPECT_EQ(PathBelowBase("c:\\proj\\a.dll", "c:\\proj\\", "a.dll"), "a.dll");
     EXPECT_EQ(PathBelowBase("c:\\other\\a.dll", "c:\\proj\\", "a.dll"), "a.dll");
     EXPECT_EQ(PathBelowBase("c:\\project\\a.dll", "c:\\proj", "a.dll"), "a.dll");
+    // Nothing below the base may lead out of the destination directory.
+    EXPECT_EQ(PathBelowBase("c:\\proj\\..\\..\\windows\\a.dll", "c:\\proj\\", "a.dll"), "a.dll");
+    EXPECT_EQ(PathBelowBase("c:\\proj\\sub/../a.dll", "c:\\proj\\", "a.dll"), "a.dll");
+    EXPECT_EQ(PathBelowBase("c:\\proj\\\\a.dll", "c:\\proj\\", "a.dll"), "a.dll");
+    EXPECT_EQ(PathBelowBase("c:\\proj\\a..b\\x.dll", "c:\\proj\\", "x.dll"), "a..b\\x.dll");
 }
 
 TEST(CopyRules, AttributesBlocksBackupsAndTheInUseMessage) {

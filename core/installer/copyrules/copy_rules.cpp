@@ -14,6 +14,20 @@ int Order(const T& a, const T& b) {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : (c == '/' ? '\\' : c); }
 
+// A relative path that cannot leave the directory it is joined to: no
+// drive, no leading separator, no ".." component.
+bool StaysBelow(std::string_view relative) {
+    if (relative.find(':') != std::string_view::npos || Lower(relative[0]) == '\\') return false;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = start;
+        while (end < relative.size() && Lower(relative[end]) != '\\') ++end;
+        if (relative.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<int> SelectorOfVersionRule(std::int32_t versionRule) {
@@ -125,7 +139,8 @@ std::string PathBelowBase(std::string_view projectPath, std::string_view baseDir
         if (Lower(rest[0]) != '\\') return std::string(fileName);
         rest.remove_prefix(1);
     }
-    return rest.empty() ? std::string(fileName) : std::string(rest);
+    if (rest.empty() || !StaysBelow(rest)) return std::string(fileName);
+    return std::string(rest);
 }
 
 std::uint32_t RequestedAttribute(bool readOnly, bool system, bool hidden) {

@@ -76,7 +76,9 @@ std::optional<std::string> WildcardBaseDirectory(std::string_view spec);
 
 // A project path with the base directory's prefix removed (compared without
 // case, either separator), keeping its subdirectories; the file name alone
-// when the path does not lie below the base.
+// when the path does not lie below the base, or when what remains could
+// lead out of the destination directory (a drive, a leading separator, a
+// ".." component).
 std::string PathBelowBase(std::string_view projectPath, std::string_view baseDirectory,
                           std::string_view fileName);
 
