@@ -7,6 +7,7 @@
 #include "installer/fpath/path_name.h"
 #include "installer/fpath/search_places.h"
 #include "dialogs/message_pump.h"
+#include "installer/oplog/text_format.h"
 #include "msgbox/error_box.h"
 #include "operations/copy_engine.h"
 #include "scriptdialogs/dialog_context.h"
@@ -220,10 +221,11 @@ int InstallOperations::checkFreeSpace(const std::string& path, std::uint32_t req
     const auto free = freeSpace(path);
     if (!free) return 2;
     if (*free >= required) return 0;
-    ShowErrorBox(nullptr,
-                 TextOr(91, "There is not enough space on the destination drive.\n%ld KB are needed, %ld KB are free.")
-                     .c_str(),
-                 static_cast<long>(required * 10), static_cast<long>(*free * 10));
+    // The format is the language module's: filled in against the two numbers only.
+    const std::string text = FormatText(
+        TextOr(91, "There is not enough space on the destination drive.\n%ld KB are needed, %ld KB are free."),
+        {static_cast<std::int32_t>(required * 10), static_cast<std::int32_t>(*free * 10)});
+    ShowErrorBox(nullptr, "%s", text.c_str());
     return 1;
 }
 
