@@ -1,5 +1,6 @@
 #include "operations/install_operations.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -27,6 +28,12 @@ bool IsDirectoryPath(const std::string& path) {
 }
 
 bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Units of 10 KB as KB, saturated where a large drive would wrap around.
+std::int32_t Kilobytes(std::uint32_t units) {
+    const std::uint64_t kb = static_cast<std::uint64_t>(units) * 10;
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(kb, 0x7FFFFFFF));
+}
 
 std::string ParentOf(const std::string& path) {
     const auto name = PathName::From(path);
@@ -224,7 +231,7 @@ int InstallOperations::checkFreeSpace(const std::string& path, std::uint32_t req
     // The format is the language module's: filled in against the two numbers only.
     const std::string text = FormatText(
         TextOr(91, "There is not enough space on the destination drive.\n%ld KB are needed, %ld KB are free."),
-        {static_cast<std::int32_t>(required * 10), static_cast<std::int32_t>(*free * 10)});
+        {Kilobytes(required), Kilobytes(*free)});
     ShowErrorBox(nullptr, "%s", text.c_str());
     return 1;
 }
