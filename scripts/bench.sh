@@ -14,5 +14,6 @@ export PELLAM_BUILD_DIR="$root/win32"
 run "$here/wine-run" --build-dir "$root/win32" "$root/win32/wedge/bench/wedge_bench.exe"
 run "$here/wine-run" --build-dir "$root/win32" "$root/win32/bench/launcher/launcher_bench.exe"
 run "$here/wine-run" --build-dir "$root/win32" "$root/win32/wedge/bench/wedgec_bench.exe"
+run "$here/wine-run" --build-dir "$root/win32" "$root/win32/bench/copy/copy_bench.exe"
 "$here/wine-run" --build-dir "$root/win32" --session-stop
 exit $status

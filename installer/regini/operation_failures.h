@@ -1,6 +1,7 @@
 #pragma once
-// Where a failed registry or INI operation goes: the operations object shows
-// it in its error box, or only flags it when it is quiet.
+// Where a failed registry or INI operation goes. InstallOperations
+// (installer/operations) implements it: it shows the message in its error
+// box, or only flags it when it is quiet.
 
 #include <string>
 

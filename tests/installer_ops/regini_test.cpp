@@ -4,6 +4,7 @@
 #include "fpath/system_folders.h"
 #include "regini/script_events.h"
 #include "test_files.h"
+#include "txtfile/ini_file_access_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,10 @@ const char kBase[] = "Software\\PellamRegIniTest";
 
 class RegIni : public testing::Test {
 protected:
-    void SetUp() override { RegDeleteTreeOf(kBase); }
+    void SetUp() override {
+        SetIniFileAccess(&Win32IniFileAccess());
+        RegDeleteTreeOf(kBase);
+    }
     void TearDown() override { RegDeleteTreeOf(kBase); }
     static void RegDeleteTreeOf(const std::string& subkey) {
         NullOpLogWriter none;

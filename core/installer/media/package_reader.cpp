@@ -65,6 +65,8 @@ bool PackageReader::openPart(int part) {
         file = OwnedFile(partPath(part), "rb");
     }
     if (!file) return false;
+    // The C library's own buffer would split each block into several reads.
+    std::setvbuf(file.get(), nullptr, _IOFBF, kBlockSize);
     if (part == 0) {
         // An offset past the end of the package is a damaged medium, not the
         // start of the next part.

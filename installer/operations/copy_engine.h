@@ -1,0 +1,278 @@
+#pragma once
+// The copy engine: one file copied from a source reader to a destination
+// writer, after a comparison rule allowed it, with a notifier told of the
+// progress and a post-copy step run afterwards. A destination that exists
+// is only replaced once the new content is complete beside it; one that is
+// in use keeps its content and the new one waits for the next restart.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "installer/copyrules/copy_rules.h"
+#include "installer/media/file_source.h"
+#include "installer/media/package_reader.h"
+#include "installer/media/unpacking_reader.h"
+#include "media/unpack_library.h"
+
+namespace pellam::installer {
+
+class InstallOperations;
+class ProgressWindow;
+struct CopyJob;
+
+// ---- source readers ----
+class CopySource {
+public:
+    virtual ~CopySource() = default;
+    virtual bool open() = 0;
+    // Up to `size` bytes: the number delivered, 0 at the end, -1 on an error.
+    virtual int read(unsigned char* buffer, int size) = 0;
+    virtual void close() = 0;
+    // The block size in KB the reader works best with (0: no preference).
+    virtual int preferredBlockKb() const { return 0; }
+    // The file the bytes come from as they are, for rules that look at the
+    // new file itself; nothing for packaged or unpacked streams.
+    virtual std::optional<std::string> plainFile() const { return std::nullopt; }
+    // What messages name as the source.
+    virtual std::string name() const = 0;
+};
+
+class PlainFileSource : public CopySource {
+public:
+    explicit PlainFileSource(std::string path) : path_(std::move(path)) {}
+    bool open() override;
+    int read(unsigned char* buffer, int size) override;
+    void close() override;
+    int preferredBlockKb() const override { return 31; }
+    std::optional<std::string> plainFile() const override { return path_; }
+    std::string name() const override { return path_; }
+
+private:
+    std::string path_;
+    win32::OwnedHandle file_;
+};
+
+// A stand-alone compressed file, unpacked through "cvunpack.dll", which is
+// loaded for the copy and freed after it.
+class UnpackingFileSource : public CopySource {
+public:
+    explicit UnpackingFileSource(std::string path, std::string library = kUnpackLibraryName)
+        : path_(std::move(path)), library_(std::move(library)) {}
+    bool open() override;
+    int read(unsigned char* buffer, int size) override;
+    void close() override;
+    int preferredBlockKb() const override { return 31; }
+    std::string name() const override { return path_; }
+
+private:
+    std::string path_;
+    std::string library_;
+    UnpackLibrary entries_;
+    FileSource input_;
+    std::unique_ptr<UnpackingReader> reader_;
+};
+
+// One entry of the packages on the distribution disks, as stored or unpacked
+// through "cvunpack.dll".
+class PackagedEntrySource : public CopySource {
+public:
+    PackagedEntrySource(PackageReader reader, bool unpack, std::string name,
+                        std::string library = kUnpackLibraryName)
+        : reader_(std::move(reader)), unpack_(unpack), name_(std::move(name)), library_(std::move(library)) {}
+    bool open() override;
+    int read(unsigned char* buffer, int size) override;
+    void close() override;
+    int preferredBlockKb() const override { return PackageReader::kPreferredBlockKb; }
+    std::string name() const override { return name_; }
+
+private:
+    PackageReader reader_;
+    bool unpack_;
+    std::string name_;
+    std::string library_;
+    UnpackLibrary entries_;
+    std::unique_ptr<UnpackingReader> unpacker_;
+};
+
+// ---- comparison rule ----
+class ComparisonRule {
+public:
+    ComparisonRule(int rule, int selector) : rule_(rule), selector_(selector) {}
+    int selector() const { return selector_; }
+    int number() const { return rule_; }
+    // The version-resource rule needs the new file, which a stream only
+    // gives once it has been written.
+    bool needsNewFile(const CopySource& source) const { return rule_ == 3 && !source.plainFile(); }
+    // The answer for the new file `newFile` (the source file, or the
+    // temporary one) against the job's destination.
+    int answer(InstallOperations& operations, CopyJob& job, const std::string& newFile);
+
+    // The product version rule 4 compares with and records (logValueA, B).
+    std::uint32_t productHigh = 0;
+    std::uint32_t productLow = 0;
+
+private:
+    int rule_;
+    int selector_;
+};
+
+// ---- destination writers ----
+class DestinationWriter {
+public:
+    virtual ~DestinationWriter() = default;
+    // Opens `path` for the copy's bytes.
+    virtual bool open(const std::string& path) = 0;
+    // The copy's blocks are gathered and written in pieces of kWriteSize:
+    // a failure shows at the write that flushes or at the close.
+    virtual bool write(const unsigned char* data, DWORD size);
+    virtual bool close();
+    static constexpr DWORD kWriteSize = 64 * 1024;
+    // Takes away what a failed copy wrote (the file, or the appended part).
+    virtual void discard(const std::string& path) = 0;
+    // The copy of `path` is complete: its record.
+    virtual void complete(InstallOperations& operations, const std::string& path) = 0;
+    // Whether an existing destination is written in place (kept and grown)
+    // rather than replaced.
+    virtual bool writesInPlace() const { return false; }
+
+protected:
+    // Forgets what has not been written yet.
+    void drop() { pendingSize_ = 0; }
+    win32::OwnedHandle file_;
+
+private:
+    bool flush();
+    std::unique_ptr<unsigned char[]> pending_;
+    DWORD pendingSize_ = 0;
+};
+
+// Truncates or creates; logged as created.
+class CreateWriter : public DestinationWriter {
+public:
+    bool open(const std::string& path) override;
+    void discard(const std::string& path) override;
+    void complete(InstallOperations& operations, const std::string& path) override;
+};
+
+// Appends to an existing file (its old size logged) or creates it.
+class AppendWriter : public DestinationWriter {
+public:
+    bool open(const std::string& path) override;
+    void discard(const std::string& path) override;
+    void complete(InstallOperations& operations, const std::string& path) override;
+    bool writesInPlace() const override { return true; }
+
+private:
+    std::optional<std::uint32_t> oldSize_;
+};
+
+// ---- notifiers ----
+class CopyNotifier {
+public:
+    virtual ~CopyNotifier() = default;
+    virtual void begin(const CopyJob&) {}
+    // `kb` more done; false asks to cancel.
+    virtual bool progress(int kb) = 0;
+};
+
+// Dispatches window messages between blocks; never cancels.
+class MessageNotifier : public CopyNotifier {
+public:
+    bool progress(int kb) override;
+};
+
+// The progress window's texts and gauge, and the user's cancel request.
+class ProgressNotifier : public CopyNotifier {
+public:
+    ProgressNotifier(ProgressWindow& window, const int& cancelRequested, bool decompressing, std::string status)
+        : window_(window), cancelRequested_(cancelRequested), decompressing_(decompressing), status_(std::move(status)) {}
+    void begin(const CopyJob& job) override;
+    bool progress(int kb) override;
+
+private:
+    ProgressWindow& window_;
+    const int& cancelRequested_;
+    bool decompressing_;
+    std::string status_;
+};
+
+// ---- post-copy steps ----
+class PostCopyStep {
+public:
+    virtual ~PostCopyStep() = default;
+    virtual bool run(InstallOperations& operations, const CopyJob& job) = 0;
+};
+
+class NoPostStep : public PostCopyStep {
+public:
+    bool run(InstallOperations&, const CopyJob&) override { return true; }
+};
+
+// The product version in "cvver.ini" of the destination directory.
+class VersionRecordStep : public PostCopyStep {
+public:
+    VersionRecordStep(std::uint32_t high, std::uint32_t low) : high_(high), low_(low) {}
+    bool run(InstallOperations& operations, const CopyJob& job) override;
+
+private:
+    std::uint32_t high_, low_;
+};
+
+// The file's shared count, copied or skipped alike.
+class SharedCountStep : public PostCopyStep {
+public:
+    bool run(InstallOperations& operations, const CopyJob& job) override;
+};
+
+// ---- the job ----
+struct CopyJob {
+    enum Result : int { kCopied = 0, kNotCopied = 1, kFailed = 2, kCancelled = 3 };
+    enum InUseMode : int { kAskOrDefer = 0, kDefer = 1, kAskOrFail = 2 };
+
+    CopyJob(CopySource& source, ComparisonRule& rule, DestinationWriter& destination, CopyNotifier& notifier,
+            PostCopyStep& postStep)
+        : source(source), rule(rule), destination(destination), notifier(notifier), postStep(postStep) {}
+
+    int result = kFailed;
+    bool viaTemp = false;
+    std::uint32_t sizeKb = 0;
+    int inUseMode = kAskOrDefer;
+    bool setTimeStamp = false;
+    bool showErrors = true;
+    bool deferredToRestart = false;
+    std::string destPath;
+    std::string tempPath;
+    SYSTEMTIME fileTime = {};
+    // The source's size, for the size rule.
+    std::int32_t sourceSize = 0;
+
+    CopySource& source;
+    ComparisonRule& rule;
+    DestinationWriter& destination;
+    CopyNotifier& notifier;
+    PostCopyStep& postStep;
+};
+
+// "cvver.ini" beside the destination, and the version it records for the
+// destination ("0.0.0.0" when none).
+std::string VersionRecordFile(const std::string& destination);
+std::string ReadVersionRecord(const std::string& destination);
+
+// What the version resource of a file says: nothing for an unversioned
+// file; false when it cannot be read.
+bool ReadFileVersionFacts(const std::string& path, std::optional<FileVersionFacts>& facts);
+
+// Whether the system's file-version lookup reports the file in use.
+bool FileInUse(const std::string& path);
+
+// One pass of the copy (no failure report of its own beyond the parts').
+void RunCopy(InstallOperations& operations, CopyJob& job);
+// The copy with its failure report (Retry when the job shows errors) and
+// its post-copy step; true for result 0 or 1.
+bool RunCopyReported(InstallOperations& operations, CopyJob& job);
+
+}  // namespace pellam::installer

@@ -1,0 +1,49 @@
+#pragma once
+// The file events of the install script: CopyFiles (one plain file, or the
+// event's packaged files), MoveFile, DeleteFile, BackUpFile and
+// CreateDirectory. Paths arrive expanded.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "installer/interpreter/event_services.h"
+#include "installer/media/disk_map.h"
+#include "installer/media/package_reader.h"
+#include "installer/script/script_document.h"
+#include "media/unpack_library.h"
+#include "operations/install_operations.h"
+
+namespace pellam::installer {
+
+class ProgressWindow;
+
+// What a CopyFiles event needs of the running installation.
+struct CopyFilesContext {
+    // The packaged files: the disk map of the current build, the disks, the
+    // packages' base name and the script's project files.
+    const DiskMap* diskMap = nullptr;
+    DiskSwitcher* disks = nullptr;
+    std::string packageBaseName;
+    const std::vector<ProjectFile>* projectFiles = nullptr;
+    // The progress window and the install screen's cancel request.
+    ProgressWindow* progress = nullptr;
+    const int* cancelRequested = nullptr;
+    // The product version (logValueA, logValueB).
+    std::uint32_t productHigh = 0;
+    std::uint32_t productLow = 0;
+    std::string unpackLibrary = kUnpackLibraryName;
+    // The controller's retry loop after a failed file: true to try it again.
+    std::function<bool()> retryAfterFailure;
+    // Set when a copied file waits for the next restart.
+    bool rebootReplacePending = false;
+};
+
+bool RunCopyFilesEvent(InstallOperations& operations, const CopyFilesRequest& request, CopyFilesContext& context);
+bool RunMoveFileEvent(InstallOperations& operations, const std::string& from, const std::string& to);
+bool RunDeleteFileEvent(InstallOperations& operations, const std::string& path);
+bool RunBackUpFileEvent(InstallOperations& operations, const std::string& path);
+bool RunCreateDirectoryEvent(InstallOperations& operations, const std::string& path);
+
+}  // namespace pellam::installer

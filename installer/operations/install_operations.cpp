@@ -1,0 +1,281 @@
+#include "operations/install_operations.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "fpath/file_queries.h"
+#include "installer/fpath/path_name.h"
+#include "installer/fpath/search_places.h"
+#include "dialogs/message_pump.h"
+#include "installer/oplog/text_format.h"
+#include "msgbox/error_box.h"
+#include "operations/copy_engine.h"
+#include "scriptdialogs/dialog_context.h"
+#include "txtfile/ini_file_access_win32.h"
+#include "win32/owned_handle.h"
+
+namespace pellam::installer {
+
+namespace {
+
+constexpr DWORD kClearedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+constexpr int kMaxDirectoryDepth = 128;
+
+bool IsDirectoryPath(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Units of 10 KB as KB, saturated where a large drive would wrap around.
+std::int32_t Kilobytes(std::uint32_t units) {
+    const std::uint64_t kb = static_cast<std::uint64_t>(units) * 10;
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(kb, 0x7FFFFFFF));
+}
+
+std::string ParentOf(const std::string& path) {
+    const auto name = PathName::From(path);
+    if (!name || isRoot(*name)) return {};
+    const std::string parent = directoryOf(*name).text();
+    return parent == path ? std::string() : parent;
+}
+
+}  // namespace
+
+bool DeleteFileUnlogged(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (attributes & kClearedAttributes) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileA(path.c_str())) return true;
+    if (attributes & kClearedAttributes) SetFileAttributesA(path.c_str(), attributes);
+    return false;
+}
+
+InstallOperations::InstallOperations()
+    : writer_(&nullWriter_),
+      savedWriter_(&nullWriter_),
+      registry_(nullWriter_, *this),
+      ini_(nullWriter_, *this),
+      questions_(&dialogQuestions_) {
+    // INI changes replace the file in one step, which needs the system's
+    // own replace on Windows.
+    SetIniFileAccess(&Win32IniFileAccess());
+}
+
+void InstallOperations::attachWriter(OpLogWriter& writer) {
+    savedWriter_ = writer_;
+    writer_ = &writer;
+    registry_.setLog(writer);
+    ini_.setLog(writer);
+}
+
+void InstallOperations::restoreWriter() { attachWriter(*savedWriter_); }
+
+void InstallOperations::reportError(const char* format, ...) {
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    reportFailure(text);
+}
+
+void InstallOperations::reportFailure(const std::string& message) {
+    errorOccurred_ = 1;
+    if (!quiet_) ShowErrorBox(nullptr, "%s", message.c_str());
+}
+
+int InstallOperations::createDirectory(const std::string& path) { return createDirectoryLogged(path, 0); }
+
+int InstallOperations::createDirectoryLogged(const std::string& path, int depth) {
+    if (IsDirectoryPath(path)) return kDirectoryExisted;
+    const std::string parent = ParentOf(path);
+    if (!path.empty() && depth < kMaxDirectoryDepth && !parent.empty() && !IsDirectoryPath(parent) &&
+        createDirectoryLogged(parent, depth + 1) == kDirectoryFailed)
+        return kDirectoryFailed;
+    if (path.empty() || path.size() > PathName::kMaxLength || !CreateDirectoryA(path.c_str(), nullptr)) {
+        // Someone else may have made it meanwhile; that is not ours to log.
+        if (IsDirectoryPath(path)) return kDirectoryExisted;
+        reportError("Unable to create directory %s", path.c_str());
+        return kDirectoryFailed;
+    }
+    writer_->logDirCreated(path);
+    return kDirectoryCreated;
+}
+
+bool InstallOperations::removeDirectory(const std::string& path) {
+    if (!PathExists(path)) return true;
+    char current[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(sizeof current, current);
+    const auto here = PathName::From(length > 0 && length < sizeof current ? current : "");
+    const auto target = PathName::From(path);
+    if (here && target && sameFile(*here, *target)) {
+        if (const auto root = rootOf(*target, true)) SetCurrentDirectoryA(root->c_str());
+    }
+    if (!RemoveDirectoryA(path.c_str())) {
+        reportError("Unable to delete file %s", path.c_str());
+        return false;
+    }
+    writer_->logDirRemoved(path);
+    return true;
+}
+
+bool InstallOperations::removeTree(const std::string& path) {
+    WIN32_FIND_DATAA entry;
+    const std::string pattern = path + (path.empty() || path.back() == '\\' ? "*.*" : "\\*.*");
+    {
+        win32::OwnedFind find(FindFirstFileA(pattern.c_str(), &entry));
+        if (find.valid()) {
+            do {
+                const std::string name = entry.cFileName;
+                if (name == "." || name == "..") continue;
+                const std::string child = path + (path.back() == '\\' ? "" : "\\") + name;
+                const bool done = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? removeTree(child)
+                                                                                       : deleteFile(child);
+                if (!done) return false;
+                Pump().pumpPending();
+            } while (FindNextFileA(find.get(), &entry));
+        }
+    }
+    return removeDirectory(path);
+}
+
+bool InstallOperations::deleteFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+        reportError("Unable to delete file %s", path.c_str());
+        return false;
+    }
+    if (attributes & kClearedAttributes) {
+        if (!SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+            reportError("Unable to delete file %s", path.c_str());
+            return false;
+        }
+        writer_->logAttributesChanged(path, static_cast<std::int32_t>(attributes), FILE_ATTRIBUTE_NORMAL);
+    }
+    if (!DeleteFileA(path.c_str())) {
+        reportError("Unable to delete file %s", path.c_str());
+        return false;
+    }
+    writer_->logFileDeleted(path);
+    return true;
+}
+
+bool InstallOperations::moveFile(const std::string& from, const std::string& to) {
+    const auto source = PathName::From(from);
+    const auto target = PathName::From(to);
+    if (source && target && sameFile(*source, *target)) return true;
+    if (!PathExists(from)) {
+        reportError("%s not found", from.c_str());
+        return false;
+    }
+    if (PathExists(to) && !deleteFile(to)) return false;
+    if (target && createDirectory(directoryOf(*target).text()) == kDirectoryFailed) return false;
+    if (!MoveFileA(from.c_str(), to.c_str())) {
+        // Another drive: the copy is not the change, the move is.
+        attachWriter(nullWriter_);
+        const bool copied = copyFile(from, to);
+        restoreWriter();
+        if (!copied || !deleteFile(from)) return false;
+    }
+    writer_->logFileMoved(from, to);
+    return true;
+}
+
+bool InstallOperations::copyFile(const std::string& from, const std::string& to) {
+    PlainFileSource source(from);
+    ComparisonRule rule(0, 2);
+    CreateWriter destination;
+    MessageNotifier notifier;
+    NoPostStep none;
+    CopyJob job(source, rule, destination, notifier, none);
+    job.destPath = to;
+    job.showErrors = false;
+    return RunCopyReported(*this, job);
+}
+
+bool InstallOperations::setAttributes(const std::string& path, DWORD attributes) {
+    const DWORD current = GetFileAttributesA(path.c_str());
+    if (current == INVALID_FILE_ATTRIBUTES) {
+        reportError("Unable to get the file attributes of %s", path.c_str());
+        return false;
+    }
+    if (current == attributes) return true;
+    if (!SetFileAttributesA(path.c_str(), attributes)) {
+        reportError("Unable to set the file attributes of %s", path.c_str());
+        return false;
+    }
+    writer_->logAttributesChanged(path, static_cast<std::int32_t>(current), static_cast<std::int32_t>(attributes));
+    return true;
+}
+
+std::optional<std::uint32_t> InstallOperations::freeSpace(const std::string& path) {
+    const auto name = PathName::From(path);
+    const auto root = name ? rootOf(*name, true) : std::nullopt;
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (!root || !GetDiskFreeSpaceA(root->c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) {
+        reportError("Unable to get the free space of drive %s", root ? root->c_str() : path.c_str());
+        return std::nullopt;
+    }
+    return FreeUnits(bytesPerSector, sectorsPerCluster, freeClusters);
+}
+
+int InstallOperations::checkFreeSpace(const std::string& path, std::uint32_t required) {
+    const auto free = freeSpace(path);
+    if (!free) return 2;
+    if (*free >= required) return 0;
+    // The format is the language module's: filled in against the two numbers only.
+    const std::string text = FormatText(
+        TextOr(91, "There is not enough space on the destination drive.\n%ld KB are needed, %ld KB are free."),
+        {Kilobytes(required), Kilobytes(*free)});
+    ShowErrorBox(nullptr, "%s", text.c_str());
+    return 1;
+}
+
+bool InstallOperations::installFont(const std::string& path) {
+    if (AddFontResourceA(path.c_str()) == 0) {
+        reportError("Unable to install font");
+        return false;
+    }
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    writer_->logFontAdded(path);
+    return true;
+}
+
+bool InstallOperations::registerServer(const std::string& path, bool reg) {
+    const char* const failure = reg ? "Unable to register OLE2 server %s" : "Unable to unregister OLE2 server %s";
+    const auto name = PathName::From(path);
+    const bool program = name && NormalizedPathText(PathParts::Split(path).extension) == ".exe";
+    if (program) {
+        std::string command = path + (reg ? " /reg" : " /unreg");
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            reportError(failure, path.c_str());
+            return false;
+        }
+        win32::OwnedHandle processHandle(process.hProcess), threadHandle(process.hThread);
+        return true;
+    }
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    win32::OwnedModule library(LoadLibraryA(path.c_str()));
+    const auto entry = library.valid() ? reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(
+                                             library.get(), reg ? "DllRegisterServer" : "DllUnregisterServer")))
+                                       : nullptr;
+    if (!entry || FAILED(entry())) {
+        reportError(failure, path.c_str());
+        return false;
+    }
+    if (reg) writer_->logOleServerRegistered(path);
+    return true;
+}
+
+}  // namespace pellam::installer

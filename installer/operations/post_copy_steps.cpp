@@ -1,0 +1,43 @@
+// What follows a copy: the version recorded for rule 4, or the shared count.
+
+#include "operations/copy_engine.h"
+
+#include "installer/fpath/path_name.h"
+#include "operations/install_operations.h"
+
+namespace pellam::installer {
+
+namespace {
+
+constexpr char kVersionFile[] = "cvver.ini";
+constexpr char kVersionSection[] = "iniversion";
+
+}  // namespace
+
+std::string VersionRecordFile(const std::string& destination) {
+    const auto path = PathName::From(destination);
+    const auto file = path ? join(directoryOf(*path), kVersionFile) : std::nullopt;
+    return file ? file->text() : std::string();
+}
+
+std::string ReadVersionRecord(const std::string& destination) {
+    char text[64] = {};
+    const std::string file = VersionRecordFile(destination);
+    if (file.empty()) return "0.0.0.0";
+    GetPrivateProfileStringA(kVersionSection, destination.c_str(), "0.0.0.0", text, sizeof text, file.c_str());
+    return text;
+}
+
+bool VersionRecordStep::run(InstallOperations&, const CopyJob& job) {
+    if (job.result != CopyJob::kCopied) return true;
+    const std::string file = VersionRecordFile(job.destPath);
+    return !file.empty() && WritePrivateProfileStringA(kVersionSection, job.destPath.c_str(),
+                                                       VersionText(high_, low_).c_str(), file.c_str());
+}
+
+bool SharedCountStep::run(InstallOperations& operations, const CopyJob& job) {
+    if (job.result != CopyJob::kCopied && job.result != CopyJob::kNotCopied) return true;
+    return operations.incrementSharedCount(job.destPath);
+}
+
+}  // namespace pellam::installer

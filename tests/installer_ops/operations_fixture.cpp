@@ -1,0 +1,97 @@
+#include "operations_fixture.h"
+
+#include "installer/oplog/oplog_reader.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+namespace pellam::installer::test {
+
+namespace {
+
+// Record texts are shown quoted and escaped; paths read better bare.
+std::string Unquoted(const std::string& text) {
+    if (text.size() < 2 || text.front() != '"') return text;
+    std::string bare;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == '\\' && i + 2 < text.size()) ++i;
+        bare += text[i];
+    }
+    return bare;
+}
+
+}  // namespace
+
+DecodedLog::DecodedLog() {
+    OpLogHeader header;
+    header.writeRecord(out_);
+    setStream(&out_);
+}
+
+std::vector<std::string> DecodedLog::take() {
+    MemoryInputStream in(out_.bytes());
+    OpLogHeader header;
+    OpLogRecordList records;
+    OpLogReadOptions options;
+    options.keepNeverUndo = true;
+    const OpLogReadResult result = ReadOpLog(in, header, records, options);
+    EXPECT_TRUE(result.ok()) << result.describe();
+    std::vector<std::string> lines;
+    for (std::size_t i = taken_; i < records.size(); ++i) {
+        std::string line = OpLogKindName(static_cast<std::int32_t>(records[i]->kind()));
+        for (const auto& field : records[i]->describe()) line += " " + Unquoted(field.second);
+        lines.push_back(line);
+    }
+    taken_ = records.size();
+    return lines;
+}
+
+bool ScriptedQuestions::retryInUse(const std::string& message) {
+    asked.push_back(message);
+    if (inUseAnswers.empty()) return false;
+    const bool answer = inUseAnswers.front();
+    inUseAnswers.pop_front();
+    return answer;
+}
+
+bool ScriptedQuestions::retryFailedCopy(const std::string& message) {
+    asked.push_back(message);
+    if (failureAnswers.empty()) return false;
+    const bool answer = failureAnswers.front();
+    failureAnswers.pop_front();
+    return answer;
+}
+
+int ScriptedQuestions::chooseVersion(const VersionConflict& conflict, std::string& destination) {
+    conflicts.push_back(conflict);
+    if (!versionDestination.empty()) destination = versionDestination;
+    return versionAnswer;
+}
+
+QuietOperations::QuietOperations() {
+    operations.setQuiet(true);
+    operations.attachWriter(log);
+    operations.setQuestions(questions);
+}
+
+std::string BesideTest(const std::string& name) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string directory(path);
+    directory.erase(directory.find_last_of('\\') + 1);
+    return directory + name;
+}
+
+std::string ReadFile(const std::string& path) { return pellam::test::ReadWholeFile(path); }
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    for (std::size_t slash = path.find('\\', 3); slash != std::string::npos; slash = path.find('\\', slash + 1))
+        CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
+    ASSERT_TRUE(pellam::test::WriteWholeFile(path, bytes)) << path;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+}  // namespace pellam::installer::test

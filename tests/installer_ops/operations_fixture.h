@@ -1,0 +1,60 @@
+#pragma once
+// What the operations and copy tests share: the records a log writer was
+// given, decoded by the log reader; the answers a test gives the copy
+// engine's questions; the test modules beside the test program.
+
+#include "operations/copy_questions.h"
+#include "operations/install_operations.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace pellam::installer::test {
+
+// A writer into memory whose records are read back as the uninstaller reads
+// them: one line per record, the kind's name and its fields' values.
+class DecodedLog : public StreamOpLogWriter {
+public:
+    DecodedLog();
+    // The records written since the last call.
+    std::vector<std::string> take();
+
+private:
+    MemoryOutputStream out_;
+    std::size_t taken_ = 0;
+};
+
+// Answers in order (Retry when true); a question without an answer left
+// gets Cancel. Every message asked is kept.
+class ScriptedQuestions : public CopyQuestions {
+public:
+    std::deque<bool> inUseAnswers;
+    std::deque<bool> failureAnswers;
+    int versionAnswer = kAnswerLower;
+    std::string versionDestination;  // empty: unchanged
+    std::vector<std::string> asked;
+    std::vector<VersionConflict> conflicts;
+
+    bool retryInUse(const std::string& message) override;
+    bool retryFailedCopy(const std::string& message) override;
+    int chooseVersion(const VersionConflict& conflict, std::string& destination) override;
+};
+
+// Quiet operations with the decoded log attached and scripted questions.
+struct QuietOperations {
+    QuietOperations();
+    InstallOperations operations;
+    DecodedLog log;
+    ScriptedQuestions questions;
+};
+
+// A file beside the test program (the test modules, cvunpack.dll).
+std::string BesideTest(const std::string& name);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+DWORD Attributes(const std::string& path);
+
+}  // namespace pellam::installer::test

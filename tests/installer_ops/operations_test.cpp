@@ -1,0 +1,228 @@
+// The operations object under Wine: quiet mode, the error flag, the writer
+// swap, and the file operations with the records each writes (read back by
+// the log reader) and the nothing each writes when it fails.
+
+#include "fpath/system_folders.h"
+#include "operations_fixture.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace pellam::installer {
+namespace {
+
+using namespace test;
+using Lines = std::vector<std::string>;
+
+class Operations : public testing::Test, protected QuietOperations {
+protected:
+    std::string file(const std::string& name) { return dir.file(name); }
+    pellam::test::ScratchDirectory dir;
+};
+
+TEST_F(Operations, QuietFailuresAreFlaggedAndTheWriterSwapRestores) {
+    EXPECT_FALSE(operations.errorOccurred());
+    EXPECT_FALSE(operations.setAttributes(file("missing"), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(operations.errorOccurred());
+    operations.clearError();
+
+    // Registry and INI changes go to the writer attached now, and stop
+    // going there while another is attached.
+    NullOpLogWriter none;
+    operations.attachWriter(none);
+    WriteFile(file("a"), "a");
+    const DWORD hidden = Attributes(file("a")) | FILE_ATTRIBUTE_HIDDEN;
+    EXPECT_TRUE(operations.setAttributes(file("a"), hidden));
+    EXPECT_TRUE(operations.ini().addSection(file("x.ini"), "s"));
+    operations.restoreWriter();
+    EXPECT_EQ(log.take(), Lines{});
+    EXPECT_TRUE(operations.ini().addSection(file("y.ini"), "s"));
+    EXPECT_TRUE(operations.setAttributes(file("a"), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("y.ini"), "IniSectionAdded " + file("y.ini") + " s",
+                                 "AttributesChanged " + file("a") + " " + std::to_string(hidden) + " 128"}));
+    EXPECT_FALSE(operations.errorOccurred());
+}
+
+TEST_F(Operations, CreateDirectoryMakesAndLogsEachMissingParent) {
+    EXPECT_EQ(operations.createDirectory(file("a\\b\\c")), InstallOperations::kDirectoryCreated);
+    EXPECT_EQ(log.take(), (Lines{"DirCreated " + file("a"), "DirCreated " + file("a\\b"),
+                                 "DirCreated " + file("a\\b\\c")}));
+    EXPECT_EQ(operations.createDirectory(file("a\\b")), InstallOperations::kDirectoryExisted);
+    EXPECT_EQ(log.take(), Lines{});
+
+    // Under a file: nothing can be made, nothing is logged.
+    WriteFile(file("plain"), "x");
+    EXPECT_EQ(operations.createDirectory(file("plain\\sub\\deeper")), InstallOperations::kDirectoryFailed);
+    EXPECT_TRUE(operations.errorOccurred());
+    EXPECT_EQ(log.take(), Lines{});
+}
+
+TEST_F(Operations, DeleteFileClearsProtectingAttributesFirst) {
+    WriteFile(file("guarded"), "x");
+    const DWORD guarded = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    SetFileAttributesA(file("guarded").c_str(), guarded);
+    const DWORD before = Attributes(file("guarded"));
+    ASSERT_EQ(before & guarded, guarded);
+    EXPECT_TRUE(operations.deleteFile(file("guarded")));
+    EXPECT_FALSE(Exists(file("guarded")));
+    EXPECT_EQ(log.take(), (Lines{"AttributesChanged " + file("guarded") + " " + std::to_string(before) + " 128",
+                                 "FileDeleted " + file("guarded")}));
+    EXPECT_TRUE(operations.deleteFile(file("guarded")));  // missing: done
+    EXPECT_EQ(log.take(), Lines{});
+    EXPECT_FALSE(operations.errorOccurred());
+}
+
+TEST_F(Operations, MoveFile) {
+    WriteFile(file("from"), "new");
+    WriteFile(file("to\\old"), "old");
+    EXPECT_TRUE(operations.moveFile(file("from"), file("from")));
+    EXPECT_TRUE(operations.moveFile(file("from"), file("to\\old")));
+    EXPECT_EQ(ReadFile(file("to\\old")), "new");
+    EXPECT_EQ(log.take(), (Lines{"FileDeleted " + file("to\\old"), "FileMoved " + file("from") + " " + file("to\\old")}));
+
+    EXPECT_TRUE(operations.moveFile(file("to\\old"), file("made\\here")));
+    EXPECT_EQ(log.take(), (Lines{"DirCreated " + file("made"),
+                                 "FileMoved " + file("to\\old") + " " + file("made\\here")}));
+
+    EXPECT_FALSE(operations.moveFile(file("gone"), file("x")));
+    EXPECT_TRUE(operations.errorOccurred());
+    EXPECT_EQ(log.take(), Lines{});
+}
+
+TEST_F(Operations, RemoveTreeLogsEachPart) {
+    WriteFile(file("t\\a"), "a");
+    WriteFile(file("t\\s\\b"), "b");
+    EXPECT_TRUE(operations.removeTree(file("t")));
+    EXPECT_FALSE(Exists(file("t")));
+    EXPECT_EQ(log.take(), (Lines{"FileDeleted " + file("t\\a"), "FileDeleted " + file("t\\s\\b"),
+                                 "DirRemoved " + file("t\\s"), "DirRemoved " + file("t")}));
+    EXPECT_TRUE(operations.removeDirectory(file("t")));  // missing: done
+    EXPECT_EQ(log.take(), Lines{});
+
+    // The current directory is left for the drive's root first.
+    char before[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, before);
+    ASSERT_EQ(operations.createDirectory(file("here")), InstallOperations::kDirectoryCreated);
+    ASSERT_TRUE(SetCurrentDirectoryA(file("here").c_str()));
+    EXPECT_TRUE(operations.removeDirectory(file("here")));
+    EXPECT_FALSE(Exists(file("here")));
+    char now[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, now);
+    EXPECT_STREQ(now, "C:\\");
+    SetCurrentDirectoryA(before);
+    EXPECT_EQ(log.take(), (Lines{"DirCreated " + file("here"), "DirRemoved " + file("here")}));
+}
+
+TEST_F(Operations, SetAttributesLogsOnlyAChange) {
+    WriteFile(file("f"), "x");
+    const DWORD before = Attributes(file("f"));
+    EXPECT_TRUE(operations.setAttributes(file("f"), before));
+    EXPECT_EQ(log.take(), Lines{});
+    EXPECT_TRUE(operations.setAttributes(file("f"), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(log.take(), (Lines{"AttributesChanged " + file("f") + " " + std::to_string(before) + " 1"}));
+    SetFileAttributesA(file("f").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Operations, FreeSpaceInTenKilobyteUnits) {
+    const auto units = operations.freeSpace(file("f"));
+    ASSERT_TRUE(units.has_value());
+    EXPECT_GT(*units, 0u);
+    EXPECT_EQ(operations.checkFreeSpace(file("f"), 1), 0);
+    EXPECT_FALSE(operations.freeSpace("relative\\path").has_value());
+    EXPECT_TRUE(operations.errorOccurred());
+}
+
+TEST_F(Operations, ServerRegistrationLogsTheDllRegistrationOnly) {
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\PellamCopyTest");
+    const std::string module = BesideTest("ver_app_1_0.dll");
+    EXPECT_TRUE(operations.registerServer(module, true));
+    DWORD value = 0, size = sizeof value;
+    EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, "Software\\PellamCopyTest", "Registered", RRF_RT_REG_DWORD, nullptr,
+                           &value, &size),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(operations.registerServer(module, false));
+    EXPECT_EQ(log.take(), (Lines{"OleServerRegistered " + module}));
+
+    // A module without the entry, and none at all.
+    EXPECT_FALSE(operations.registerServer(BesideTest("cvunpack.dll"), true));
+    EXPECT_FALSE(operations.registerServer(file("none.dll"), true));
+    EXPECT_EQ(log.take(), Lines{});
+    EXPECT_TRUE(operations.errorOccurred());
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\PellamCopyTest");
+}
+
+TEST_F(Operations, FontInstallation) {
+    char fonts[MAX_PATH] = {};
+    GetWindowsDirectoryA(fonts, MAX_PATH);
+    const std::string source = std::string(fonts) + "\\Fonts\\tahoma.ttf";
+    if (!Exists(source)) GTEST_SKIP() << "no font in the prefix";
+    ASSERT_TRUE(CopyFileA(source.c_str(), file("font.ttf").c_str(), FALSE));
+    EXPECT_TRUE(operations.installFont(file("font.ttf")));
+    EXPECT_EQ(log.take(), (Lines{"FontAdded " + file("font.ttf")}));
+    RemoveFontResourceA(file("font.ttf").c_str());
+    WriteFile(file("no.ttf"), "not a font");
+    EXPECT_FALSE(operations.installFont(file("no.ttf")));
+    EXPECT_EQ(log.take(), Lines{});
+}
+
+class SharedCounts : public Operations {
+protected:
+    void SetUp() override {
+        const auto system = SystemDirectory();
+        ASSERT_TRUE(system);
+        shared = system->text() + "\\pellam-shared-test.dll";
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        Clear();
+    }
+    void TearDown() override { Clear(); }
+    void Clear() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, shared.c_str());
+            RegCloseKey(key);
+        }
+    }
+    std::optional<RegistryValue> Value() { return operations.registry().readValue({0, kKey}, shared); }
+
+    static constexpr const char* kKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+    std::string shared;
+};
+
+TEST_F(SharedCounts, BinaryWhenNewDwordKeptAndOnlyInSharedPlaces) {
+    EXPECT_TRUE(operations.incrementSharedCount(shared));
+    EXPECT_TRUE(operations.incrementSharedCount(shared));
+    auto value = Value();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(value->data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
+    EXPECT_EQ(log.take(), (Lines{"RegValueCreated HKLM\\" + std::string(kKey) + " " + shared,
+                                 "RegValueChanged HKLM\\" + std::string(kKey) + " " + shared + " 3 4 01000000"}));
+
+    const DWORD five = 5;
+    ASSERT_TRUE(operations.registry().setValue({0, kKey}, shared, REG_DWORD, &five, sizeof five));
+    EXPECT_TRUE(operations.incrementSharedCount(shared));
+    value = Value();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(value->data, (std::vector<std::uint8_t>{6, 0, 0, 0}));
+
+    // Down to one, then gone.
+    const DWORD one = 1;
+    ASSERT_TRUE(operations.registry().setValue({0, kKey}, shared, REG_DWORD, &one, sizeof one));
+    EXPECT_TRUE(operations.decrementSharedCount(shared));
+    EXPECT_FALSE(Value());
+    log.take();
+
+    // Outside the system and common-files directories nothing is counted.
+    EXPECT_TRUE(operations.incrementSharedCount(file("private.dll")));
+    EXPECT_FALSE(operations.registry().readValue({0, kKey}, file("private.dll")));
+    EXPECT_EQ(log.take(), Lines{});
+}
+
+}  // namespace
+}  // namespace pellam::installer
