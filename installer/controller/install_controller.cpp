@@ -17,7 +17,6 @@
 #include "media/system_drives.h"
 #include "msgbox/error_box.h"
 #include "msgbox/message_box.h"
-#include "regini/registry_operations.h"
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/note_window.h"
 
@@ -60,9 +59,9 @@ void PumpPending() {
 }  // namespace
 
 InstallController::InstallController()
-    : files_(nullWriter_, [this](const std::string& message) { reportText(message); }),
-      registry_(nullWriter_, *this),
-      ini_(nullWriter_, *this) {}
+    : files_(nullWriter_, [this](const std::string& message) { reportText(message); }) {
+    operations_.setQuiet(true);
+}
 
 InstallController::~InstallController() {
     destroyIconWindow();
@@ -72,8 +71,7 @@ InstallController::~InstallController() {
 void InstallController::attachWriter(OpLogWriter& writer) {
     writer_ = &writer;
     files_.setWriter(writer);
-    registry_.setLog(writer);
-    ini_.setLog(writer);
+    operations_.attachWriter(writer);
 }
 
 void InstallController::reportText(const std::string& text) {
@@ -178,21 +176,9 @@ bool InstallController::waitForFile(int diskIndex, const std::string& path) {
 
 bool InstallController::abortQuery() { return AskAbortInstallation(dialogContext_); }
 
-void InstallController::waitPacing(DWORD since) {
+void InstallController::waitCopyPacing(DWORD since) {
     const int pacing = getCopyPacing();
     if (pacing > 0) PumpUntil(since, static_cast<DWORD>(pacing));
-}
-
-bool InstallController::copyEntryWithRetry(const DiskMapEntry& entry, bool asStored, const std::string& to) {
-    const DWORD started = GetTickCount();
-    for (;;) {
-        if (files_.copyEntry(*this, packageName(), diskMap_, entry, unpack_, asStored, to)) break;
-        if (abortQuery()) return false;
-        cancelRequested_ = false;
-    }
-    screen_.jitter();
-    waitPacing(started);
-    return true;
 }
 
 bool InstallController::extractAuxiliaryFiles() {
@@ -269,7 +255,7 @@ void InstallController::destroyIconWindow() {
 }
 
 void InstallController::exitRequest(HWND) {
-    if (abortQuery()) cancelRequested_ = true;
+    if (abortQuery()) cancelRequested_ = 1;
 }
 
 void InstallController::helpRequest(HWND) {
@@ -302,8 +288,10 @@ int InstallController::run() {
 int InstallController::runInstallation() {
     uninstallDir_.clear();
     appendToLastLog_ = 0;
-    rebootReplacePending_ = systemIniChanged_ = cancelRequested_ = false;
+    rebootReplacePending_ = systemIniChanged_ = false;
+    cancelRequested_ = 0;
     quiet_ = true;
+    operations_.setQuiet(true);
     attachWriter(nullWriter_);
     unpack_.load();
     std::unique_ptr<Controls3dUse> controls3d;
@@ -325,6 +313,7 @@ int InstallController::runInstallation() {
         return kInstallFailed;
     }
     quiet_ = false;
+    operations_.setQuiet(false);
 
     OpLogHeader header;
     getUninstallParameters(header.uninstallMode, header.undoStepMillis);
@@ -358,6 +347,7 @@ int InstallController::runInstallation() {
     screen_.destroy();
     language_.free();
     quiet_ = true;
+    operations_.setQuiet(true);
     attachWriter(nullWriter_);
     if (logWriter_) logWriter_->close();
     logWriter_.reset();
@@ -448,12 +438,12 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
         reportError("Unable to install the uninstaller");
         return false;
     };
-    if (!files_.createDirectory(request.targetDir)) return fail();
+    if (operations_.createDirectory(request.targetDir) == InstallOperations::kDirectoryFailed) return fail();
     OpLogWriter& previous = *writer_;
     attachWriter(nullWriter_);
     const std::string module = "cv" + std::string(LanguageCode(languageIndex_)) + ".dll";
-    bool ok = files_.copyFile(Join(installerDir_, module), Join(request.targetDir, module)) &&
-              files_.copyFile(Join(installerDir_, "cvmain.exe"), Join(request.targetDir, "cvmain.exe"));
+    bool ok = operations_.copyFile(Join(installerDir_, module), Join(request.targetDir, module)) &&
+              operations_.copyFile(Join(installerDir_, "cvmain.exe"), Join(request.targetDir, "cvmain.exe"));
     // The first referenced file goes into the Windows directory, the second
     // (when given) beside the uninstaller.
     const std::vector<std::int32_t>& referenced = request.event.uninstallerFiles;
@@ -468,14 +458,14 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
     // The uninstaller's own companions, when the installer brought them.
     for (const char* companion : {"cvunpack.dll", "cvmove.exe"}) {
         if (ok && FileExists(Join(installerDir_, companion))) {
-            ok = files_.copyFile(Join(installerDir_, companion), Join(request.targetDir, companion));
+            ok = operations_.copyFile(Join(installerDir_, companion), Join(request.targetDir, companion));
         }
     }
     if (ok) {
         // The null writer is attached: the registration is not in the log.
         const RegistryKey key{0, std::string(kUninstallKey) + productName_};
-        ok = registry_.setString(key, "DisplayName", productName_) &&
-             registry_.setString(key, "UninstallString", "\"" + Join(request.targetDir, "cvmain.exe") + "\"");
+        ok = operations_.registry().setString(key, "DisplayName", productName_) &&
+             operations_.registry().setString(key, "UninstallString", "\"" + Join(request.targetDir, "cvmain.exe") + "\"");
     }
     attachWriter(previous);
     if (!ok) return fail();

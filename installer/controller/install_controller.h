@@ -28,9 +28,8 @@
 #include "installer/script/install_screen_layout.h"
 #include "langset/language_module.h"
 #include "media/unpack_library.h"
-#include "regini/ini_operations.h"
+#include "operations/install_operations.h"
 #include "regini/operation_failures.h"
-#include "regini/registry_operations.h"
 #include "screen/install_screen.h"
 #include "scriptdialogs/dialog_context.h"
 #include "win32/owned_handle.h"
@@ -63,9 +62,9 @@ public:
     std::int32_t completionMessage(std::int32_t a);
     bool installUninstaller(const UninstallerRequest& request);
     bool runProgram(const RunProgramRequest& request);
-    // Copies a disk-map entry to `to`, asking whether to try again when it
-    // fails, then waits out the copy pacing.
-    bool copyEntryWithRetry(const DiskMapEntry& entry, bool asStored, const std::string& to);
+    // Waits, while the screen stays responsive, until the script's copy
+    // pacing has passed since `since` (a tick count).
+    void waitCopyPacing(DWORD since);
 
     // DiskSwitcher, for the package reader.
     std::string diskDirectory() override { return sourceDir_; }
@@ -92,8 +91,10 @@ public:
     const DiskMap& diskMap() const { return diskMap_; }
     std::string packageName() const;
     InstallFiles& files() { return files_; }
-    RegistryOperations& registry() { return registry_; }
-    IniOperations& ini() { return ini_; }
+    InstallOperations& operations() { return operations_; }
+    RegistryOperations& registry() { return operations_.registry(); }
+    IniOperations& ini() { return operations_.ini(); }
+    const int* cancelRequested() const { return &cancelRequested_; }
     OpLogWriter& writer() { return *writer_; }
     const DialogContext& dialogContext() const { return dialogContext_; }
     InstallScreenWindow& screen() { return screen_; }
@@ -126,7 +127,6 @@ private:
     bool loadSetupIcon();
     bool createIconWindow();
     void destroyIconWindow();
-    void waitPacing(DWORD since);
     static LRESULT CALLBACK IconWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     std::string sourcePath_, sourceDir_, installerDir_, argumentText_, productName_;
@@ -139,15 +139,14 @@ private:
     std::int32_t appendToLastLog_ = 0;
     bool rebootReplacePending_ = false;
     bool systemIniChanged_ = false;
-    bool cancelRequested_ = false;
+    int cancelRequested_ = 0;
     DiskMap diskMap_;
 
     NullOpLogWriter nullWriter_;
     std::unique_ptr<FileOpLogWriter> logWriter_;
     OpLogWriter* writer_ = &nullWriter_;
     InstallFiles files_;
-    RegistryOperations registry_;
-    IniOperations ini_;
+    InstallOperations operations_;
     bool quiet_ = true;
 
     LanguageModule language_;

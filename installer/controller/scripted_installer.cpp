@@ -13,6 +13,7 @@
 #include "installer/script/script_disk_map.h"
 #include "media/system_drives.h"
 #include "msgbox/error_box.h"
+#include "operations/file_events.h"
 #include "regini/script_events.h"
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/user_dialog.h"
@@ -105,53 +106,39 @@ std::int32_t ScriptedInstaller::processorType() {
     return static_cast<std::int32_t>(info.dwProcessorType);
 }
 
-void ScriptedInstaller::advanceProgress(std::int64_t bytes) {
-    if (progress_.shown() && bytes > 0) progress_.advance(static_cast<std::uint64_t>(bytes));
-}
-
-bool ScriptedInstaller::copyPackagedFile(const events::CopyFilesEvent& event, std::int32_t projectFile,
-                                         const std::string& destDir, const std::string& destName) {
-    const DiskMapEntry* entry = MapFileEntry(diskMap(), projectFile);
-    if (entry == nullptr) return false;
-    const std::string target = Join(destDir, destName.empty() ? entry->fileName : destName);
-    if (progress_.shown()) {
-        progress_.setAction(TextOr(entry->compressed && !event.storedAsIs ? 46 : 47,
-                                   entry->compressed ? "Decompressing:" : "Copying:"));
-        char line[600];
-        std::snprintf(line, sizeof line, TextOr(48, "From: %s").c_str(), entry->fileName.c_str());
-        progress_.setSource(line);
-        std::snprintf(line, sizeof line, TextOr(49, "To: %s").c_str(), target.c_str());
-        progress_.setDestination(line);
-    }
-    if (!copyEntryWithRetry(*entry, event.storedAsIs != 0, target)) return false;
-    DWORD attributes = 0;
-    if (event.setHidden) attributes |= FILE_ATTRIBUTE_HIDDEN;
-    if (event.setReadOnly) attributes |= FILE_ATTRIBUTE_READONLY;
-    if (event.setSystem) attributes |= FILE_ATTRIBUTE_SYSTEM;
-    if (attributes != 0) SetFileAttributesA(target.c_str(), attributes);
-    advanceProgress(entry->unpackedSize / 1024);
-    return true;
-}
-
 bool ScriptedInstaller::copyFiles(const CopyFilesRequest& request) {
-    const events::CopyFilesEvent& event = request.event;
-    if (!request.statusText.empty()) progress_.setStatus(request.statusText);
-    if (!files().createDirectory(request.destDir)) return false;
-    if (event.sourceMode == 2) {
-        return files().copyFile(Join(request.sourceDir, request.sourceName),
-                                Join(request.destDir, request.destName.empty() ? request.sourceName : request.destName));
-    }
-    for (std::size_t i = 0; i < event.files.size(); ++i) {
-        const std::string name = i < event.fileNames.size() ? event.fileNames[i] : std::string();
-        if (!copyPackagedFile(event, event.files[i], request.destDir, event.files.size() == 1 ? request.destName : name)) {
-            return false;
-        }
-    }
-    return true;
+    CopyFilesContext context;
+    context.diskMap = &diskMap();
+    context.disks = this;
+    context.packageBaseName = packageName();
+    context.projectFiles = &document().buildSet.projectFiles;
+    context.progress = progress_.shown() ? &progress_ : nullptr;
+    context.cancelRequested = cancelRequested();
+    context.productHigh = static_cast<std::uint32_t>(document().settings.logValueA);
+    context.productLow = static_cast<std::uint32_t>(document().settings.logValueB);
+    // A failed file is tried again unless the user confirms leaving.
+    context.retryAfterFailure = [this] { return !abortQuery(); };
+    const DWORD started = GetTickCount();
+    const bool ok = RunCopyFilesEvent(operations(), request, context);
+    if (context.rebootReplacePending) noteReplaceAtRestart();
+    screen().jitter();
+    if (ok) waitCopyPacing(started);
+    return ok;
 }
+
+bool ScriptedInstaller::moveFile(const std::string& from, const std::string& to) {
+    return RunMoveFileEvent(operations(), from, to);
+}
+
+bool ScriptedInstaller::deleteFile(const std::string& path) { return RunDeleteFileEvent(operations(), path); }
+
+bool ScriptedInstaller::backUpFile(const std::string& path) { return RunBackUpFileEvent(operations(), path); }
+
+bool ScriptedInstaller::createDirectory(const std::string& path) { return RunCreateDirectoryEvent(operations(), path); }
 
 void ScriptedInstaller::countSkippedFiles(const events::CopyFilesEvent& event) {
-    advanceProgress(event.sizeA(document().buildSet.projectFiles));
+    const std::int32_t kb = event.sizeA(document().buildSet.projectFiles);
+    if (progress_.shown() && kb > 0) progress_.advance(static_cast<std::uint64_t>(kb));
 }
 
 bool ScriptedInstaller::createGroupItem(const GroupItemRequest& request) {
@@ -262,15 +249,7 @@ bool ScriptedInstaller::driveUsable(const std::string& path) {
 }
 
 int ScriptedInstaller::checkFreeSpace(const std::string& path, long required) {
-    if (path.size() < 2 || path[1] != ':') return 2;
-    SystemDrives drives;
-    DriveSpace space;
-    if (!drives.driveSpace(path[0], space)) return 2;
-    const std::uint32_t free = FreeUnits(space);
-    if (required <= 0 || free >= static_cast<std::uint32_t>(required)) return 0;
-    ShowErrorBox(dialogContext().owner, TextOr(91, "There is not enough space on the destination drive.\n%ld KB are needed, %ld KB are free.").c_str(),
-                 required * 10L, static_cast<long>(free) * 10L);
-    return 1;
+    return operations().checkFreeSpace(path, required > 0 ? static_cast<std::uint32_t>(required) : 0);
 }
 
 bool ScriptedInstaller::findCdDrive(std::int32_t* exists, char* root) {

@@ -88,10 +88,10 @@ protected:
     bool installUninstaller(const UninstallerRequest& request) override {
         return InstallController::installUninstaller(request);
     }
-    bool moveFile(const std::string& from, const std::string& to) override { return files().moveFile(from, to); }
-    bool deleteFile(const std::string& path) override { return files().deleteFile(path); }
-    bool backUpFile(const std::string& path) override { return files().backUpFile(path); }
-    bool createDirectory(const std::string& path) override { return files().createDirectory(path); }
+    bool moveFile(const std::string& from, const std::string& to) override;
+    bool deleteFile(const std::string& path) override;
+    bool backUpFile(const std::string& path) override;
+    bool createDirectory(const std::string& path) override;
     bool deleteGroupItem(const std::string& group, const std::string& item) override;
     bool deleteGroup(const std::string& group) override;
     bool runUserDialog(const std::string& name, std::int32_t* result) override;
@@ -103,9 +103,6 @@ protected:
     std::vector<std::string> programGroups() override;
 
 private:
-    bool copyPackagedFile(const events::CopyFilesEvent& event, std::int32_t projectFile, const std::string& destDir,
-                          const std::string& destName);
-    void advanceProgress(std::int64_t bytes);
 
     InstallScript script_;
     std::unique_ptr<ExpressionServices> expressions_;

@@ -126,8 +126,11 @@ bool CopyPackagedFiles(InstallOperations& operations, const CopyFilesRequest& re
         }
         const ProjectFile& project = (*context.projectFiles)[static_cast<std::size_t>(reference)];
         FileCopy file;
-        file.destination = Joined(request.destDir, base ? PathBelowBase(project.projectPath, *base, project.fileName)
-                                                        : request.destName);
+        // Without a wildcard base and a name of its own, a file keeps its
+        // name: the directory itself is no destination.
+        const std::string& ownName = request.destName.empty() ? project.fileName : request.destName;
+        file.destination =
+            Joined(request.destDir, base ? PathBelowBase(project.projectPath, *base, project.fileName) : ownName);
         const bool unpack = entry->compressed && event.storedAsIs == 0;
         file.decompressing = unpack;
         file.bytes = static_cast<std::uint32_t>(unpack ? entry->unpackedSize : entry->packagedSize());

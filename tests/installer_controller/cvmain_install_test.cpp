@@ -71,16 +71,19 @@ ScriptDocument InstallScript(const Product& product, bool failBeforeUninstaller,
         copy.fileNames.push_back(product.files[i].first);
     }
     copy.destDir = product.target;
+    copy.timeStampMode = 1;  // the fixture's entries carry no time
     auto& value = Add<events::SetRegistryValueEvent>(document);
     value.rootKey = 2;
     value.keyPath = "Software\\VANTOR\\" + product.name;
     value.valueName = "Home";
     value.valueData = product.target;
-    if (failBeforeUninstaller) Add<events::MoveFileEvent>(document);  // nothing to move
+    // A directory no file system can hold: the event fails.
+    const std::string impossible = "C:\\no|such<directory";
+    if (failBeforeUninstaller) Add<events::CreateDirectoryEvent>(document).path = impossible;
     auto& uninstaller = Add<events::InstallUninstallerEvent>(document);
     uninstaller.targetDir = product.target + "\\uninst";
     uninstaller.appendExpression = "0";
-    if (failAfterUninstaller) Add<events::MoveFileEvent>(document);
+    if (failAfterUninstaller) Add<events::CreateDirectoryEvent>(document).path = impossible;
     auto& complete = Add<events::CompleteEvent>(document);
     complete.completionMode = 1;
     return document;
