@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct BadInput {
     const char* text;
     const char* error;  // the one message expected
 };
+
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
 class AnswersFileBadInput : public testing::TestWithParam<BadInput> {};
 
