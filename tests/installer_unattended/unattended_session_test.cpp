@@ -67,6 +67,24 @@ TEST(UnattendedSession, ABadAnswersFileIsReportedInTheLog) {
         << text;
 }
 
+TEST(UnattendedSession, TheCopyEnginesQuestionsAreAnsweredOrNamedInTheLog) {
+    ScratchDirectory scratch;
+    const std::string log = scratch.file("unattended.log"), answers = scratch.file("answers.ini");
+    WriteWholeFile(answers, "[files]\nin use=defer\n");
+    {
+        auto session = UnattendedSession::Open(log, answers);
+        session->beginEvent(4, "CopyFiles");
+        EXPECT_EQ(session->answerFileInUse("C:\\P\\a.dll"), FileInUseAction::Defer);
+        EXPECT_EQ(session->answerVersionConflict("C:\\P\\b.dll"), std::nullopt);
+        session->endEvent(false, 1);
+    }
+    EXPECT_EQ(ReadWholeFile(log),
+              "unattended installation\r\n"
+              "error: event 4 CopyFiles: version conflict on C:\\P\\b.dll has no answer: give [files] conflict = keep "
+              "or replace\r\n"
+              "event 4 CopyFiles: C:\\P\\a.dll in use: deferred to the restart; ended the run with result 1\r\n");
+}
+
 TEST(UnattendedSession, NoLogNoSession) {
     ScratchDirectory scratch;
     EXPECT_FALSE(UnattendedSession::Open(scratch.file("missing-directory") + "/x/unattended.log", ""));

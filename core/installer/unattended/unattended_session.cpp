@@ -59,4 +59,25 @@ void UnattendedSession::endEvent(bool succeeded, int runResult) {
     line(text);
 }
 
+
+std::optional<VersionConflictChoice> UnattendedSession::answerVersionConflict(const std::string& file) {
+    const auto choice = answers_.versionConflict();
+    if (!choice) {
+        error("version conflict on " + file + " has no answer: give [files] conflict = keep or replace");
+    } else {
+        note("version conflict on " + file + ": " + (*choice == VersionConflictChoice::Replace ? "replace" : "keep"));
+    }
+    return choice;
+}
+
+std::optional<FileInUseAction> UnattendedSession::answerFileInUse(const std::string& file) {
+    const auto action = answers_.fileInUse();
+    if (!action) {
+        error(file + " is in use and that has no answer: give [files] in use = defer or fail");
+    } else {
+        note(file + " in use: " + (*action == FileInUseAction::Defer ? "deferred to the restart" : "fail"));
+    }
+    return action;
+}
+
 }  // namespace pellam::installer

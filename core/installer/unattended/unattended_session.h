@@ -44,6 +44,12 @@ public:
     // "event N Kind", or "the installer" outside the events.
     std::string eventName() const;
 
+    // The copy engine's two questions about `file`, answered from the file
+    // and noted; nothing (and an error naming the file and what the
+    // answers file should say) when it does not answer, and the copy fails.
+    std::optional<VersionConflictChoice> answerVersionConflict(const std::string& file);
+    std::optional<FileInUseAction> answerFileInUse(const std::string& file);
+
     // A text as it goes into a line: "\n" for its line breaks.
     static std::string OneLine(const std::string& text);
 
