@@ -303,7 +303,13 @@ bool ScriptedInstaller::askYesNo(std::int32_t messageStyle, const std::string& q
 bool ScriptedInstaller::answerPrompt(const PromptRequest& request) {
     UnattendedSession& session = *unattended();
     const auto* event = runningEvent<events::PromptStringEvent>();
-    const std::string variable = event != nullptr ? event->resultVariable : "";
+    if (event == nullptr) {
+        // The product asks again when it refused the answer; the same
+        // answer again would be refused for ever.
+        session.error("prompt \"" + request.promptText + "\" is asked again: the answer given was not accepted");
+        return false;
+    }
+    const std::string variable = event->resultVariable;
     const auto given = session.answers().value(variable);
     const std::string value = given.value_or(request.initialText);
     if (value.empty()) {

@@ -177,6 +177,31 @@ TEST_F(CvmainUnattended, ASecondInstallIntoTheSameDirectoryTakesItsOwnAnswers) {
     EXPECT_TRUE(Has(text, std::string("event 2 AskYesNo: question \"") + kQuestion + "\": no; done")) << text;
 }
 
+TEST_F(CvmainUnattended, AnAnswerTheProductRefusesFailsInsteadOfBeingGivenForEver) {
+    // The product's event 13 asks event 12 again while "i" is too long.
+    ScriptDocument script = DistributionScript(product);
+    script.buildSet.builds[0].eventMode = 1;
+    for (int i = 0; i < 12; ++i) {
+        auto& filler = Add<events::SetStringEvent>(script);
+        filler.variable = "w";
+        filler.value = "x";
+    }
+    auto& prompt = Add<events::PromptStringEvent>(script);
+    prompt.resultVariable = "i";
+    prompt.initialText = "C:\\" + std::string(60, 'p');
+    prompt.promptText = "Install Pellam into:";
+    prompt.requiredSpace = "0";
+    Add<events::CustomEvent>(script);
+    WriteWholeFile(answers, "");
+    CvmainRun run(script, product);
+    ExpectUnattended(RunUnattended(run, answers, log));
+    EXPECT_EQ(run.result(), 1);
+    const std::string text = ReadWholeFile(log);
+    EXPECT_TRUE(Has(text, "error: event 13 CustomEvent: prompt \"Install Pellam into:\" is asked again: the answer "
+                          "given was not accepted"))
+        << text;
+}
+
 struct FailingRun {
     const char* name;
     const char* answers;     // {dir} is the target directory
