@@ -202,6 +202,57 @@ TEST_F(CvmainUnattended, AnAnswerTheProductRefusesFailsInsteadOfBeingGivenForEve
         << text;
 }
 
+UserDialogControl Control(std::int32_t type, const char* variable, const char* text = "", std::int32_t value = 0) {
+    UserDialogControl control;
+    control.controlType = type;
+    control.controlVariable = variable;
+    control.controlText = text;
+    control.controlExtra = type == kControlComboBox ? "none\nC and C++\nall" : "";
+    control.controlValueA = value;
+    control.width = 80;
+    control.height = 14;
+    return control;
+}
+
+TEST_F(CvmainUnattended, AUserDialogTakesTheAnswersAndKeepsTheRest) {
+    ScriptDocument script = DistributionScript(product);
+    UserDialog dialog;
+    dialog.dialogName = "Options";
+    dialog.dialogTitle = "Pellam options";
+    dialog.controls = {Control(kControlLabel, "", "Program group:"), Control(kControlEdit, "group"),
+                       Control(kControlEdit, "progdir"), Control(kControlComboBox, "associatec"),
+                       Control(kControlButton, "", "&Next", 7), Control(kControlButton, "", "&Back", 8)};
+    script.userDialogs.dialogs.push_back(dialog);
+    auto& before = Add<events::SetStringEvent>(script);
+    before.variable = "progdir";
+    before.value = product.target;
+    auto& run = Add<events::RunUserDialogEvent>(script);
+    run.dialogName = "options";
+    run.resultVariable = "minspace";
+    const std::vector<std::pair<const char*, const char*>> values = {
+        {"Group", "$group"}, {"Dir", "$progdir"}, {"C", "associatec == 1"}, {"Ended", "minspace == 7"}};
+    for (const auto& [name, data] : values) {
+        auto& value = Add<events::SetRegistryValueEvent>(script);
+        value.rootKey = 2;
+        value.keyPath = key;
+        value.valueName = name;
+        value.valueData = data[0] == '$' ? data : "yes";
+        if (data[0] != '$') value.condition = data;
+    }
+    WriteWholeFile(answers, "[values]\r\ngroup=Pellam Tools\r\nassociatec=1\r\n");
+    CvmainRun cvmain(script, product);
+    ExpectUnattended(RunUnattended(cvmain, answers, log));
+    EXPECT_EQ(cvmain.result(), 0);
+    EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, key, "Group"), "Pellam Tools") << "answered";
+    EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, key, "Dir"), product.target) << "kept";
+    EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, key, "C"), "yes") << "the combo box's answer";
+    EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, key, "Ended"), "yes") << "the first button's value";
+    const std::string text = ReadWholeFile(log);
+    EXPECT_TRUE(Has(text, "event 1 RunUserDialog: group = \"Pellam Tools\"; progdir = \"" + product.target +
+                              "\"; associatec = 1; user dialog options ended with 7 (its first button); done"))
+        << text;
+}
+
 struct FailingRun {
     const char* name;
     const char* answers;     // {dir} is the target directory
