@@ -155,6 +155,19 @@ TEST_F(CvmainUnattended, InstallsWithTheAnswersAndLogsEveryEvent) {
     std::printf("unattended install: %lld ms\n", static_cast<long long>(unattended.took.count()));
 }
 
+TEST_F(CvmainUnattended, ARestartIsLeftToTheBootstrapWithoutAsking) {
+    WriteWholeFile(answers, "[values]\r\nprogdir=" + product.target + "\r\n[questions]\r\nassociatejava=no\r\n");
+    ScriptDocument script = AskingScript(product);
+    static_cast<events::CompleteEvent&>(*script.events.back()).completionMode = 2;
+    CvmainRun run(script, product);
+    ExpectUnattended(RunUnattended(run, answers, log));
+    EXPECT_EQ(run.result(), 2) << "as the restart message's \"&Restart\" would have left it";
+    EXPECT_TRUE(Has(ReadWholeFile(log), "event 8 Complete: completion message \"Pellam Unattended has been installed "
+                                        "successfully\\nbut we need to restart\\nWindows for the changes to take "
+                                        "effect\": result 2; done"))
+        << ReadWholeFile(log);
+}
+
 TEST_F(CvmainUnattended, ASecondInstallIntoTheSameDirectoryTakesItsOwnAnswers) {
     WriteWholeFile(answers, "[values]\r\nprogdir=" + product.target + "\r\n[questions]\r\nassociatejava=yes\r\n");
     CvmainRun first(AskingScript(product), product);
