@@ -21,6 +21,15 @@ ControlFile ReadControlFile(const std::string& path) {
     GetPrivateProfileStringA(kSection, "cmdl", "", arguments, sizeof arguments, path.c_str());
     file.argumentText = arguments;
     file.sizeValue = static_cast<int>(GetPrivateProfileIntA(kSection, "sz", 0, path.c_str()));
+    file.unattended = GetPrivateProfileIntA(kSection, "unattended", 0, path.c_str()) == 1;
+    if (file.unattended) {
+        char answers[MAX_PATH] = {};
+        GetPrivateProfileStringA(kSection, "answers", "", answers, sizeof answers, path.c_str());
+        file.answersPath = answers;
+        char log[MAX_PATH] = {};
+        GetPrivateProfileStringA(kSection, "log", "", log, sizeof log, path.c_str());
+        file.logPath = log[0] != '\0' ? std::string(log) : ProgramDirectory() + "\\cvunatt.log";
+    }
     return file;
 }
 

@@ -3,6 +3,11 @@
 // to the installer and receives its result: section "x" with "p" (where the
 // bootstrap was started), "sz", "cmdl" (its arguments) and, written back,
 // "r" (the result code).
+//
+// An unattended installation is asked for with keys of the installer's own
+// in the same section, read only when present: "unattended" = 1, "answers"
+// (the answers file's path, optional) and "log" (the unattended log's path;
+// without it "cvunatt.log" beside "cvmain.ini").
 
 #include <string>
 
@@ -14,6 +19,9 @@ struct ControlFile {
     std::string sourcePath;    // "p", at most 259 characters
     std::string argumentText;  // "cmdl", at most 511 characters
     int sizeValue = 0;         // "sz"
+    bool unattended = false;   // "unattended"
+    std::string answersPath;   // "answers"
+    std::string logPath;       // "log"
 };
 
 // The control file's path in the directory of the running program.

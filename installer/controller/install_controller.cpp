@@ -76,6 +76,10 @@ void InstallController::attachWriter(OpLogWriter& writer) {
 
 void InstallController::reportText(const std::string& text) {
     if (quiet_) return;
+    if (unattended_) {
+        unattended_->error(text);
+        return;
+    }
     if (language_.loaded()) {
         ShowErrorBox(nullptr, "%s", text.c_str());
     } else {
@@ -99,6 +103,7 @@ void InstallController::reportError(const char* format, ...) {
 bool InstallController::initialize() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     const ControlFile control = ReadControlFile(ControlFilePath());
+    if (control.unattended && !startUnattended(control.logPath, control.answersPath)) return false;
     if (control.sourcePath.empty()) {
         reportError("p or sz undefined in cvmain.ini");
         return false;
@@ -122,6 +127,22 @@ bool InstallController::initialize() {
     return loadScript();
 }
 
+bool InstallController::startUnattended(const std::string& logPath, const std::string& answersPath) {
+    // Without its log an unattended run has nowhere to say anything: it
+    // ends before it begins, and "r" is not written.
+    unattended_ = UnattendedSession::Open(logPath, answersPath);
+    if (!unattended_) return false;
+    operations_.setErrorDisplay([this](const std::string& text) { unattended_->error(text); });
+    unattendedQuestions_ = std::make_unique<UnattendedCopyQuestions>(*unattended_);
+    operations_.setQuestions(*unattendedQuestions_);
+    SetCheckDiagnosticsFile(logPath);
+    if (!unattended_->answerErrors().empty()) {
+        unattended_->error("the answers file cannot be used; nothing was installed");
+        return false;
+    }
+    return true;
+}
+
 std::string InstallController::packageName() const {
     // The packages are named after the bootstrap the installation began with.
     return PackageBaseName(sourcePath_);
@@ -137,6 +158,10 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
                                               : "Disk " + std::to_string(diskIndex + 1);
                 char text[kReportLength];
                 std::snprintf(text, sizeof text, TextOr(74, "Please insert disk: %s").c_str(), label.c_str());
+                if (unattended_) {
+                    unattended_->error(std::string("disk prompt \"") + text + "\": nobody can insert the disk");
+                    return false;
+                }
                 int answer;
                 if (language_.loaded()) {
                     MessageBox box;
@@ -174,7 +199,16 @@ bool InstallController::waitForFile(int diskIndex, const std::string& path) {
     return true;
 }
 
-bool InstallController::abortQuery() { return AskAbortInstallation(dialogContext_); }
+bool InstallController::abortQuery() {
+    if (unattended_) {
+        // A failure is final when nobody is there to put it right.
+        unattended_->note(std::string("abort query \"") +
+                          TextOr(71, "Installation is incomplete\nAre you sure you want to abort the installation?") +
+                          "\": abort");
+        return true;
+    }
+    return AskAbortInstallation(dialogContext_);
+}
 
 void InstallController::waitCopyPacing(DWORD since) {
     const int pacing = getCopyPacing();
@@ -279,9 +313,13 @@ LRESULT InstallController::screenMessage(HWND window, UINT message, WPARAM wPara
 }
 
 int InstallController::run() {
-    const int result = runInstallation();
-    if (result == kInstallFailed) return placeLog(false) ? kInstallRollbackScheduled : kInstallFailed;
-    placeLog(true);
+    int result = runInstallation();
+    if (result == kInstallFailed) {
+        result = placeLog(false) ? kInstallRollbackScheduled : kInstallFailed;
+    } else {
+        placeLog(true);
+    }
+    if (unattended_) unattended_->line("result " + std::to_string(result));
     return result;
 }
 
@@ -325,23 +363,14 @@ int InstallController::runInstallation() {
 
     int result = kInstallFailed;
     const InstallScreen* description = getInstallScreen();
-    if (description != nullptr && loadSetupIcon()) {
-        if (!screen_.create(*description, productName_, this, CurrentResourceInstance(), nullptr)) {
-            reportError("Unable to realize the install screen");
-        } else {
-            dialogContext_.owner = screen_.window();
-            if (!createIconWindow()) {
-                reportError("Unable to create the icon window");
-            } else {
-                eventEnabled_.assign(getEventCount(), 1);
-                helpFile_ = Join(installerDir_, "cv" + std::string(LanguageCode(languageIndex_)) + ".hlp");
-                const bool connected = AcquireGroupService();
-                result = runEvents();
-                if (connected) ReleaseGroupService(getGroupsFlag() != 0);
-                if (FileExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_QUIT, 0);
-                destroyIconWindow();
-            }
-        }
+    if (description != nullptr && loadSetupIcon() && realizeWindows(*description)) {
+        eventEnabled_.assign(getEventCount(), 1);
+        helpFile_ = Join(installerDir_, "cv" + std::string(LanguageCode(languageIndex_)) + ".hlp");
+        const bool connected = AcquireGroupService();
+        result = runEvents();
+        if (connected) ReleaseGroupService(getGroupsFlag() != 0);
+        if (!unattended_ && FileExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_QUIT, 0);
+        destroyIconWindow();
     }
     dialogContext_.owner = nullptr;
     screen_.destroy();
@@ -353,6 +382,20 @@ int InstallController::runInstallation() {
     logWriter_.reset();
     unpack_.free();
     return result;
+}
+
+bool InstallController::realizeWindows(const InstallScreen& description) {
+    if (unattended_) return true;
+    if (!screen_.create(description, productName_, this, CurrentResourceInstance(), nullptr)) {
+        reportError("Unable to realize the install screen");
+        return false;
+    }
+    dialogContext_.owner = screen_.window();
+    if (!createIconWindow()) {
+        reportError("Unable to create the icon window");
+        return false;
+    }
+    return true;
 }
 
 bool InstallController::placeLog(bool succeeded) {
@@ -422,6 +465,11 @@ std::int32_t InstallController::completionMessage(std::int32_t a) {
         default:
             return a;
     }
+    if (unattended_) {
+        // The bootstrap tells the deployment about a restart; nobody chooses here.
+        unattended_->note(std::string("completion message \"") + text + "\": result " + std::to_string(a));
+        return a;
+    }
     box.setMessageText(text);
     const int answer = box.run(dialogContext_.owner);
     if ((a == kInstallRestartWindows || a == kInstallRestartDos) && answer == 1) return kInstallCompleted;
@@ -431,7 +479,7 @@ std::int32_t InstallController::completionMessage(std::int32_t a) {
 bool InstallController::installUninstaller(const UninstallerRequest& request) {
     if (!uninstallDir_.empty()) return true;
     NoteWindow note;
-    if (request.showInfo) {
+    if (request.showInfo && !unattended_) {
         note.show(screen_.window(), 500, 500, TextOr(201, "Installing the uninstaller..."), "", 3000);
     }
     auto fail = [this] {

@@ -26,6 +26,8 @@
 #include "installer/media/package_reader.h"
 #include "installer/oplog/oplog.h"
 #include "installer/script/install_screen_layout.h"
+#include "controller/unattended_copy_questions.h"
+#include "installer/unattended/unattended_session.h"
 #include "langset/language_module.h"
 #include "media/unpack_library.h"
 #include "operations/install_operations.h"
@@ -100,6 +102,10 @@ public:
     InstallScreenWindow& screen() { return screen_; }
     UnpackLibrary& unpackLibrary() { return unpack_; }
     bool languageLoaded() const { return language_.loaded(); }
+    // The unattended installation's answers and log; nullptr when a person
+    // installs. Unattended, nothing waits for anyone: no window is shown, the
+    // texts go to the log, and a question nobody answered fails the run.
+    UnattendedSession* unattended() { return unattended_.get(); }
 
 protected:
     // ---- what the script answers (the scripted installer) ----
@@ -125,6 +131,9 @@ private:
     bool extractAuxiliaryFiles();
     bool placeLog(bool succeeded);
     bool loadSetupIcon();
+    bool startUnattended(const std::string& logPath, const std::string& answersPath);
+    // The install screen and the icon window, or (unattended) neither.
+    bool realizeWindows(const InstallScreen& description);
     bool createIconWindow();
     void destroyIconWindow();
     static LRESULT CALLBACK IconWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -157,6 +166,8 @@ private:
     bool ownsSetupIcon_ = false;
     HWND iconWindow_ = nullptr;
     std::string helpFile_;
+    std::unique_ptr<UnattendedSession> unattended_;
+    std::unique_ptr<UnattendedCopyQuestions> unattendedQuestions_;
 };
 
 }  // namespace pellam::installer

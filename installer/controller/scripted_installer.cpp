@@ -17,6 +17,7 @@
 #include "regini/script_events.h"
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/user_dialog.h"
+#include "installer/userdialogs/user_dialog_binding.h"
 
 namespace pellam::installer {
 
@@ -214,12 +215,46 @@ bool ScriptedInstaller::readRegistryValue(const RegistryReadRequest& request) {
     return true;
 }
 
+void ScriptedInstaller::eventStarting(std::size_t index) {
+    if (UnattendedSession* session = unattended()) {
+        const ScriptEvent* event = interpreter().event(index);
+        session->beginEvent(index, event != nullptr ? EventKindName(static_cast<std::int32_t>(event->kind())) : nullptr);
+    }
+}
+
+void ScriptedInstaller::eventEnded(std::size_t, bool succeeded, std::int32_t runResult) {
+    if (UnattendedSession* session = unattended()) session->endEvent(succeeded, runResult);
+}
+
+bool ScriptedInstaller::notShown(const std::string& what) {
+    unattended()->note(what + " not shown");
+    return true;
+}
+
 bool ScriptedInstaller::showMessage(std::int32_t messageStyle, const std::string& text) {
+    if (unattended()) return notShown("message \"" + text + "\"");
     ShowScriptMessage(dialogContext(), text, messageStyle);
     return true;
 }
 
+bool ScriptedInstaller::answerYesNo(const std::string& question, std::int32_t& answer) {
+    UnattendedSession& session = *unattended();
+    const auto* event = runningEvent<events::AskYesNoEvent>();
+    const std::string variable = event != nullptr ? event->answerVariable : "";
+    const auto given = session.answers().yesNo(session.eventIndex(), variable);
+    if (!given) {
+        session.error("question \"" + question + "\" has no answer: give [questions] \"event " +
+                      std::to_string(session.eventIndex()) + "\"" + (variable.empty() ? "" : " or \"" + variable + "\"") +
+                      " = yes or no");
+        return false;
+    }
+    answer = *given ? 1 : 0;
+    session.note("question \"" + question + "\": " + (*given ? "yes" : "no"));
+    return true;
+}
+
 bool ScriptedInstaller::askYesNo(std::int32_t messageStyle, const std::string& question, std::int32_t& answer) {
+    if (unattended()) return answerYesNo(question, answer);
     switch (AskYesNo(dialogContext(), question, messageStyle, [this] { return abortQuery(); })) {
         case YesNoAnswer::Yes: answer = 1; return true;
         case YesNoAnswer::No: answer = 0; return true;
@@ -227,7 +262,36 @@ bool ScriptedInstaller::askYesNo(std::int32_t messageStyle, const std::string& q
     }
 }
 
+bool ScriptedInstaller::answerPrompt(const PromptRequest& request) {
+    UnattendedSession& session = *unattended();
+    const auto* event = runningEvent<events::PromptStringEvent>();
+    if (event == nullptr) {
+        // The product asks again when it refused the answer; the same
+        // answer again would be refused for ever.
+        session.error("prompt \"" + request.promptText + "\" is asked again: the answer given was not accepted");
+        return false;
+    }
+    const std::string variable = event->resultVariable;
+    const auto given = session.answers().value(variable);
+    const std::string value = given.value_or(request.initialText);
+    if (value.empty()) {
+        session.error("prompt \"" + request.promptText + "\" has no answer and no initial text: give [values] \"" +
+                      variable + "\"");
+        return false;
+    }
+    session.note("prompt \"" + request.promptText + "\": " + variable + " = \"" + value + "\"" +
+                 (given ? "" : " (initial text)"));
+    if (request.promptType == 1 && request.checkSpace != 0) {
+        const int space = driveUsable(value) ? checkFreeSpace(value, request.requiredSpace) : 2;
+        if (space == 2) session.error("the drive of " + value + " cannot be used");
+        if (space != 0) return false;
+    }
+    if (request.createDir != 0 && !createDirectory(value)) return false;
+    return StoreText(request.result, value);
+}
+
 bool ScriptedInstaller::promptString(const PromptRequest& request) {
+    if (unattended()) return answerPrompt(request);
     StringPromptRequest prompt;
     prompt.type = request.promptType;
     prompt.title = request.promptTitle;
@@ -269,7 +333,7 @@ bool ScriptedInstaller::findFile(const FindFileRequest& request) {
     search.startDir = request.startDir;
     search.pattern = request.pattern;
     SearchNoteWindow note(note_, screen().window());
-    const bool showNote = request.searchWindow == 1 || request.searchWindow == 2;
+    const bool showNote = !unattended() && (request.searchWindow == 1 || request.searchWindow == 2);
     if (showNote) note.show(request.pattern.c_str());
     const auto found = FindFile(search, note);
     if (showNote) note.hide();
@@ -283,6 +347,7 @@ bool ScriptedInstaller::findFile(const FindFileRequest& request) {
 }
 
 bool ScriptedInstaller::showProgress(std::int32_t x, std::int32_t y, std::int32_t) {
+    if (unattended()) return notShown("progress window");
     const std::int64_t total = document().progressTotal([this](std::size_t i) { return eventEnabled(i); });
     if (!progress_.show(dialogContext(), screen().window(), x, y, static_cast<std::uint64_t>(total))) return false;
     return true;
@@ -294,10 +359,12 @@ bool ScriptedInstaller::hideProgress() {
 }
 
 bool ScriptedInstaller::showLanguageNote(int textNumber) {
+    if (unattended()) return notShown("note \"" + LanguageText(textNumber) + "\"");
     return note_.show(screen().window(), 500, 500, LanguageText(textNumber), "", 3000);
 }
 
 bool ScriptedInstaller::showNote(const NoteRequest& request) {
+    if (unattended()) return notShown("note \"" + request.textA + "\"");
     return note_.show(screen().window(), request.x, request.y, request.textA, request.textB,
                       static_cast<unsigned>(request.millis));
 }
@@ -307,7 +374,57 @@ bool ScriptedInstaller::hideNote() {
     return true;
 }
 
+bool ScriptedInstaller::answerUserDialog(const std::string& name, std::int32_t* result) {
+    UnattendedSession& session = *unattended();
+    BoundUserDialog bound;
+    if (BindUserDialog(document().userDialogs, name, expressions(), bound) != BindResult::Ok) return false;
+    // Each variable keeps its value unless the answers give another.
+    std::vector<std::string> texts(bound.controls.size());
+    std::vector<std::int32_t> selections(bound.controls.size(), 0);
+    std::optional<std::int32_t> firstButton;
+    for (std::size_t i = 0; i < bound.controls.size(); ++i) {
+        const BoundControl& control = bound.controls[i];
+        const std::string& variable = control.layout->controlVariable;
+        const auto given = session.answers().value(variable);
+        if (control.stringVariable != nullptr) {
+            texts[i] = given.value_or(control.stringVariable);
+            session.note(variable + " = \"" + texts[i] + "\"");
+        }
+        if (control.intVariable != nullptr) {
+            selections[i] = *control.intVariable;
+            if (given) {
+                char* end = nullptr;
+                const long chosen = std::strtol(given->c_str(), &end, 10);
+                if (given->empty() || *end != '\0' || chosen < 0 ||
+                    static_cast<std::size_t>(chosen) >= control.items.size()) {
+                    session.error("user dialog " + name + ": " + variable + " = \"" + *given +
+                                  "\" is not the number of one of its " + std::to_string(control.items.size()) +
+                                  " lines");
+                    return false;
+                }
+                selections[i] = static_cast<std::int32_t>(chosen);
+            }
+            session.note(variable + " = " + std::to_string(selections[i]));
+        }
+        const std::int32_t type = control.layout->controlType;
+        if (!firstButton && (type == kControlButton || type == kControlCaptionButton)) {
+            firstButton = control.layout->controlValueA;
+        }
+    }
+    const auto ended = session.answers().dialogResult(name);
+    if (!ended && !firstButton) {
+        session.error("user dialog " + name + " has no button and no answer: give [dialogs] \"" + name + "\"");
+        return false;
+    }
+    StoreUserDialogResults(bound, texts, selections);
+    const std::int32_t value = ended.value_or(*firstButton);
+    session.note("user dialog " + name + " ended with " + std::to_string(value) + (ended ? "" : " (its first button)"));
+    if (result != nullptr) *result = value;
+    return true;
+}
+
 bool ScriptedInstaller::runUserDialog(const std::string& name, std::int32_t* result) {
+    if (unattended()) return answerUserDialog(name, result);
     return RunUserDialog(dialogContext(), document().userDialogs, name, expressions(), result);
 }
 

@@ -54,6 +54,8 @@ protected:
 
     // EventServices
     void setLogPhase(std::int32_t phase) override { writer().setPhase(phase); }
+    void eventStarting(std::size_t index) override;
+    void eventEnded(std::size_t index, bool succeeded, std::int32_t runResult) override;
     bool eventEnabled(std::size_t index) override { return InstallController::eventEnabled(index); }
     bool runCustomEvent(std::size_t index, std::int32_t& runResult) override {
         return productCustomEvent(index, runResult);
@@ -103,6 +105,21 @@ protected:
     std::vector<std::string> programGroups() override;
 
 private:
+    // The unattended answers to the dialog events.
+    bool answerYesNo(const std::string& question, std::int32_t& answer);
+    bool answerPrompt(const PromptRequest& request);
+    bool answerUserDialog(const std::string& name, std::int32_t* result);
+    // The unattended event that runs now, when it is an `Event`.
+    template <class Event>
+    const Event* runningEvent() {
+        UnattendedSession* session = unattended();
+        if (session == nullptr || !session->inEvent()) return nullptr;
+        const ScriptEvent* event = interpreter().event(session->eventIndex());
+        return event != nullptr && event->kind() == Event::kKind ? static_cast<const Event*>(event) : nullptr;
+    }
+    // Unattended: the window is not shown, the log says what it was.
+    bool notShown(const std::string& what);
+
 
     InstallScript script_;
     std::unique_ptr<ExpressionServices> expressions_;

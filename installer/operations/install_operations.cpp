@@ -84,7 +84,12 @@ void InstallOperations::reportError(const char* format, ...) {
 
 void InstallOperations::reportFailure(const std::string& message) {
     errorOccurred_ = 1;
-    if (!quiet_) ShowErrorBox(nullptr, "%s", message.c_str());
+    if (quiet_) return;
+    if (errorDisplay_) {
+        errorDisplay_(message);
+    } else {
+        ShowErrorBox(nullptr, "%s", message.c_str());
+    }
 }
 
 int InstallOperations::createDirectory(const std::string& path) { return createDirectoryLogged(path, 0); }

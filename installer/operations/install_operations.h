@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,9 @@ public:
     // Flags the error and, unless quiet, shows it (wsprintf-style format).
     void reportError(const char* format, ...);
     void reportFailure(const std::string& message) override;
+    // Where shown errors go instead of the error box (an unattended run's
+    // log); empty: the error box.
+    void setErrorDisplay(std::function<void(const std::string&)> display) { errorDisplay_ = std::move(display); }
     // An error the user has already seen.
     void flagError() { errorOccurred_ = 1; }
 
@@ -71,6 +75,7 @@ public:
 private:
     int createDirectoryLogged(const std::string& path, int depth);
 
+    std::function<void(const std::string&)> errorDisplay_;
     int errorOccurred_ = 0;
     int quiet_ = 0;
     NullOpLogWriter nullWriter_;

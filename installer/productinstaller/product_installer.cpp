@@ -14,7 +14,13 @@ bool ProductInstaller::productCustomEvent(std::size_t index, std::int32_t& runRe
     return RunProductCustomEvent(index, runResult, variables_, interpreter(), *this);
 }
 
-bool ProductInstaller::showWelcomePage(const char* text) { return ShowMessagePage(dialogContext(), text, false) == 0; }
+bool ProductInstaller::showWelcomePage(const char* text) {
+    if (UnattendedSession* session = unattended()) {
+        session->note(std::string("welcome page \"") + text + "\" not shown");
+        return true;
+    }
+    return ShowMessagePage(dialogContext(), text, false) == 0;
+}
 
 void ProductInstaller::writeAdminFile(const std::string& path, const char* text) {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);

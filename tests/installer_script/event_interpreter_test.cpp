@@ -71,6 +71,18 @@ TEST_F(Interpreter, ConditionZeroSkipsAndUnparsableConditionFailsTheRun) {
     EXPECT_EQ(host.reports, std::vector<std::string>{"Syntax error in expression 1 +"});
 }
 
+TEST_F(Interpreter, EachEventOfTheRunIsReportedUntilOneEndsIt) {
+    message("shown");
+    setString("i", "skipped", "0");
+    auto& complete = add<events::CompleteEvent>();
+    complete.completionMode = 3;
+    complete.stopRun = 1;
+    message("never reached");
+    EXPECT_EQ(interpreter.runEvents(), 4);
+    EXPECT_EQ(services.eventBounds,
+              (std::vector<std::string>{"start 0", "end 0 ok", "start 1", "end 1 ok", "start 2", "end 2 result 4"}));
+}
+
 TEST_F(Interpreter, OptionalEventRunsOnlyWhileEnabled) {
     message("optional, disabled").optional = 1;
     message("optional, enabled").optional = 1;

@@ -41,6 +41,13 @@ public:
     int promptsBeforeShortAnswer = -1;
 
     void setLogPhase(std::int32_t phase) override { phases.push_back(phase); }
+    // "start N", "end N ok", "end N result R", as the run reports them.
+    std::vector<std::string> eventBounds;
+    void eventStarting(std::size_t index) override { eventBounds.push_back("start " + std::to_string(index)); }
+    void eventEnded(std::size_t index, bool succeeded, std::int32_t runResult) override {
+        eventBounds.push_back("end " + std::to_string(index) +
+                              (succeeded ? std::string(" ok") : " result " + std::to_string(runResult)));
+    }
     bool eventEnabled(std::size_t index) override { return disabledEvents.count(index) == 0; }
     bool runCustomEvent(std::size_t index, std::int32_t& runResult) override {
         calls.push_back("runCustomEvent " + std::to_string(index));

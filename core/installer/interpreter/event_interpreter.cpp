@@ -36,7 +36,10 @@ std::int32_t EventInterpreter::runEvents() {
     finalResult_ = 0;
     for (std::size_t index = 0; index < document_.events.size(); ++index) {
         std::int32_t runResult = 1;
-        if (!runEvent(index, runResult)) return runResult;
+        services_.eventStarting(index);
+        const bool succeeded = runEvent(index, runResult);
+        services_.eventEnded(index, succeeded, runResult);
+        if (!succeeded) return runResult;
     }
     return finalResult_;
 }

@@ -129,6 +129,10 @@ public:
     // ---- state ----
     // The phase the log writer gives the records of the event that runs now.
     virtual void setLogPhase(std::int32_t phase) = 0;
+    // Around each event of the run, for a record of what it did; an event
+    // that did not succeed ends the run with `runResult`.
+    virtual void eventStarting(std::size_t /*index*/) {}
+    virtual void eventEnded(std::size_t /*index*/, bool /*succeeded*/, std::int32_t /*runResult*/) {}
     virtual bool eventEnabled(std::size_t index) = 0;
     // The product's hook for custom kinds (when the build's eventMode is
     // non-zero); it sets the run result itself.

@@ -1,0 +1,63 @@
+#pragma once
+// cvmain as the bootstrap starts it, for the end-to-end tests: a
+// distribution directory of stand-alone files, a temporary installer
+// directory with cvmain.exe, its language module, the script and
+// "cvmain.ini", and what to look at afterwards (the log's records, registry
+// values, "r").
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "installer/oplog/oplog.h"
+#include "installer/script/script_document.h"
+#include "test_files.h"
+
+namespace pellam::installer {
+
+template <class Event>
+Event& Add(ScriptDocument& document) {
+    auto event = std::make_unique<Event>();
+    Event& added = *event;
+    document.events.push_back(std::move(event));
+    return added;
+}
+
+struct Product {
+    std::string name;
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> files;  // name, content
+};
+
+// A script without events that can install `product`'s files from one disk.
+ScriptDocument DistributionScript(const Product& product);
+
+class CvmainRun {
+public:
+    CvmainRun(const ScriptDocument& script, const Product& product);
+
+    // Runs cvmain.exe; `whileRunning` is called once it has started.
+    std::optional<int> run(const std::function<void(DWORD pid)>& whileRunning = {});
+
+    // "r" of the control file, or -1 when it was not written.
+    int result() const;
+    const std::string& installerDirectory() const { return installer_; }
+    const std::string& distributionDirectory() const { return distribution_; }
+    std::string controlFile() const { return installer_ + "\\cvmain.ini"; }
+
+private:
+    pellam::test::ScratchDirectory scratch_;
+    std::string distribution_, installer_;
+};
+
+std::vector<OpLogKind> LogKinds(const std::string& path);
+std::string RegistryText(HKEY root, const std::string& key, const char* name);
+// Removes the product's key and its uninstall registration.
+void Cleanup(const Product& product);
+
+}  // namespace pellam::installer
