@@ -8,6 +8,16 @@ if(PELLAM_TESTS AND NOT TARGET gtest)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/third_party/googletest EXCLUDE_FROM_ALL)
+  if(PELLAM_WINDOWS)
+    # GoogleTest's own injection point: a Notification without std::mutex,
+    # which the win32 thread model lacks.
+    add_library(pellam_gtest_win32 STATIC ${CMAKE_CURRENT_LIST_DIR}/googletest-win32/notification.cpp)
+    target_include_directories(pellam_gtest_win32 PUBLIC ${CMAKE_CURRENT_LIST_DIR}/googletest-win32)
+    foreach(_gtest_lib gtest gmock)
+      target_include_directories(${_gtest_lib} BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/googletest-win32)
+      target_link_libraries(${_gtest_lib} PUBLIC pellam_gtest_win32)
+    endforeach()
+  endif()
 endif()
 
 # Every Windows test runs inside one Wine session (display, prefix and a

@@ -2,10 +2,14 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-# The posix thread model: GoogleTest and std::thread need std::mutex, which
-# the win32 model of this GCC lacks. Both come with g++-mingw-w64-i686.
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+# The win32 thread model: the runtime of the posix model (winpthread) imports
+# functions that Windows 2000 and the Windows 98 family lack, GetTickCount64
+# among them, so nothing built with it would load there. This model has no
+# std::thread or std::mutex; the programs use Win32 threads and critical
+# sections, and GoogleTest its own Win32 threading (cmake/googletest-win32).
+set(PELLAM_TOOLCHAIN_CXX i686-w64-mingw32-g++-win32)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)
+set(CMAKE_CXX_COMPILER ${PELLAM_TOOLCHAIN_CXX})
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)

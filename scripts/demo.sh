@@ -1,16 +1,32 @@
 #!/bin/bash
 # The main job: run what is installed, end to end, and say what happened.
-# Each step prints one line; the script fails when a step fails.
+# Each step prints one line, followed by what it lets the reader see (a
+# stream as the IDE receives it, a screenshot's file); everything shown is
+# also kept in <build root>/demo. The script fails when a step fails.
 set -u
 root="${1:?build root}"
 win="$root/install/win32"
 unix="$root/install/unix"
+shown="$root/demo"
 wine_run() { "$(dirname "$0")/wine-run" --build-dir "$root/win32" "$@"; }
 failures=0
+shown_files=()
+# A step calls this for each file of $shown to show under its result line.
+shows() { shown_files+=("$1"); }
 step() {
-    local name="$1"; shift
+    local name="$1" file; shift
+    shown_files=()
     if "$@"; then echo "demo: $name: ok"; else echo "demo: $name: FAILED"; failures=$((failures + 1)); fi
+    for file in "${shown_files[@]}"; do
+        [ -s "$file" ] || continue
+        case "$file" in
+            *.png) echo "    screenshot $(identify -format '%wx%h' "$file" 2>/dev/null): $file" ;;
+            *) echo "    $(basename "$file"):"; tr -d '\r' <"$file" | sed 's/^/    | /' ;;
+        esac
+    done
 }
+rm -rf "$shown"
+mkdir -p "$shown"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -37,4 +53,5 @@ for extra in "$(dirname "$0")"/demo.d/*.sh; do
 done
 
 wine_run --session-stop
+echo "demo: what the steps showed is kept in $shown"
 [ $failures -eq 0 ]

@@ -1,5 +1,6 @@
 #include "bridge.h"
 
+#include "win32/environment.h"
 #include "win32/registry.h"
 #include "win32/system_error.h"
 
@@ -29,19 +30,9 @@ std::string ErrorReport(const std::string& message, LONG code) {
 }
 
 std::optional<std::string> EnvironmentValue(const char* name) {
-    std::string buffer(kFirstEnvironmentBuffer, '\0');
-    DWORD result = GetEnvironmentVariableA(name, buffer.data(), kFirstEnvironmentBuffer);
-    // A result not below the buffer size is the size needed (its NUL
-    // included). Another thread may let the value grow between two queries,
-    // so ask again until it fits; every retry asks for more than before.
-    while (result >= buffer.size()) {
-        DWORD size = result > buffer.size() ? result : static_cast<DWORD>(buffer.size() + 1);
-        buffer.assign(size, '\0');
-        result = GetEnvironmentVariableA(name, buffer.data(), size);
-    }
-    if (result == 0) return std::nullopt;
-    buffer.resize(result);
-    return buffer;
+    std::optional<std::string> value = win32::GetEnvironmentValue(name, kFirstEnvironmentBuffer);
+    if (value && value->empty()) return std::nullopt;
+    return value;
 }
 
 std::string RegistryStringValue(std::uint32_t root, const char* keyPath, const char* valueName) {

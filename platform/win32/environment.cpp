@@ -2,21 +2,25 @@
 
 #include <windows.h>
 
-#include <vector>
-
 namespace pellam::win32 {
 
-std::optional<std::string> GetEnvironmentValue(const std::string& name) {
-    std::vector<char> buffer(256);
+std::optional<std::string> GetEnvironmentValue(const std::string& name, unsigned long firstBufferSize) {
+    std::string buffer(firstBufferSize, '\0');
     for (;;) {
         SetLastError(ERROR_SUCCESS);
-        DWORD length = GetEnvironmentVariableA(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
+        DWORD result = GetEnvironmentVariableA(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (result == 0) {
             if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
             return std::string();
         }
-        if (length < buffer.size()) return std::string(buffer.data(), length);
-        buffer.resize(length);  // the reported size includes the terminating NUL
+        if (result < buffer.size()) {
+            buffer.resize(result);
+            return buffer;
+        }
+        // A result not below the buffer size is the size needed (its NUL
+        // included). Another thread may let the value grow between two
+        // queries, so ask again until it fits; every retry asks for more.
+        buffer.assign(result > buffer.size() ? result : buffer.size() + 1, '\0');
     }
 }
 

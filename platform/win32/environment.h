@@ -7,8 +7,10 @@
 namespace pellam::win32 {
 
 // The variable's value, or nothing when it is not set. A variable that is set
-// but empty gives an empty string.
-std::optional<std::string> GetEnvironmentValue(const std::string& name);
+// but empty gives an empty string. The first query uses a buffer of
+// firstBufferSize bytes; a longer value takes more queries, of the size the
+// system reports.
+std::optional<std::string> GetEnvironmentValue(const std::string& name, unsigned long firstBufferSize = 256);
 
 // Sets (or with no value, removes) a variable; false when the system refuses.
 bool SetEnvironmentValue(const std::string& name, const std::optional<std::string>& value);

@@ -5,7 +5,8 @@ oplogdump_native() {
     "$unix/bin/oplogdump" "$oplog_sample" >"$scratch/oplog-unix.txt" 2>/dev/null &&
         grep -q '^6 IniEntryInserted phase=0/UndoOnUninstall state=Pending file="C:\\\\s.ini" section="386Enh" key="device" index=1$' \
             "$scratch/oplog-unix.txt" &&
-        grep -q '^14 records$' "$scratch/oplog-unix.txt"
+        grep -q '^14 records$' "$scratch/oplog-unix.txt" &&
+        cp "$scratch/oplog-unix.txt" "$shown/oplogdump.txt" && shows "$shown/oplogdump.txt"
 }
 step "oplogdump prints a log" oplogdump_native
 

@@ -17,6 +17,8 @@ wedge_pipe_run() {
     local got want
     got="$(wedge_ide --wedge "$wedge_front" \
         --line "DEMO_VAR\\rhello from the block\\e 0 \"$wedge_cwd\" \"$wedge_target\" env:DEMO_VAR exit:3"; echo .)"
+    printf '%s' "${got%.}" >"$shown/wedge-pipe-stream.txt"
+    shows "$shown/wedge-pipe-stream.txt"
     want=$'\nenv DEMO_VAR=<hello from the block>\n\n ----Pellam wedge2: exit code for process is 3.\n.'
     [ "$got" = "$want" ] || { printf 'demo: wedge: got %q\n' "$got" >&2; return 1; }
 }
@@ -27,6 +29,8 @@ wedge_not_found() {
     local got
     got="$(wedge_ide --wedge "$wedge_front" \
         --line "NOT_FOUND_MESSAGE\\iInstall the JDK\\\\nand set PATH.\\e 0 \"$wedge_cwd\" nosuchjava"; echo .)"
+    printf '%s' "${got%.}" >"$shown/wedge-not-found-stream.txt"
+    shows "$shown/wedge-not-found-stream.txt"
     [[ "$got" == *' ----Pellam wedge2 error: command "nosuchjava" not found.'* ]] &&
         [[ "$got" == *$'\n ----   \n ----   Install the JDK\n ----   and set PATH.\n.' ]]
 }
@@ -44,6 +48,8 @@ wedge_ide_gone() {
         grep -q '^ctrl-c$' "$record" 2>/dev/null && break
         sleep 0.1
     done
+    # What the target went through, as it recorded it.
+    cp "$record" "$shown/wedge-stopped-target.txt" 2>/dev/null && shows "$shown/wedge-stopped-target.txt"
     grep -q '^wm_close$' "$record" && grep -q '^ctrl-c$' "$record"
 }
 step "wedge: IDE gone, target stopped in steps" wedge_ide_gone
@@ -57,6 +63,8 @@ wedge_win98() {
     [ -f "$versions/win98_wedge2.exe" ] || return 1
     got="$(wedge_ide --wedge "Z:$(echo "$versions/win98_wedge.exe" | tr / '\\')" \
         --line "\\e 128 \"$wedge_cwd\" \"$wedge_target\" out:relayed exit:0"; echo .)"
+    printf '%s' "${got%.}" >"$shown/wedge-win98-stream.txt"
+    shows "$shown/wedge-win98-stream.txt"
     [[ "$got" == *'platform id is 1.'* ]] && [[ "$got" == *$'\nrelayed\n'* ]] &&
         [[ "$got" == *$'\n ----Pellam wedge2: exit code for process is 0.\n.' ]]
 }

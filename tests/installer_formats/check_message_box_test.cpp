@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 
 #include "check/check_message_box.h"
 #include "installer/check/check.h"
 #include "test_files.h"
+#include "win32/owned_handle.h"
 
 namespace pellam::installer {
 namespace {
@@ -47,16 +47,24 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
     return TRUE;
 }
 
+std::atomic<DWORD> threadId{0};
+std::atomic<bool> returned{false};
+
+// A Win32 thread: the win32 thread model has no std::thread.
+DWORD WINAPI ReportFromThread(LPVOID) {
+    threadId = GetCurrentThreadId();
+    ReportCheckFailure(42, "C:\\src\\uctrller.cpp");
+    returned = true;
+    return 0;
+}
+
 TEST(CheckMessageBox, FailedCheckShowsTheTextInAMessageBox) {
     SetCheckDiagnosticsFile("");
     InstallCheckMessageBox();
-    std::atomic<DWORD> threadId{0};
-    std::atomic<bool> returned{false};
-    std::thread reporter([&] {
-        threadId = GetCurrentThreadId();
-        ReportCheckFailure(42, "C:\\src\\uctrller.cpp");
-        returned = true;
-    });
+    threadId = 0;
+    returned = false;
+    win32::OwnedHandle reporter(CreateThread(nullptr, 0, ReportFromThread, nullptr, 0, nullptr));
+    ASSERT_TRUE(reporter.valid());
     Found found;
     // The box may be found before its text is set: look until both are there.
     for (int i = 0; i < 500 && found.text.empty(); ++i) {
@@ -69,7 +77,7 @@ TEST(CheckMessageBox, FailedCheckShowsTheTextInAMessageBox) {
     EXPECT_EQ(found.icon, LoadIconA(nullptr, IDI_HAND));  // the stop icon
     EXPECT_FALSE(returned.load());  // the report waits for the user
     PostMessageA(found.box, WM_COMMAND, IDOK, 0);
-    reporter.join();
+    WaitForSingleObject(reporter.get(), INFINITE);
     EXPECT_TRUE(returned.load());
     SetCheckReporter(nullptr);
 }

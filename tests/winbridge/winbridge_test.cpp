@@ -5,6 +5,7 @@
 #include "bridge.h"
 #include "fake_jni.h"
 #include "test_files.h"
+#include "win32/environment.h"
 #include "win32/registry.h"
 #include "winbridge_module.h"
 
@@ -194,6 +195,18 @@ TEST_F(WinbridgeEnv, AValueThatChangesBetweenTheQueriesIsReadAsItIsThen) {
         EXPECT_EQ(log_.sizes, c.querySizes);
         log_.beforeQuery = nullptr;
     }
+}
+
+// getEnv reads through the Win32 layer's reader, which the launcher and the
+// wedges use as well; there a value that is set but empty is not an unset one.
+TEST(Win32Environment, TellsAnEmptyValueFromAnUnsetOneAndReadsPastTheFirstBuffer) {
+    const std::optional<std::string> values[] = {std::nullopt, "", "x", Pattern(255), Pattern(256), Pattern(5000)};
+    for (const std::optional<std::string>& value : values) {
+        SCOPED_TRACE(value ? std::to_string(value->size()) + " characters" : "not set");
+        SetEnvironmentVariableA(kVariable, value ? value->c_str() : nullptr);
+        EXPECT_EQ(win32::GetEnvironmentValue(kVariable), value);
+    }
+    SetEnvironmentVariableA(kVariable, nullptr);
 }
 
 // --- getRegStringValue ------------------------------------------------------

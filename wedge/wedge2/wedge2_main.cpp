@@ -13,6 +13,7 @@
 #include "debug_pump.h"
 #include "error_output.h"
 #include "run_state.h"
+#include "win32/console_window.h"
 #include "win32/environment.h"
 
 #include <windows.h>
@@ -76,7 +77,7 @@ void RaiseWindowsOf(DWORD pid) {
 // another process (the console host).
 void RaiseOwnWindows() {
     RaiseWindowsOf(GetCurrentProcessId());
-    HWND console = GetConsoleWindow();
+    HWND console = win32::ConsoleWindow();
     if (console && (GetWindowLongA(console, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0 &&
         GetWindow(console, GW_OWNER) == nullptr)
         SetWindowPos(console, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);

@@ -33,7 +33,9 @@ bool FileDialog::DoModal() {
 
     OPENFILENAMEA ofn;
     memset(&ofn, 0, sizeof ofn);
-    ofn.lStructSize = sizeof ofn;
+    // The size Windows 98 and NT 4.0 accept (they refuse the larger one of
+    // Windows 2000); the fields it leaves out are not used here.
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
     ofn.hwndOwner = owner_;
     ofn.lpstrFilter = filter_.empty() ? nullptr : filter.c_str();
     ofn.nFilterIndex = 1;
