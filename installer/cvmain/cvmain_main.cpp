@@ -7,6 +7,7 @@
 #include "check/check_message_box.h"
 #include "controller/control_file.h"
 #include "productinstaller/product_installer.h"
+#include "uninstaller/uninstall_controller.h"
 
 using namespace pellam::installer;
 
@@ -25,11 +26,13 @@ int Install(const std::string& controlFile) {
 }
 
 int Uninstall() {
-    // The uninstall controller is not part of this cvmain yet; say so rather
-    // than pretend there is nothing to undo.
-    MessageBoxA(nullptr, "This installer cannot uninstall yet.", "cvmain", MB_OK | MB_ICONEXCLAMATION);
+    {
+        UninstallController controller;
+        if (!controller.load()) return 1;
+        controller.run();
+    }
     WriteProfileStringA("Corvane Uninstall", nullptr, nullptr);
-    return 1;
+    return 0;
 }
 
 }  // namespace
