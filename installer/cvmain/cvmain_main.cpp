@@ -7,6 +7,7 @@
 #include "check/check_message_box.h"
 #include "controller/control_file.h"
 #include "productinstaller/product_installer.h"
+#include "txtfile/ini_file_access_win32.h"
 #include "uninstaller/uninstall_controller.h"
 
 using namespace pellam::installer;
@@ -39,6 +40,8 @@ int Uninstall() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InstallCheckMessageBox();
+    // Without it the INI engine cannot replace a file that exists already.
+    SetIniFileAccess(&Win32IniFileAccess());
     const std::string controlFile = ControlFilePath();
     return Exists(controlFile) ? Install(controlFile) : Uninstall();
 }

@@ -1,0 +1,253 @@
+// cvmain as the uninstaller, under Wine: an uninstaller directory with
+// cvmain.exe, its language module and a log of real changes made by the
+// installer's own operations, run as a user starts it; its dialogs and
+// questions answered from here, the machine looked at afterwards.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "child_process.h"
+#include "controller/install_files.h"
+#include "installer/oplog/oplog.h"
+#include "regini/ini_operations.h"
+#include "regini/registry_operations.h"
+#include "test_files.h"
+#include "txtfile/ini_file_access_win32.h"
+#include "../settings/dialog_driver.h"
+
+namespace pellam::installer {
+namespace {
+
+using namespace std::chrono_literals;
+using pellam::test::ScratchDirectory;
+
+constexpr char kProduct[] = "Pellam Undo";
+constexpr char kTestKey[] = "Software\\VANTOR\\UndoTest";
+constexpr int kAutomatic = 2, kSimple = 0, kAdvanced = 1;
+
+std::string BuildFile(const std::string& relative) { return pellam::test::BuildDirectory() + "\\" + relative; }
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+struct NoFailures : OperationFailures {
+    void reportFailure(const std::string& message) override { ADD_FAILURE() << message; }
+};
+
+std::optional<std::string> RegistryString(HKEY root, const std::string& key, const char* name) {
+    char value[512] = {};
+    DWORD size = sizeof value - 1;
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
+    const LONG status = RegQueryValueExA(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return std::string(value);
+}
+bool KeyExists(HKEY root, const std::string& key) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+// A directory the uninstaller runs from, with a log made while the test
+// changes the machine through the installer's operations. An earlier
+// "cvlog3.000" (never read) keeps the run in the directory: the log under
+// test is "cvlog3.001".
+class UninstallerDirectory {
+public:
+    explicit UninstallerDirectory(int mode, int stepMillis = 1) {
+        dir_ = scratch_.file("uninst");
+        CreateDirectoryA(dir_.c_str(), nullptr);
+        pellam::test::CopyWholeFile(BuildFile("installer\\cvmain\\cvmain.exe"), program());
+        pellam::test::CopyWholeFile(BuildFile("languages\\cvenu.dll"), dir_ + "\\cvenu.dll");
+        pellam::test::WriteWholeFile(dir_ + "\\cvlog3.000", "earlier installation");
+        OpLogHeader header;
+        header.uninstallMode = mode;
+        header.languageIndex = 3;  // "enu"
+        header.undoStepMillis = stepMillis;
+        header.productName = kProduct;
+        writer_ = FileOpLogWriter::Create(dir_, header);
+        EXPECT_TRUE(writer_ != nullptr);
+    }
+
+    OpLogWriter& log() { return *writer_; }
+    std::string program() const { return dir_ + "\\cvmain.exe"; }
+    std::string logPath() const { return dir_ + "\\cvlog3.001"; }
+    std::string world(const std::string& name) const { return scratch_.path() + "\\" + name; }
+
+    // Places the log and starts the uninstaller; `drive` answers its windows.
+    void placeLog() {
+        if (!writer_) return;
+        writer_->close();
+        writer_.reset();
+        MoveFileA((dir_ + "\\cvlog3.nnn").c_str(), logPath().c_str());
+    }
+    std::optional<int> run(const std::function<void(DWORD pid)>& drive = {}) {
+        placeLog();
+        pellam::test::ChildOptions options;
+        options.argv = {program()};
+        auto child = pellam::test::ChildProcess::Start(options);
+        if (!child) return std::nullopt;
+        if (drive) drive(static_cast<DWORD>(child->pid()));
+        return child->waitForExit(60s);
+    }
+
+private:
+    ScratchDirectory scratch_;
+    std::string dir_;
+    std::unique_ptr<FileOpLogWriter> writer_;
+};
+
+// Fails the test with the text of every box the uninstaller shows while it
+// should run on its own, and answers it.
+void ReportStrayBoxes(DWORD pid) {
+    for (int i = 0; i < 20; ++i) {
+        struct Search {
+            DWORD pid;
+            HWND found = nullptr;
+        } search{pid};
+        pellam::test::SleepMilliseconds(250);
+        struct Visit {
+            static BOOL CALLBACK Window(HWND window, LPARAM data) {
+                auto* s = reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                if (owner != s->pid || !IsWindowVisible(window)) return TRUE;
+                if (pellam::test::WindowText(window).rfind("Uninstall", 0) == 0) return TRUE;
+                s->found = window;
+                return FALSE;
+            }
+        };
+        EnumWindows(Visit::Window, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) {
+            DWORD code = 0;
+            HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+            const bool running = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+            if (process) CloseHandle(process);
+            if (!running) return;
+            continue;
+        }
+        ADD_FAILURE() << pellam::test::WindowText(search.found) << ": " << pellam::test::MessageBoxText(search.found);
+        PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+        PostMessageA(search.found, WM_COMMAND, 103, 0);
+    }
+}
+
+// Every kind of change the operations make, undone by an automatic
+// uninstallation: the machine is as it was, and the finished log is gone.
+TEST(Uninstall, AutomaticModeUndoesEveryKindOfChange) {
+    SetIniFileAccess(&Win32IniFileAccess());
+    UninstallerDirectory uninstaller(kAutomatic);
+    OpLogWriter& log = uninstaller.log();
+    NoFailures failures;
+    InstallFiles files(log, [](const std::string& message) { ADD_FAILURE() << message; });
+    RegistryOperations registry(log, failures);
+    IniOperations ini(log, failures);
+
+    // Files and directories.
+    const std::string made = uninstaller.world("made");
+    ASSERT_TRUE(files.createDirectory(made + "\\deep"));
+    pellam::test::WriteWholeFile(uninstaller.world("source.txt"), "content");
+    ASSERT_TRUE(files.copyFile(uninstaller.world("source.txt"), made + "\\copied.txt"));
+    SetFileAttributesA((made + "\\copied.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string moved = uninstaller.world("moved.txt"), movedTo = uninstaller.world("moved-away.txt");
+    pellam::test::WriteWholeFile(moved, "moving");
+    ASSERT_TRUE(files.moveFile(moved, movedTo));
+    const std::string grown = uninstaller.world("grown.txt");
+    pellam::test::WriteWholeFile(grown, "12345");
+    log.logFileSizeSaved(grown, 5);
+    pellam::test::WriteWholeFile(grown, "12345 and more");
+    const std::string flagged = uninstaller.world("flagged.txt");
+    pellam::test::WriteWholeFile(flagged, "x");
+    log.logAttributesChanged(flagged, FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesA(flagged.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    const std::string removedDir = uninstaller.world("removed");
+    log.logDirRemoved(removedDir);
+    const std::string deleted = uninstaller.world("deleted.txt");
+    log.logFileDeleted(deleted);
+    log.logOpaqueData(7, 3, "abc");
+
+    // INI entries and sections.
+    const std::string iniFile = uninstaller.world("settings.ini");
+    pellam::test::WriteWholeFile(iniFile, "[Old]\r\nkeep=1\r\nchange=before\r\ngone=deleted\r\n[Empty]\r\n");
+    ASSERT_TRUE(ini.insertEntry(iniFile, "Old", "added", "new", 9));
+    ASSERT_TRUE(ini.setEntry(iniFile, "Old", "change", "after", 0));
+    ASSERT_TRUE(ini.deleteEntry(iniFile, "Old", "gone", 0));
+    ASSERT_TRUE(ini.insertEntry(iniFile, "Fresh", "only", "1", 0));
+    ASSERT_TRUE(ini.deleteSection(iniFile, "Empty"));
+    const std::string iniBefore = "[Old]\r\nkeep=1\r\nchange=before\r\ngone=deleted\r\n";
+
+    // Registry keys and values.
+    SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
+    const RegistryKey base{2, kTestKey}, made2{2, std::string(kTestKey) + "\\Made\\Deeper"},
+        gone{2, std::string(kTestKey) + "\\Gone"};
+    log.setPhase(NeverUndo);  // the state before the installation: dropped when the log is read
+    ASSERT_TRUE(registry.createKey(base));
+    ASSERT_TRUE(registry.setString(base, "Changed", "before"));
+    ASSERT_TRUE(registry.setString(base, "Deleted", "was here"));
+    ASSERT_TRUE(registry.createKey(gone));
+    log.setPhase(UndoOnUninstall);
+    ASSERT_TRUE(registry.createKey(made2));
+    ASSERT_TRUE(registry.setString(base, "Created", "new"));
+    ASSERT_TRUE(registry.setString(base, "Changed", "after"));
+    ASSERT_TRUE(registry.deleteValue(base, "Deleted"));
+    ASSERT_TRUE(registry.deleteKey(gone));
+
+    ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
+
+    EXPECT_FALSE(Exists(made)) << "created directories with what was copied into them";
+    EXPECT_EQ(pellam::test::ReadWholeFile(moved), "moving");
+    EXPECT_FALSE(Exists(movedTo));
+    EXPECT_EQ(pellam::test::ReadWholeFile(grown), "12345");
+    EXPECT_EQ(GetFileAttributesA(flagged.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_TRUE(Exists(removedDir));
+    EXPECT_FALSE(Exists(deleted)) << "a deletion cannot be undone";
+    EXPECT_EQ(pellam::test::ReadWholeFile(iniFile).find("[Fresh]"), std::string::npos);
+    EXPECT_NE(pellam::test::ReadWholeFile(iniFile).find("[Empty]"), std::string::npos);
+    EXPECT_EQ(pellam::test::ReadWholeFile(iniFile).substr(0, iniBefore.size()), iniBefore);
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kTestKey, "Changed"), "before");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kTestKey, "Deleted"), "was here");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kTestKey, "Created"), std::nullopt);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::string(kTestKey) + "\\Made"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string(kTestKey) + "\\Gone"));
+    EXPECT_FALSE(Exists(uninstaller.logPath())) << "a complete uninstallation deletes its log";
+    EXPECT_TRUE(Exists(uninstaller.program()));
+    SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
+}
+
+// A box of the system's (before the language module is loaded) or the
+// installer's error box: its text, after pressing its first button.
+std::string AnswerBox(DWORD pid, const char* title) {
+    HWND box = pellam::test::WaitForDialog(pid, title, 15s);
+    if (box == nullptr) return "(no box)";
+    const std::string text = pellam::test::MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return text;
+}
+
+TEST(Uninstall, ALogWithBadDataUndoesNothing) {
+    UninstallerDirectory uninstaller(kAutomatic);
+    const std::string made = uninstaller.world("kept");
+    CreateDirectoryA(made.c_str(), nullptr);
+    uninstaller.log().logDirCreated(made);
+    uninstaller.placeLog();
+    // Damage after a good record: a kind code no log knows.
+    std::string bytes = pellam::test::ReadWholeFile(uninstaller.logPath());
+    bytes += std::string("\x63\0\0\0\0\0\0\0", 8);
+    pellam::test::WriteWholeFile(uninstaller.logPath(), bytes);
+    std::string message;
+    EXPECT_EQ(uninstaller.run([&](DWORD pid) { message = AnswerBox(pid, "Error"); }), 1);
+    EXPECT_NE(message.find("Log file contains bad data"), std::string::npos) << message;
+    EXPECT_TRUE(Exists(made)) << "nothing undone";
+    EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), bytes) << "the log as it was";
+}
+
+}  // namespace
+}  // namespace pellam::installer
