@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "controller/install_files.h"
@@ -247,6 +248,157 @@ TEST(Uninstall, ALogWithBadDataUndoesNothing) {
     EXPECT_NE(message.find("Log file contains bad data"), std::string::npos) << message;
     EXPECT_TRUE(Exists(made)) << "nothing undone";
     EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), bytes) << "the log as it was";
+}
+
+
+std::string UndoTitle(const std::string& product = kProduct) { return "Uninstall " + product; }
+
+// Presses `button` of the box or dialog titled `title`; its text.
+std::string Answer(DWORD pid, const char* title, int button) {
+    HWND box = pellam::test::WaitForDialog(pid, title, 15s);
+    if (box == nullptr) return std::string("(no ") + title + ")";
+    const std::string text = pellam::test::MessageBoxText(box);
+    pellam::test::PressButton(box, button);
+    pellam::test::WindowGone(box, 5s);
+    return text;
+}
+
+// Waits until the start button reads `text` (a pass has begun or ended).
+bool StartButtonReads(HWND dialog, const std::string& text, std::chrono::milliseconds timeout = 30s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (pellam::test::ControlText(dialog, 1) != text) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        pellam::test::SleepMilliseconds(20);
+    }
+    return true;
+}
+
+constexpr int kFirstButton = 103, kSecondButton = 104;  // the installer's message boxes
+constexpr int kAskQuitComplete = 101, kAskQuitIncomplete = 1;
+
+std::vector<std::string> MakeFiles(UninstallerDirectory& uninstaller, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(uninstaller.world("file" + std::to_string(i) + ".txt"));
+        pellam::test::WriteWholeFile(paths.back(), "x");
+        uninstaller.log().logFileCreated(paths.back());
+    }
+    return paths;
+}
+
+int CountExisting(const std::vector<std::string>& paths) {
+    int count = 0;
+    for (const auto& path : paths) count += Exists(path) ? 1 : 0;
+    return count;
+}
+
+TEST(UninstallDialogs, TheSimpleDialogAsksAboutANonEmptyDirectoryAndQuitsAsCompleteWhenTold) {
+    UninstallerDirectory uninstaller(kSimple);
+    const std::string dir = uninstaller.world("holds");
+    CreateDirectoryA(dir.c_str(), nullptr);
+    uninstaller.log().logDirCreated(dir);
+    pellam::test::WriteWholeFile(dir + "\\users-own.txt", "mine");
+    const auto files = MakeFiles(uninstaller, 1);
+    std::string confirmation, question, startText;
+    const auto exit = uninstaller.run([&](DWORD pid) {
+        HWND dialog = pellam::test::WaitForDialog(pid, UndoTitle(), 15s);
+        ASSERT_NE(dialog, nullptr);
+        pellam::test::PressButton(dialog, 1);
+        confirmation = Answer(pid, "Confirm Uninstall", kFirstButton);
+        question = Answer(pid, "Directory Not Empty", kSecondButton);  // No
+        EXPECT_TRUE(StartButtonReads(dialog, "&Start"));
+        pellam::test::PressButton(dialog, 2);
+        Answer(pid, "Quit Uninstall", kAskQuitComplete);
+    });
+    EXPECT_EQ(exit, 0);
+    EXPECT_NE(confirmation.find("Do you want to uninstall Pellam Undo?"), std::string::npos) << confirmation;
+    EXPECT_NE(question.find(dir), std::string::npos) << question;
+    EXPECT_EQ(CountExisting(files), 0);
+    EXPECT_TRUE(Exists(dir + "\\users-own.txt")) << "No keeps the directory";
+    EXPECT_FALSE(Exists(uninstaller.logPath())) << "quit as complete deletes the log although changes remain";
+}
+
+TEST(UninstallDialogs, AStoppedPassGoesOnWithoutAskingAgainAndAnIncompleteQuitKeepsTheLog) {
+    UninstallerDirectory uninstaller(kSimple, 50);
+    const auto files = MakeFiles(uninstaller, 20);
+    int leftWhenStopped = -1, leftAfterQuit = -1;
+    const auto exit = uninstaller.run([&](DWORD pid) {
+        HWND dialog = pellam::test::WaitForDialog(pid, UndoTitle(), 15s);
+        ASSERT_NE(dialog, nullptr);
+        pellam::test::PressButton(dialog, 1);
+        Answer(pid, "Confirm Uninstall", kFirstButton);
+        ASSERT_TRUE(StartButtonReads(dialog, "&Stop"));
+        pellam::test::PressButton(dialog, 1);
+        ASSERT_TRUE(StartButtonReads(dialog, "&Continue"));
+        leftWhenStopped = CountExisting(files);
+        pellam::test::PressButton(dialog, 1);  // no confirmation this time
+        ASSERT_TRUE(StartButtonReads(dialog, "&Stop", 5s));
+        pellam::test::PressButton(dialog, 1);
+        ASSERT_TRUE(StartButtonReads(dialog, "&Continue"));
+        leftAfterQuit = CountExisting(files);
+        pellam::test::PressButton(dialog, 2);
+        Answer(pid, "Quit Uninstall", kAskQuitIncomplete);
+    });
+    EXPECT_EQ(exit, 0);
+    EXPECT_GT(leftWhenStopped, 0);
+    EXPECT_LT(leftWhenStopped, 20);
+    EXPECT_LT(leftAfterQuit, leftWhenStopped) << "the second pass went on";
+    EXPECT_EQ(CountExisting(files), leftAfterQuit);
+    EXPECT_TRUE(Exists(uninstaller.logPath())) << "an incomplete uninstallation keeps its log";
+}
+
+TEST(UninstallDialogs, RecordsKeptInTheAdvancedDialogStayAndTheRestIsComplete) {
+    UninstallerDirectory uninstaller(kAdvanced);
+    const auto files = MakeFiles(uninstaller, 2);
+    std::string detail;
+    bool undoneEnabled = true;
+    const auto exit = uninstaller.run([&](DWORD pid) {
+        HWND dialog = pellam::test::WaitForDialog(pid, UndoTitle(), 15s);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(pellam::test::IsChecked(dialog, 102)) << "row 0 selected, Pending";
+        undoneEnabled = IsWindowEnabled(GetDlgItem(dialog, 105)) != 0;
+        detail = pellam::test::ControlText(dialog, 107);
+        pellam::test::PressButton(dialog, 103);  // row 0: Kept
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (!pellam::test::IsChecked(dialog, 103) && std::chrono::steady_clock::now() < end)
+            pellam::test::SleepMilliseconds(20);
+        EXPECT_TRUE(pellam::test::IsChecked(dialog, 103));
+        pellam::test::PressButton(dialog, 1);
+        Answer(pid, "Confirm Uninstall", kFirstButton);
+        EXPECT_TRUE(StartButtonReads(dialog, "&Start"));
+        pellam::test::PressButton(dialog, 2);  // nothing Pending or failed: no question
+    });
+    EXPECT_EQ(exit, 0);
+    EXPECT_FALSE(undoneEnabled) << "only Pending and Kept can be chosen";
+    EXPECT_NE(detail.find(files[0]), std::string::npos) << detail;
+    EXPECT_NE(detail.find(": "), std::string::npos) << detail;
+    EXPECT_TRUE(Exists(files[0])) << "kept";
+    EXPECT_FALSE(Exists(files[1]));
+    EXPECT_FALSE(Exists(uninstaller.logPath()));
+}
+
+TEST(UninstallPacing, ThirtyPendingRecordsTakeAtLeastThreeSeconds) {
+    UninstallerDirectory uninstaller(kAutomatic, 100);
+    const auto files = MakeFiles(uninstaller, 30);
+    uninstaller.placeLog();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(uninstaller.run(), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_EQ(CountExisting(files), 0);
+}
+
+TEST(UninstallBackMode, WithoutTheWinIniEntryNothingHappens) {
+    WriteProfileStringA("CVMAIN", nullptr, nullptr);
+    const std::string program = "C:\\pellam-back-test.exe";
+    ASSERT_TRUE(pellam::test::CopyWholeFile(BuildFile("installer\\cvmain\\cvmain.exe"), program));
+    pellam::test::ChildOptions options;
+    options.argv = {program};
+    auto child = pellam::test::ChildProcess::Start(options);
+    ASSERT_TRUE(child != nullptr);
+    const std::string message = AnswerBox(static_cast<DWORD>(child->pid()), "Error");
+    EXPECT_EQ(child->waitForExit(20s), 1);
+    EXPECT_NE(message.find("Back dir is undefined"), std::string::npos) << message;
+    DeleteFileA(program.c_str());
 }
 
 }  // namespace
