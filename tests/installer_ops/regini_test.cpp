@@ -4,6 +4,7 @@
 #include "fpath/system_folders.h"
 #include "regini/script_events.h"
 #include "test_files.h"
+#include "txtfile/ini_file_access_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,11 @@ const char kBase[] = "Software\\PellamRegIniTest";
 
 class RegIni : public testing::Test {
 protected:
-    void SetUp() override { RegDeleteTreeOf(kBase); }
+    void SetUp() override {
+        // As cvmain does at start: without it no existing INI file can be replaced.
+        SetIniFileAccess(&Win32IniFileAccess());
+        RegDeleteTreeOf(kBase);
+    }
     void TearDown() override { RegDeleteTreeOf(kBase); }
     static void RegDeleteTreeOf(const std::string& subkey) {
         NullOpLogWriter none;

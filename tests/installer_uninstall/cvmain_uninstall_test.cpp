@@ -63,24 +63,27 @@ bool KeyExists(HKEY root, const std::string& key) {
 // test is "cvlog3.001".
 class UninstallerDirectory {
 public:
-    explicit UninstallerDirectory(int mode, int stepMillis = 1) {
+    explicit UninstallerDirectory(int mode, int stepMillis = 1, const std::string& product = kProduct,
+                                  bool lastInstallation = false)
+        : logName_(lastInstallation ? "cvlog3.000" : "cvlog3.001") {
         dir_ = scratch_.file("uninst");
         CreateDirectoryA(dir_.c_str(), nullptr);
         pellam::test::CopyWholeFile(BuildFile("installer\\cvmain\\cvmain.exe"), program());
         pellam::test::CopyWholeFile(BuildFile("languages\\cvenu.dll"), dir_ + "\\cvenu.dll");
-        pellam::test::WriteWholeFile(dir_ + "\\cvlog3.000", "earlier installation");
+        if (!lastInstallation) pellam::test::WriteWholeFile(dir_ + "\\cvlog3.000", "earlier installation");
         OpLogHeader header;
         header.uninstallMode = mode;
         header.languageIndex = 3;  // "enu"
         header.undoStepMillis = stepMillis;
-        header.productName = kProduct;
+        header.productName = product;
         writer_ = FileOpLogWriter::Create(dir_, header);
         EXPECT_TRUE(writer_ != nullptr);
     }
 
     OpLogWriter& log() { return *writer_; }
     std::string program() const { return dir_ + "\\cvmain.exe"; }
-    std::string logPath() const { return dir_ + "\\cvlog3.001"; }
+    std::string logPath() const { return dir_ + "\\" + logName_; }
+    const std::string& directory() const { return dir_; }
     std::string world(const std::string& name) const { return scratch_.path() + "\\" + name; }
 
     // Places the log and starts the uninstaller; `drive` answers its windows.
@@ -101,6 +104,7 @@ public:
     }
 
 private:
+    std::string logName_;
     ScratchDirectory scratch_;
     std::string dir_;
     std::unique_ptr<FileOpLogWriter> writer_;
@@ -399,6 +403,124 @@ TEST(UninstallBackMode, WithoutTheWinIniEntryNothingHappens) {
     EXPECT_EQ(child->waitForExit(20s), 1);
     EXPECT_NE(message.find("Back dir is undefined"), std::string::npos) << message;
     DeleteFileA(program.c_str());
+}
+
+// The last installation of a directory: the uninstaller leaves it for the
+// root of the drive through cvmove.exe, which the Windows directory holds
+// while these tests run.
+class LastInstallation : public ::testing::Test {
+protected:
+    static constexpr char kSpaced[] = "My Product 2";
+    const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+    void SetUp() override {
+        char windows[MAX_PATH];
+        GetWindowsDirectoryA(windows, sizeof windows);
+        helper_ = std::string(windows) + "\\cvmove.exe";
+        order_ = std::string(windows) + "\\cvmove.ini";
+        ASSERT_TRUE(pellam::test::CopyWholeFile(BuildFile("companions\\cvmove\\cvmove.exe"), helper_));
+        WriteProfileStringA("CVMAIN", nullptr, nullptr);
+        RemoveRootFiles();
+    }
+    void TearDown() override {
+        // The last program of the road may still be ending.
+        WaitFor([&] { return DeleteFileA(helper_.c_str()) || !Exists(helper_); }, 10s);
+        RemoveRootFiles();
+        DeleteFileA(order_.c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (uninstallKey + kSpaced).c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (uninstallKey + "MyProduct2").c_str());
+    }
+
+    static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            pellam::test::SleepMilliseconds(50);
+        }
+        return true;
+    }
+
+    // The first stage, without the test's pipes: the helper and the second
+    // stage it starts inherit nothing that the test would wait for.
+    static std::optional<int> RunFirstStage(UninstallerDirectory& uninstaller) {
+        uninstaller.placeLog();
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::string command = "\"" + uninstaller.program() + "\"";
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return std::nullopt;
+        CloseHandle(process.hThread);
+        ReportStrayBoxes(process.dwProcessId);
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<int> code;
+        if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+            DWORD exit = 0;
+            GetExitCodeProcess(process.hProcess, &exit);
+            code = static_cast<int>(exit);
+        }
+        CloseHandle(process.hProcess);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(waited, 10s) << "the first stage does not wait for the helper";
+        return code;
+    }
+
+    static void RemoveRootFiles() {
+        for (const char* name : {"C:\\cvmain.exe", "C:\\cvlog3.000", "C:\\cvenu.dll"}) {
+            WaitFor([&] { return DeleteFileA(name) || !Exists(name); }, 10s);
+        }
+    }
+
+    // What cvmove said when it refused an order (it has no stream to say it on).
+    static std::string HelperComplaint() {
+        HWND box = FindWindowA("#32770", "cvmove");
+        if (box == nullptr) return std::string();
+        const std::string text = "; cvmove: " + pellam::test::MessageBoxText(box);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return text;
+    }
+
+    std::string helper_, order_;
+};
+
+TEST_F(LastInstallation, CompleteInTheRootDeletesTheRegistrationAsWrittenAndTheProgram) {
+    UninstallerDirectory uninstaller(kAutomatic, 1, kSpaced, true);
+    const auto files = MakeFiles(uninstaller, 2);
+    HKEY key;
+    for (const std::string name : {std::string(kSpaced), std::string("MyProduct2")}) {
+        ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, (uninstallKey + name).c_str(), &key), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(RunFirstStage(uninstaller), 1) << "the first stage hands over and ends";
+    EXPECT_TRUE(WaitFor([&] { return !Exists(uninstaller.program()) && !Exists("C:\\cvmain.exe") && CountExisting(files) == 0; }))
+        << "moved to the root, run there, deleted" << HelperComplaint();
+    EXPECT_FALSE(Exists("C:\\cvlog3.000"));
+    EXPECT_FALSE(Exists("C:\\cvenu.dll"));
+    EXPECT_FALSE(Exists(uninstaller.logPath()));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, uninstallKey + kSpaced)) << "the key the installer wrote";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, uninstallKey + "MyProduct2")) << "the spaces-removed form";
+    char back[MAX_PATH] = {};
+    GetProfileStringA("CVMAIN", "b", "", back, sizeof back);
+    EXPECT_STREQ(back, "");
+}
+
+TEST_F(LastInstallation, IncompleteInTheRootPutsEverythingBack) {
+    UninstallerDirectory uninstaller(kAutomatic, 1, kSpaced, true);
+    uninstaller.log().logFileMoved(uninstaller.world("from.txt"), uninstaller.world("never-there.txt"));
+    uninstaller.placeLog();
+    const std::string log = pellam::test::ReadWholeFile(uninstaller.logPath());
+    EXPECT_EQ(RunFirstStage(uninstaller), 1);
+    // The second stage, started by cvmove, reports the failing record.
+    HWND box = nullptr;
+    WaitFor([&] { return (box = FindWindowA("#32770", "Error")) != nullptr && IsWindowVisible(box); });
+    std::string message = box ? pellam::test::MessageBoxText(box) : "(no box)";
+    if (box) pellam::test::PressButton(box, kFirstButton);
+    EXPECT_NE(message.find("never-there.txt not found"), std::string::npos) << message;
+    EXPECT_TRUE(WaitFor([&] { return Exists(uninstaller.program()) && !Exists("C:\\cvmain.exe"); }))
+        << "moved back into its directory" << HelperComplaint();
+    EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), log) << "the log back, as it was";
+    EXPECT_TRUE(Exists(uninstaller.directory() + "\\cvenu.dll"));
+    EXPECT_FALSE(Exists("C:\\cvlog3.000"));
 }
 
 }  // namespace
