@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "../installer_controller/cvmain_run.h"
 #include "controller/install_files.h"
 #include "installer/oplog/oplog.h"
 #include "regini/ini_operations.h"
@@ -33,7 +34,6 @@ constexpr char kProduct[] = "Pellam Undo";
 constexpr char kTestKey[] = "Software\\VANTOR\\UndoTest";
 constexpr int kAutomatic = 2, kSimple = 0, kAdvanced = 1;
 
-std::string BuildFile(const std::string& relative) { return pellam::test::BuildDirectory() + "\\" + relative; }
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 struct NoFailures : OperationFailures {
@@ -444,10 +444,13 @@ protected:
     // stage it starts inherit nothing that the test would wait for.
     static std::optional<int> RunFirstStage(UninstallerDirectory& uninstaller) {
         uninstaller.placeLog();
+        return RunFirstStage(uninstaller.program());
+    }
+    static std::optional<int> RunFirstStage(const std::string& program) {
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        std::string command = "\"" + uninstaller.program() + "\"";
+        std::string command = "\"" + program + "\"";
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
             return std::nullopt;
         CloseHandle(process.hThread);
@@ -521,6 +524,29 @@ TEST_F(LastInstallation, IncompleteInTheRootPutsEverythingBack) {
     EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), log) << "the log back, as it was";
     EXPECT_TRUE(Exists(uninstaller.directory() + "\\cvenu.dll"));
     EXPECT_FALSE(Exists("C:\\cvlog3.000"));
+}
+
+// An installation made by cvmain, then undone by its uninstaller in
+// automatic mode: through the root, since it is the directory's only one.
+TEST_F(LastInstallation, AnInstallationByCvmainIsUndoneCompletely) {
+    ScratchDirectory place;
+    Product product{"Pellam Round Trip", place.path() + "\\Pellam",
+                    {{"README.TXT", "Pellam, the IDE\r\n"}, {"PELLAM.JAR", std::string(20000, 'j')}}};
+    const std::string registration = uninstallKey + product.name;
+    {
+        CvmainRun install(InstallScript(product, false, false, kAutomatic), product);
+        ASSERT_EQ(install.run(), 0);
+        ASSERT_EQ(install.result(), 0);
+    }
+    ASSERT_TRUE(Exists(product.target + "\\uninst\\cvlog3.000"));
+    ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, registration));
+    EXPECT_EQ(RunFirstStage(product.target + "\\uninst\\cvmain.exe"), 1);
+    EXPECT_TRUE(WaitFor([&] { return !Exists(product.target) && !Exists("C:\\cvmain.exe"); }))
+        << "the files, the uninstaller and the directories they were in" << HelperComplaint();
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, registration));
+    EXPECT_FALSE(Exists("C:\\cvlog3.000"));
+    EXPECT_FALSE(Exists("C:\\cvenu.dll"));
 }
 
 }  // namespace

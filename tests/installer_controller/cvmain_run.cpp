@@ -1,0 +1,122 @@
+#include "cvmain_run.h"
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+
+namespace pellam::installer {
+
+using namespace std::chrono_literals;
+
+std::string BuildFile(const std::string& relative) { return pellam::test::BuildDirectory() + "\\" + relative; }
+
+namespace {
+
+template <class Event>
+Event& Add(ScriptDocument& document) {
+    auto event = std::make_unique<Event>();
+    Event& added = *event;
+    document.events.push_back(std::move(event));
+    return added;
+}
+
+}  // namespace
+
+ScriptDocument InstallScript(const Product& product, bool failBeforeUninstaller, bool failAfterUninstaller,
+                             int uninstallMode) {
+    ScriptDocument document;
+    document.settings.productName = product.name;
+    Build build;
+    build.packagingMode = 0;
+    build.disks.push_back(BuildDisk{"Pellam Disk 1", ""});
+    for (std::size_t i = 0; i < product.files.size(); ++i) {
+        ProjectFile file;
+        file.fileName = product.files[i].first;
+        file.projectPath = product.files[i].first;
+        file.unpackedSize = static_cast<std::int32_t>(product.files[i].second.size());
+        file.storedSize = file.unpackedSize;
+        document.buildSet.projectFiles.push_back(file);
+        PackagedFileEntry entry;
+        entry.file = static_cast<std::int32_t>(i);
+        build.packagedFiles.push_back(entry);
+    }
+    document.buildSet.builds.push_back(build);
+    document.languageSet.defaultIndex = 3;
+    document.languageSet.available[3] = 1;
+    document.uninstallOptions.uninstallMode = uninstallMode;
+    document.installScreen.windowMode = 3;
+    document.installScreen.windowWidth = document.installScreen.windowHeight = 400;
+
+    Add<events::CreateDirectoryEvent>(document).path = product.target;
+    auto& copy = Add<events::CopyFilesEvent>(document);
+    for (std::size_t i = 0; i < product.files.size(); ++i) {
+        copy.files.push_back(static_cast<std::int32_t>(i));
+        copy.fileNames.push_back(product.files[i].first);
+    }
+    copy.destDir = product.target;
+    auto& value = Add<events::SetRegistryValueEvent>(document);
+    value.rootKey = 2;
+    value.keyPath = "Software\\VANTOR\\" + product.name;
+    value.valueName = "Home";
+    value.valueData = product.target;
+    if (failBeforeUninstaller) Add<events::MoveFileEvent>(document);  // nothing to move
+    auto& uninstaller = Add<events::InstallUninstallerEvent>(document);
+    uninstaller.targetDir = product.target + "\\uninst";
+    uninstaller.appendExpression = "0";
+    if (failAfterUninstaller) Add<events::MoveFileEvent>(document);
+    auto& complete = Add<events::CompleteEvent>(document);
+    complete.completionMode = 1;
+    return document;
+}
+
+CvmainRun::CvmainRun(const ScriptDocument& script, const Product& product) {
+    distribution_ = scratch_.file("dist");
+    installer_ = scratch_.file("setuptmp");
+    CreateDirectoryA(distribution_.c_str(), nullptr);
+    CreateDirectoryA(installer_.c_str(), nullptr);
+    for (const auto& [name, content] : product.files) {
+        pellam::test::WriteWholeFile(distribution_ + "\\" + name, content);
+    }
+    pellam::test::CopyWholeFile(BuildFile("installer\\cvmain\\cvmain.exe"), installer_ + "\\cvmain.exe");
+    pellam::test::CopyWholeFile(BuildFile("languages\\cvenu.dll"), installer_ + "\\cvenu.dll");
+    EXPECT_TRUE(SaveScriptFile(installer_ + "\\install.inf", script).ok());
+    const std::string control = installer_ + "\\cvmain.ini";
+    WritePrivateProfileStringA("x", "p", (distribution_ + "\\SETUP.EXE").c_str(), control.c_str());
+    WritePrivateProfileStringA("x", "sz", "1", control.c_str());
+    WritePrivateProfileStringA("x", "cmdl", "", control.c_str());
+}
+
+std::optional<int> CvmainRun::run(const std::function<void(DWORD pid)>& whileRunning) {
+    pellam::test::ChildOptions options;
+    options.argv = {installer_ + "\\cvmain.exe"};
+    options.workingDirectory = installer_;
+    auto child = pellam::test::ChildProcess::Start(options);
+    if (!child) return std::nullopt;
+    if (whileRunning) whileRunning(static_cast<DWORD>(child->pid()));
+    return child->waitForExit(60s);
+}
+
+int CvmainRun::result() const {
+    return static_cast<int>(GetPrivateProfileIntA("x", "r", -1, (installer_ + "\\cvmain.ini").c_str()));
+}
+
+std::vector<OpLogKind> LogKinds(const std::string& path) {
+    OpLogHeader header;
+    OpLogRecordList records;
+    std::vector<OpLogKind> kinds;
+    if (!ReadOpLogFile(path, header, records).ok()) return kinds;
+    for (const auto& record : records) kinds.push_back(record->kind());
+    return kinds;
+}
+
+std::string RegistryText(HKEY root, const std::string& key, const char* name) {
+    char value[512] = {};
+    DWORD size = sizeof value;
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return "(no key)";
+    const LONG status = RegQueryValueExA(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(opened);
+    return status == ERROR_SUCCESS ? std::string(value) : "(no value)";
+}
+
+}  // namespace pellam::installer
