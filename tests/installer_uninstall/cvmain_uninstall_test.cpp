@@ -125,7 +125,12 @@ void ReportStrayBoxes(DWORD pid) {
                 DWORD owner = 0;
                 GetWindowThreadProcessId(window, &owner);
                 if (owner != s->pid || !IsWindowVisible(window)) return TRUE;
-                if (pellam::test::WindowText(window).rfind("Uninstall", 0) == 0) return TRUE;
+                char className[16] = {};
+                GetClassNameA(window, className, sizeof className);
+                const std::string title = pellam::test::WindowText(window);
+                // The uninstaller's own dialog, before and after its title is set.
+                if (std::string(className) != "#32770" || title.empty() || title.rfind("Uninstall", 0) == 0)
+                    return TRUE;
                 s->found = window;
                 return FALSE;
             }
