@@ -410,6 +410,69 @@ TEST(UninstallBackMode, WithoutTheWinIniEntryNothingHappens) {
     DeleteFileA(program.c_str());
 }
 
+constexpr char kSharedDlls[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+void SetSharedCount(const std::string& path, DWORD type, DWORD count) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kSharedDlls, &key), ERROR_SUCCESS);
+    RegSetValueExA(key, path.c_str(), 0, type, reinterpret_cast<const BYTE*>(&count), sizeof count);
+    RegCloseKey(key);
+}
+
+// The count as stored: type and value; REG_NONE when there is none.
+std::pair<DWORD, DWORD> SharedCountOf(const std::string& path) {
+    HKEY key;
+    DWORD type = REG_NONE, count = 0, size = sizeof count;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_READ, &key) != ERROR_SUCCESS) return {REG_NONE, 0};
+    if (RegQueryValueExA(key, path.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) != ERROR_SUCCESS)
+        type = REG_NONE;
+    RegCloseKey(key);
+    return {type, count};
+}
+
+TEST(Uninstall, SharedFilesGoOnlyWithTheirLastUserAndWhenTheUserSaysSo) {
+    UninstallerDirectory uninstaller(kAutomatic);
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    struct Case {
+        const char* name;
+        std::string path;
+        DWORD type, count;
+        bool exists;               // afterwards
+        std::pair<DWORD, DWORD> stored;
+    };
+    std::vector<Case> cases = {
+        {"elsewhere, 2 users", uninstaller.world("two.dll"), REG_DWORD, 2, true, {REG_DWORD, 2}},
+        {"in the system directory, 3 users", std::string(system) + "\\pellam-undo-three.dll", REG_BINARY, 3, true,
+         {REG_BINARY, 2}},
+        {"last user, kept", uninstaller.world("kept.dll"), REG_DWORD, 1, true, {REG_DWORD, 1}},
+        {"last user, removed", uninstaller.world("removed.dll"), REG_DWORD, 1, false, {REG_NONE, 0}},
+    };
+    for (const Case& c : cases) {
+        pellam::test::WriteWholeFile(c.path, "dll");
+        SetSharedCount(c.path, c.type, c.count);
+        uninstaller.log().logFileCreated(c.path);
+    }
+    std::string removedQuestion, keptQuestion;
+    EXPECT_EQ(uninstaller.run([&](DWORD pid) {
+        removedQuestion = Answer(pid, "Question", kSecondButton);  // newest first: "&Yes", remove it
+        keptQuestion = Answer(pid, "Question", kFirstButton);      // "&No", keep it
+    }),
+              0);
+    EXPECT_NE(removedQuestion.find("removed.dll"), std::string::npos) << removedQuestion;
+    EXPECT_NE(keptQuestion.find("kept.dll"), std::string::npos) << keptQuestion;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Exists(c.path), c.exists) << c.name;
+        EXPECT_EQ(SharedCountOf(c.path), c.stored) << c.name;
+        DeleteFileA(c.path.c_str());
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, c.path.c_str());
+            RegCloseKey(key);
+        }
+    }
+}
+
 // The last installation of a directory: the uninstaller leaves it for the
 // root of the drive through cvmove.exe, which the Windows directory holds
 // while these tests run.
