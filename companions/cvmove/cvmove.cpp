@@ -59,7 +59,15 @@ void WaitForWriter(DWORD pid) {
     if (pid == 0 || pid == GetCurrentProcessId()) return;
     // A process that cannot be opened has ended already.
     win32::OwnedHandle writer(OpenProcess(SYNCHRONIZE, FALSE, pid));
-    if (writer) WaitForSingleObject(writer.get(), INFINITE);
+    if (!writer) return;
+    // WinExec, which the writer used to start this program, returns only
+    // once it waits for input (or after 30 s): waiting on the message queue
+    // as well lets the writer go on and end at once.
+    HANDLE handle = writer.get();
+    while (MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    }
 }
 
 bool Start(const PathName& program) {

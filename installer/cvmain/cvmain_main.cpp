@@ -7,6 +7,8 @@
 #include "check/check_message_box.h"
 #include "controller/control_file.h"
 #include "productinstaller/product_installer.h"
+#include "txtfile/ini_file_access_win32.h"
+#include "uninstaller/uninstall_controller.h"
 
 using namespace pellam::installer;
 
@@ -25,17 +27,21 @@ int Install(const std::string& controlFile) {
 }
 
 int Uninstall() {
-    // The uninstall controller is not part of this cvmain yet; say so rather
-    // than pretend there is nothing to undo.
-    MessageBoxA(nullptr, "This installer cannot uninstall yet.", "cvmain", MB_OK | MB_ICONEXCLAMATION);
+    {
+        UninstallController controller;
+        if (!controller.load()) return 1;
+        controller.run();
+    }
     WriteProfileStringA("Corvane Uninstall", nullptr, nullptr);
-    return 1;
+    return 0;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InstallCheckMessageBox();
+    // Without it the INI engine cannot replace a file that exists already.
+    SetIniFileAccess(&Win32IniFileAccess());
     const std::string controlFile = ControlFilePath();
     return Exists(controlFile) ? Install(controlFile) : Uninstall();
 }

@@ -93,4 +93,35 @@ void Cleanup(const Product& product) {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, ("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product.name).c_str());
 }
 
+// A script that installs `product` from stand-alone files on one disk.
+ScriptDocument InstallScript(const Product& product, bool failBeforeUninstaller, bool failAfterUninstaller,
+                             int uninstallMode) {
+    ScriptDocument document = DistributionScript(product);
+    document.uninstallOptions.uninstallMode = uninstallMode;
+    Add<events::CreateDirectoryEvent>(document).path = product.target;
+    auto& copy = Add<events::CopyFilesEvent>(document);
+    for (std::size_t i = 0; i < product.files.size(); ++i) {
+        copy.files.push_back(static_cast<std::int32_t>(i));
+        copy.fileNames.push_back(product.files[i].first);
+    }
+    copy.destDir = product.target;
+    copy.timeStampMode = 1;  // the fixture's entries carry no time
+    auto& value = Add<events::SetRegistryValueEvent>(document);
+    value.rootKey = 2;
+    value.keyPath = "Software\\VANTOR\\" + product.name;
+    value.valueName = "Home";
+    value.valueData = product.target;
+    // A directory no file system can hold: the event fails.
+    const std::string impossible = "C:\\no|such<directory";
+    if (failBeforeUninstaller) Add<events::CreateDirectoryEvent>(document).path = impossible;
+    auto& uninstaller = Add<events::InstallUninstallerEvent>(document);
+    uninstaller.targetDir = product.target + "\\uninst";
+    uninstaller.appendExpression = "0";
+    if (failAfterUninstaller) Add<events::CreateDirectoryEvent>(document).path = impossible;
+    auto& complete = Add<events::CompleteEvent>(document);
+    complete.completionMode = 1;
+    return document;
+}
+
+
 }  // namespace pellam::installer

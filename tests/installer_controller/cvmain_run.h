@@ -37,6 +37,12 @@ struct Product {
 // A script without events that can install `product`'s files from one disk.
 ScriptDocument DistributionScript(const Product& product);
 
+// A script that installs `product` into its target: the directory, the
+// files, a registry value under the product's key, the uninstaller, and the
+// completion; with a failing event before or after the uninstaller when asked.
+ScriptDocument InstallScript(const Product& product, bool failBeforeUninstaller, bool failAfterUninstaller,
+                             int uninstallMode = 0);
+
 class CvmainRun {
 public:
     CvmainRun(const ScriptDocument& script, const Product& product);

@@ -1,0 +1,196 @@
+#include "uninstaller/undo_actions.h"
+
+#include <windows.h>
+
+#include "installer/langset/language_texts.h"
+#include "installer/oplog/text_format.h"
+#include "installer/txtfile/txtfile.h"
+#include "msgbox/message_box.h"
+#include "uninstaller/file_removal.h"
+#include "uninstaller/questions.h"
+#include "win32/owned_handle.h"
+
+namespace pellam::installer {
+
+namespace {
+
+RegistryKey KeyOf(const OpLogRegistryKey& key) { return RegistryKey{key.root, BoundedText(key.subkey)}; }
+
+bool KeyHasSubkeys(const OpLogRegistryKey& key) {
+    HKEY root = RegistryRootKey(key.root), opened = nullptr;
+    if (root == nullptr || RegOpenKeyExA(root, BoundedText(key.subkey).c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return false;
+    win32::OwnedKey open(opened);
+    DWORD subkeys = 0;
+    return RegQueryInfoKeyA(open.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+           subkeys > 0;
+}
+
+// Language text 4 with the path, title 70, "&No" (68: keep) first and
+// "&Yes" (67: remove) second; Escape keeps the file.
+bool AskRemoveSharedFile(const std::string& path) {
+    MessageBox box;
+    box.setMessageText(FormatText(LanguageText(4), {path}));
+    box.setCaption(LanguageText(70));
+    const std::string keep = LanguageText(68), remove = LanguageText(67);
+    box.setButtons(keep.c_str(), remove.c_str());
+    box.setIcon(MessageBox::kQuestion);
+    box.setEscapeResult(0);
+    return box.run() == 1;
+}
+
+}  // namespace
+
+UndoActions::UndoActions()
+    : registry_(null_, *this), ini_(null_, *this), groups_(null_, [this](const std::string& text) { fail(text); }) {}
+
+void UndoActions::reportFailure(const std::string& message) { ReportUndoFailure(message); }
+
+bool UndoActions::fail(const std::string& message) {
+    ReportUndoFailure(message);
+    return false;
+}
+
+bool UndoActions::visit(const DirCreatedRecord& record) {
+    const std::string path = BoundedText(record.path);
+    if (DirectoryHasEntries(path) && !AskYesNo(143, path, 144)) return false;
+    return DeleteDirectoryTree(path) || fail("Unable to remove directory " + path);
+}
+
+bool UndoActions::visit(const DirRemovedRecord& record) {
+    const std::string path = BoundedText(record.path);
+    if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
+    return fail("Unable to create directory " + path);
+}
+
+bool UndoActions::visit(const FileMovedRecord& record) {
+    return MoveFileBack(BoundedText(record.from), BoundedText(record.to), [this](const std::string& text) { fail(text); });
+}
+
+bool UndoActions::visit(const FileDeletedRecord&) { return false; }
+
+bool UndoActions::visit(const FileCreatedRecord& record) {
+    const std::string path = BoundedText(record.path);
+    const auto remove = [&] { return DeleteFileWhatever(path) || fail("Unable to delete " + path); };
+    const SharedCount count = ReadSharedCount(path);
+    switch (SharedFileStepFor(count.count)) {
+        case SharedFileStep::DeleteFile:
+            return remove();
+        case SharedFileStep::AskThenDecrement:
+            if (!AskRemoveSharedFile(path)) return true;
+            WriteDecrementedSharedCount(path, count);
+            return remove();
+        case SharedFileStep::Decrement:
+            // Other files' counts belong to whoever wrote them.
+            if (InSharedFileDirectory(path)) WriteDecrementedSharedCount(path, count);
+            return true;
+    }
+    return false;
+}
+
+bool UndoActions::visit(const FileSizeSavedRecord& record) {
+    const std::string path = BoundedText(record.path);
+    win32::OwnedHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return fail("Unable to open " + path);
+    if (SetFilePointer(file.get(), record.size, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !SetEndOfFile(file.get()))
+        return fail("Unable to set the size of " + path);
+    return true;
+}
+
+bool UndoActions::visit(const AttributesChangedRecord& record) {
+    const std::string path = BoundedText(record.path);
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return fail("Unable to get the file attributes of " + path);
+    if (!SetFileAttributesA(path.c_str(), static_cast<DWORD>(record.oldAttributes)))
+        return fail("Unable to set the file attributes of " + path);
+    return true;
+}
+
+bool UndoActions::visit(const IniEntryInsertedRecord& record) {
+    return ini_.deleteEntry(BoundedText(record.file), record.section, record.key, record.index);
+}
+
+bool UndoActions::visit(const IniEntryDeletedRecord& record) {
+    return ini_.insertEntry(BoundedText(record.file), record.section, record.key, record.oldValue, record.index);
+}
+
+bool UndoActions::visit(const IniEntryChangedRecord& record) {
+    return ini_.setEntry(BoundedText(record.file), record.section, record.key, record.oldValue, record.index);
+}
+
+bool UndoActions::visit(const IniSectionAddedRecord& record) {
+    const std::string file = BoundedText(record.file);
+    if (IniCountEntries(file, record.section, nullptr) > 0 && !AskYesNo(145, record.section, 146)) return false;
+    return ini_.deleteSection(file, record.section);
+}
+
+bool UndoActions::visit(const IniSectionDeletedRecord& record) {
+    return ini_.addSection(BoundedText(record.file), record.section);
+}
+
+bool UndoActions::visit(const GroupCreatedRecord& record) {
+    bool hasItems = false;
+    {
+        GroupServiceUse use;
+        std::vector<ItemRecord> items;
+        hasItems = use.service() != nullptr && use.service()->GroupExists(record.group) &&
+                   use.service()->ListItems(record.group, items) && !items.empty();
+    }
+    if (hasItems && !AskYesNo(147, record.group, 148)) return false;
+    return groups_.deleteGroup(record.group);
+}
+
+bool UndoActions::visit(const GroupItemCreatedRecord& record) { return groups_.deleteGroupItem(record.group, record.item); }
+
+bool UndoActions::visit(const GroupDeletedRecord& record) { return groups_.createGroup(record.group); }
+
+bool UndoActions::visit(const GroupItemDeletedRecord& record) { return groups_.restoreGroupItem(record.group, record.item); }
+
+bool UndoActions::visit(const RegKeyCreatedRecord& record) {
+    if (KeyHasSubkeys(record.key) && !AskYesNo(149, BoundedText(record.key.subkey), 150)) return false;
+    return registry_.deleteKey(KeyOf(record.key));
+}
+
+bool UndoActions::visit(const RegKeyDeletedRecord& record) { return registry_.createKey(KeyOf(record.key)); }
+
+bool UndoActions::visit(const RegValueCreatedRecord& record) {
+    return registry_.deleteValue(KeyOf(record.key), record.valueName);
+}
+
+bool UndoActions::restoreValue(const OpLogRegistryKey& key, const std::string& name, std::int32_t type,
+                               const std::vector<std::uint8_t>& data) {
+    return registry_.setValue(KeyOf(key), name, static_cast<DWORD>(type), data.data(), static_cast<DWORD>(data.size()));
+}
+
+bool UndoActions::visit(const RegValueChangedRecord& record) {
+    return restoreValue(record.key, record.valueName, record.type, record.data);
+}
+
+bool UndoActions::visit(const RegValueDeletedRecord& record) {
+    return restoreValue(record.key, record.valueName, record.type, record.data);
+}
+
+bool UndoActions::visit(const FontAddedRecord& record) {
+    const std::string path = BoundedText(record.path);
+    if (!RemoveFontResourceA(path.c_str())) return fail("Unable to remove the font " + path);
+    PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+    return true;
+}
+
+bool UndoActions::visit(const OpaqueDataRecord&) { return true; }
+
+bool UndoActions::visit(const OleServerRegisteredRecord& record) {
+    const std::string path = BoundedText(record.path);
+    win32::OwnedModule server(LoadLibraryA(path.c_str()));
+    using Unregister = HRESULT(WINAPI*)();
+    const auto unregister =
+        server ? reinterpret_cast<Unregister>(reinterpret_cast<void*>(GetProcAddress(server.get(), "DllUnregisterServer")))
+               : nullptr;
+    if (unregister == nullptr || FAILED(unregister())) return fail("Unable to unregister " + path);
+    return true;
+}
+
+}  // namespace pellam::installer

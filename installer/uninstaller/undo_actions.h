@@ -1,0 +1,54 @@
+#pragma once
+// The undo action of every record kind. Each runs the installer's own
+// operations with the null writer attached (undoing records nothing) and
+// their failures shown; a question answered No fails the undo.
+
+#include "groupops/group_operations.h"
+#include "installer/oplog/oplog.h"
+#include "regini/ini_operations.h"
+#include "regini/registry_operations.h"
+
+namespace pellam::installer {
+
+class UndoActions : public OpLogRecordVisitor, private OperationFailures {
+public:
+    UndoActions();
+
+    bool visit(const DirCreatedRecord& record) override;
+    bool visit(const DirRemovedRecord& record) override;
+    bool visit(const FileMovedRecord& record) override;
+    bool visit(const FileDeletedRecord& record) override;
+    bool visit(const FileCreatedRecord& record) override;
+    bool visit(const FileSizeSavedRecord& record) override;
+    bool visit(const AttributesChangedRecord& record) override;
+    bool visit(const IniEntryInsertedRecord& record) override;
+    bool visit(const IniEntryDeletedRecord& record) override;
+    bool visit(const IniEntryChangedRecord& record) override;
+    bool visit(const IniSectionAddedRecord& record) override;
+    bool visit(const IniSectionDeletedRecord& record) override;
+    bool visit(const GroupCreatedRecord& record) override;
+    bool visit(const GroupItemCreatedRecord& record) override;
+    bool visit(const GroupDeletedRecord& record) override;
+    bool visit(const GroupItemDeletedRecord& record) override;
+    bool visit(const RegKeyCreatedRecord& record) override;
+    bool visit(const RegKeyDeletedRecord& record) override;
+    bool visit(const RegValueCreatedRecord& record) override;
+    bool visit(const RegValueChangedRecord& record) override;
+    bool visit(const RegValueDeletedRecord& record) override;
+    bool visit(const FontAddedRecord& record) override;
+    bool visit(const OpaqueDataRecord& record) override;
+    bool visit(const OleServerRegisteredRecord& record) override;
+
+private:
+    void reportFailure(const std::string& message) override;
+    bool fail(const std::string& message);
+    bool restoreValue(const OpLogRegistryKey& key, const std::string& name, std::int32_t type,
+                      const std::vector<std::uint8_t>& data);
+
+    NullOpLogWriter null_;
+    RegistryOperations registry_;
+    IniOperations ini_;
+    GroupOperations groups_;
+};
+
+}  // namespace pellam::installer

@@ -1,0 +1,621 @@
+// cvmain as the uninstaller, under Wine: an uninstaller directory with
+// cvmain.exe, its language module and a log of real changes made by the
+// installer's own operations, run as a user starts it; its dialogs and
+// questions answered from here, the machine looked at afterwards.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "../installer_controller/cvmain_run.h"
+#include "controller/install_files.h"
+#include "installer/oplog/oplog.h"
+#include "regini/ini_operations.h"
+#include "regini/registry_operations.h"
+#include "test_files.h"
+#include "txtfile/ini_file_access_win32.h"
+#include "../settings/dialog_driver.h"
+
+namespace pellam::installer {
+namespace {
+
+using namespace std::chrono_literals;
+using pellam::test::ScratchDirectory;
+
+constexpr char kProduct[] = "Pellam Undo";
+constexpr char kTestKey[] = "Software\\VANTOR\\UndoTest";
+constexpr int kAutomatic = 2, kSimple = 0, kAdvanced = 1;
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+struct NoFailures : OperationFailures {
+    void reportFailure(const std::string& message) override { ADD_FAILURE() << message; }
+};
+
+std::optional<std::string> RegistryString(HKEY root, const std::string& key, const char* name) {
+    char value[512] = {};
+    DWORD size = sizeof value - 1;
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
+    const LONG status = RegQueryValueExA(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return std::string(value);
+}
+bool KeyExists(HKEY root, const std::string& key) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+// A directory the uninstaller runs from, with a log made while the test
+// changes the machine through the installer's operations. An earlier
+// "cvlog3.000" (never read) keeps the run in the directory: the log under
+// test is "cvlog3.001".
+class UninstallerDirectory {
+public:
+    explicit UninstallerDirectory(int mode, int stepMillis = 1, const std::string& product = kProduct,
+                                  bool lastInstallation = false)
+        : logName_(lastInstallation ? "cvlog3.000" : "cvlog3.001") {
+        dir_ = scratch_.file("uninst");
+        CreateDirectoryA(dir_.c_str(), nullptr);
+        pellam::test::CopyWholeFile(BuildFile("installer\\cvmain\\cvmain.exe"), program());
+        pellam::test::CopyWholeFile(BuildFile("languages\\cvenu.dll"), dir_ + "\\cvenu.dll");
+        if (!lastInstallation) pellam::test::WriteWholeFile(dir_ + "\\cvlog3.000", "earlier installation");
+        OpLogHeader header;
+        header.uninstallMode = mode;
+        header.languageIndex = 3;  // "enu"
+        header.undoStepMillis = stepMillis;
+        header.productName = product;
+        writer_ = FileOpLogWriter::Create(dir_, header);
+        EXPECT_TRUE(writer_ != nullptr);
+    }
+
+    OpLogWriter& log() { return *writer_; }
+    std::string program() const { return dir_ + "\\cvmain.exe"; }
+    std::string logPath() const { return dir_ + "\\" + logName_; }
+    const std::string& directory() const { return dir_; }
+    std::string world(const std::string& name) const { return scratch_.path() + "\\" + name; }
+
+    // Places the log and starts the uninstaller; `drive` answers its windows.
+    void placeLog() {
+        if (!writer_) return;
+        writer_->close();
+        writer_.reset();
+        MoveFileA((dir_ + "\\cvlog3.nnn").c_str(), logPath().c_str());
+    }
+    std::optional<int> run(const std::function<void(DWORD pid)>& drive = {}) {
+        placeLog();
+        pellam::test::ChildOptions options;
+        options.argv = {program()};
+        auto child = pellam::test::ChildProcess::Start(options);
+        if (!child) return std::nullopt;
+        if (drive) drive(static_cast<DWORD>(child->pid()));
+        return child->waitForExit(60s);
+    }
+
+private:
+    std::string logName_;
+    ScratchDirectory scratch_;
+    std::string dir_;
+    std::unique_ptr<FileOpLogWriter> writer_;
+};
+
+// Fails the test with the text of every box the uninstaller shows while it
+// should run on its own, and answers it.
+void ReportStrayBoxes(DWORD pid) {
+    for (int i = 0; i < 20; ++i) {
+        struct Search {
+            DWORD pid;
+            HWND found = nullptr;
+        } search{pid};
+        pellam::test::SleepMilliseconds(250);
+        struct Visit {
+            static BOOL CALLBACK Window(HWND window, LPARAM data) {
+                auto* s = reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                if (owner != s->pid || !IsWindowVisible(window)) return TRUE;
+                char className[16] = {};
+                GetClassNameA(window, className, sizeof className);
+                const std::string title = pellam::test::WindowText(window);
+                // The uninstaller's own dialog, before and after its title is set.
+                if (std::string(className) != "#32770" || title.empty() || title.rfind("Uninstall", 0) == 0)
+                    return TRUE;
+                s->found = window;
+                return FALSE;
+            }
+        };
+        EnumWindows(Visit::Window, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) {
+            DWORD code = 0;
+            HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+            const bool running = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+            if (process) CloseHandle(process);
+            if (!running) return;
+            continue;
+        }
+        ADD_FAILURE() << pellam::test::WindowText(search.found) << ": " << pellam::test::MessageBoxText(search.found);
+        PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+        PostMessageA(search.found, WM_COMMAND, 103, 0);
+    }
+}
+
+// Every kind of change the operations make, undone by an automatic
+// uninstallation: the machine is as it was, and the finished log is gone.
+TEST(Uninstall, AutomaticModeUndoesEveryKindOfChange) {
+    SetIniFileAccess(&Win32IniFileAccess());
+    UninstallerDirectory uninstaller(kAutomatic);
+    OpLogWriter& log = uninstaller.log();
+    NoFailures failures;
+    InstallFiles files(log, [](const std::string& message) { ADD_FAILURE() << message; });
+    RegistryOperations registry(log, failures);
+    IniOperations ini(log, failures);
+
+    // Files and directories.
+    const std::string made = uninstaller.world("made");
+    ASSERT_TRUE(files.createDirectory(made + "\\deep"));
+    pellam::test::WriteWholeFile(uninstaller.world("source.txt"), "content");
+    ASSERT_TRUE(files.copyFile(uninstaller.world("source.txt"), made + "\\copied.txt"));
+    SetFileAttributesA((made + "\\copied.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string moved = uninstaller.world("moved.txt"), movedTo = uninstaller.world("moved-away.txt");
+    pellam::test::WriteWholeFile(moved, "moving");
+    ASSERT_TRUE(files.moveFile(moved, movedTo));
+    const std::string grown = uninstaller.world("grown.txt");
+    pellam::test::WriteWholeFile(grown, "12345");
+    log.logFileSizeSaved(grown, 5);
+    pellam::test::WriteWholeFile(grown, "12345 and more");
+    const std::string flagged = uninstaller.world("flagged.txt");
+    pellam::test::WriteWholeFile(flagged, "x");
+    log.logAttributesChanged(flagged, FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesA(flagged.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    const std::string removedDir = uninstaller.world("removed");
+    log.logDirRemoved(removedDir);
+    const std::string deleted = uninstaller.world("deleted.txt");
+    log.logFileDeleted(deleted);
+    log.logOpaqueData(7, 3, "abc");
+
+    // INI entries and sections.
+    const std::string iniFile = uninstaller.world("settings.ini");
+    pellam::test::WriteWholeFile(iniFile, "[Old]\r\nkeep=1\r\nchange=before\r\ngone=deleted\r\n[Empty]\r\n");
+    ASSERT_TRUE(ini.insertEntry(iniFile, "Old", "added", "new", 9));
+    ASSERT_TRUE(ini.setEntry(iniFile, "Old", "change", "after", 0));
+    ASSERT_TRUE(ini.deleteEntry(iniFile, "Old", "gone", 0));
+    ASSERT_TRUE(ini.insertEntry(iniFile, "Fresh", "only", "1", 0));
+    ASSERT_TRUE(ini.deleteSection(iniFile, "Empty"));
+    const std::string iniBefore = "[Old]\r\nkeep=1\r\nchange=before\r\ngone=deleted\r\n";
+
+    // Registry keys and values.
+    SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
+    const RegistryKey base{2, kTestKey}, made2{2, std::string(kTestKey) + "\\Made\\Deeper"},
+        gone{2, std::string(kTestKey) + "\\Gone"};
+    log.setPhase(NeverUndo);  // the state before the installation: dropped when the log is read
+    ASSERT_TRUE(registry.createKey(base));
+    ASSERT_TRUE(registry.setString(base, "Changed", "before"));
+    ASSERT_TRUE(registry.setString(base, "Deleted", "was here"));
+    ASSERT_TRUE(registry.createKey(gone));
+    log.setPhase(UndoOnUninstall);
+    ASSERT_TRUE(registry.createKey(made2));
+    ASSERT_TRUE(registry.setString(base, "Created", "new"));
+    ASSERT_TRUE(registry.setString(base, "Changed", "after"));
+    ASSERT_TRUE(registry.deleteValue(base, "Deleted"));
+    ASSERT_TRUE(registry.deleteKey(gone));
+
+    ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
+
+    EXPECT_FALSE(Exists(made)) << "created directories with what was copied into them";
+    EXPECT_EQ(pellam::test::ReadWholeFile(moved), "moving");
+    EXPECT_FALSE(Exists(movedTo));
+    EXPECT_EQ(pellam::test::ReadWholeFile(grown), "12345");
+    EXPECT_EQ(GetFileAttributesA(flagged.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_TRUE(Exists(removedDir));
+    EXPECT_FALSE(Exists(deleted)) << "a deletion cannot be undone";
+    EXPECT_EQ(pellam::test::ReadWholeFile(iniFile).find("[Fresh]"), std::string::npos);
+    EXPECT_NE(pellam::test::ReadWholeFile(iniFile).find("[Empty]"), std::string::npos);
+    EXPECT_EQ(pellam::test::ReadWholeFile(iniFile).substr(0, iniBefore.size()), iniBefore);
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kTestKey, "Changed"), "before");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kTestKey, "Deleted"), "was here");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kTestKey, "Created"), std::nullopt);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::string(kTestKey) + "\\Made"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string(kTestKey) + "\\Gone"));
+    EXPECT_FALSE(Exists(uninstaller.logPath())) << "a complete uninstallation deletes its log";
+    EXPECT_TRUE(Exists(uninstaller.program()));
+    SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
+}
+
+// A box of the system's (before the language module is loaded) or the
+// installer's error box: its text, after pressing its first button.
+std::string AnswerBox(DWORD pid, const char* title) {
+    HWND box = pellam::test::WaitForDialog(pid, title, 15s);
+    if (box == nullptr) return "(no box)";
+    const std::string text = pellam::test::MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return text;
+}
+
+TEST(Uninstall, ALogWithBadDataUndoesNothing) {
+    UninstallerDirectory uninstaller(kAutomatic);
+    const std::string made = uninstaller.world("kept");
+    CreateDirectoryA(made.c_str(), nullptr);
+    uninstaller.log().logDirCreated(made);
+    uninstaller.placeLog();
+    // Damage after a good record: a kind code no log knows.
+    std::string bytes = pellam::test::ReadWholeFile(uninstaller.logPath());
+    bytes += std::string("\x63\0\0\0\0\0\0\0", 8);
+    pellam::test::WriteWholeFile(uninstaller.logPath(), bytes);
+    std::string message;
+    EXPECT_EQ(uninstaller.run([&](DWORD pid) { message = AnswerBox(pid, "Error"); }), 1);
+    EXPECT_NE(message.find("Log file contains bad data"), std::string::npos) << message;
+    EXPECT_TRUE(Exists(made)) << "nothing undone";
+    EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), bytes) << "the log as it was";
+}
+
+
+std::string UndoTitle(const std::string& product = kProduct) { return "Uninstall " + product; }
+
+// Presses `button` of the box or dialog titled `title`; its text.
+std::string Answer(DWORD pid, const char* title, int button) {
+    HWND box = pellam::test::WaitForDialog(pid, title, 15s);
+    if (box == nullptr) return std::string("(no ") + title + ")";
+    const std::string text = pellam::test::MessageBoxText(box);
+    pellam::test::PressButton(box, button);
+    pellam::test::WindowGone(box, 5s);
+    return text;
+}
+
+// Waits until the start button reads `text` (a pass has begun or ended).
+bool StartButtonReads(HWND dialog, const std::string& text, std::chrono::milliseconds timeout = 30s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (pellam::test::ControlText(dialog, 1) != text) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        pellam::test::SleepMilliseconds(20);
+    }
+    return true;
+}
+
+constexpr int kFirstButton = 103, kSecondButton = 104;  // the installer's message boxes
+constexpr int kAskQuitComplete = 101, kAskQuitIncomplete = 1;
+
+std::vector<std::string> MakeFiles(UninstallerDirectory& uninstaller, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(uninstaller.world("file" + std::to_string(i) + ".txt"));
+        pellam::test::WriteWholeFile(paths.back(), "x");
+        uninstaller.log().logFileCreated(paths.back());
+    }
+    return paths;
+}
+
+int CountExisting(const std::vector<std::string>& paths) {
+    int count = 0;
+    for (const auto& path : paths) count += Exists(path) ? 1 : 0;
+    return count;
+}
+
+TEST(UninstallDialogs, TheSimpleDialogAsksAboutANonEmptyDirectoryAndQuitsAsCompleteWhenTold) {
+    UninstallerDirectory uninstaller(kSimple);
+    const std::string dir = uninstaller.world("holds");
+    CreateDirectoryA(dir.c_str(), nullptr);
+    uninstaller.log().logDirCreated(dir);
+    pellam::test::WriteWholeFile(dir + "\\users-own.txt", "mine");
+    const auto files = MakeFiles(uninstaller, 1);
+    std::string confirmation, question, startText;
+    const auto exit = uninstaller.run([&](DWORD pid) {
+        HWND dialog = pellam::test::WaitForDialog(pid, UndoTitle(), 15s);
+        ASSERT_NE(dialog, nullptr);
+        pellam::test::PressButton(dialog, 1);
+        confirmation = Answer(pid, "Confirm Uninstall", kFirstButton);
+        question = Answer(pid, "Directory Not Empty", kSecondButton);  // No
+        EXPECT_TRUE(StartButtonReads(dialog, "&Start"));
+        pellam::test::PressButton(dialog, 2);
+        Answer(pid, "Quit Uninstall", kAskQuitComplete);
+    });
+    EXPECT_EQ(exit, 0);
+    EXPECT_NE(confirmation.find("Do you want to uninstall Pellam Undo?"), std::string::npos) << confirmation;
+    EXPECT_NE(question.find(dir), std::string::npos) << question;
+    EXPECT_EQ(CountExisting(files), 0);
+    EXPECT_TRUE(Exists(dir + "\\users-own.txt")) << "No keeps the directory";
+    EXPECT_FALSE(Exists(uninstaller.logPath())) << "quit as complete deletes the log although changes remain";
+}
+
+TEST(UninstallDialogs, AStoppedPassGoesOnWithoutAskingAgainAndAnIncompleteQuitKeepsTheLog) {
+    UninstallerDirectory uninstaller(kSimple, 50);
+    const auto files = MakeFiles(uninstaller, 20);
+    int leftWhenStopped = -1, leftAfterQuit = -1;
+    const auto exit = uninstaller.run([&](DWORD pid) {
+        HWND dialog = pellam::test::WaitForDialog(pid, UndoTitle(), 15s);
+        ASSERT_NE(dialog, nullptr);
+        pellam::test::PressButton(dialog, 1);
+        Answer(pid, "Confirm Uninstall", kFirstButton);
+        ASSERT_TRUE(StartButtonReads(dialog, "&Stop"));
+        pellam::test::PressButton(dialog, 1);
+        ASSERT_TRUE(StartButtonReads(dialog, "&Continue"));
+        leftWhenStopped = CountExisting(files);
+        pellam::test::PressButton(dialog, 1);  // no confirmation this time
+        ASSERT_TRUE(StartButtonReads(dialog, "&Stop", 5s));
+        pellam::test::PressButton(dialog, 1);
+        ASSERT_TRUE(StartButtonReads(dialog, "&Continue"));
+        leftAfterQuit = CountExisting(files);
+        pellam::test::PressButton(dialog, 2);
+        Answer(pid, "Quit Uninstall", kAskQuitIncomplete);
+    });
+    EXPECT_EQ(exit, 0);
+    EXPECT_GT(leftWhenStopped, 0);
+    EXPECT_LT(leftWhenStopped, 20);
+    EXPECT_LT(leftAfterQuit, leftWhenStopped) << "the second pass went on";
+    EXPECT_EQ(CountExisting(files), leftAfterQuit);
+    EXPECT_TRUE(Exists(uninstaller.logPath())) << "an incomplete uninstallation keeps its log";
+}
+
+TEST(UninstallDialogs, RecordsKeptInTheAdvancedDialogStayAndTheRestIsComplete) {
+    UninstallerDirectory uninstaller(kAdvanced);
+    const auto files = MakeFiles(uninstaller, 2);
+    std::string detail;
+    bool undoneEnabled = true;
+    const auto exit = uninstaller.run([&](DWORD pid) {
+        HWND dialog = pellam::test::WaitForDialog(pid, UndoTitle(), 15s);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(pellam::test::IsChecked(dialog, 102)) << "row 0 selected, Pending";
+        undoneEnabled = IsWindowEnabled(GetDlgItem(dialog, 105)) != 0;
+        detail = pellam::test::ControlText(dialog, 107);
+        pellam::test::PressButton(dialog, 103);  // row 0: Kept
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (!pellam::test::IsChecked(dialog, 103) && std::chrono::steady_clock::now() < end)
+            pellam::test::SleepMilliseconds(20);
+        EXPECT_TRUE(pellam::test::IsChecked(dialog, 103));
+        pellam::test::PressButton(dialog, 1);
+        Answer(pid, "Confirm Uninstall", kFirstButton);
+        EXPECT_TRUE(StartButtonReads(dialog, "&Start"));
+        pellam::test::PressButton(dialog, 2);  // nothing Pending or failed: no question
+    });
+    EXPECT_EQ(exit, 0);
+    EXPECT_FALSE(undoneEnabled) << "only Pending and Kept can be chosen";
+    EXPECT_NE(detail.find(files[0]), std::string::npos) << detail;
+    EXPECT_NE(detail.find(": "), std::string::npos) << detail;
+    EXPECT_TRUE(Exists(files[0])) << "kept";
+    EXPECT_FALSE(Exists(files[1]));
+    EXPECT_FALSE(Exists(uninstaller.logPath()));
+}
+
+TEST(UninstallPacing, ThirtyPendingRecordsTakeAtLeastThreeSeconds) {
+    UninstallerDirectory uninstaller(kAutomatic, 100);
+    const auto files = MakeFiles(uninstaller, 30);
+    uninstaller.placeLog();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(uninstaller.run(), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_EQ(CountExisting(files), 0);
+}
+
+TEST(UninstallBackMode, WithoutTheWinIniEntryNothingHappens) {
+    WriteProfileStringA("CVMAIN", nullptr, nullptr);
+    const std::string program = "C:\\pellam-back-test.exe";
+    ASSERT_TRUE(pellam::test::CopyWholeFile(BuildFile("installer\\cvmain\\cvmain.exe"), program));
+    pellam::test::ChildOptions options;
+    options.argv = {program};
+    auto child = pellam::test::ChildProcess::Start(options);
+    ASSERT_TRUE(child != nullptr);
+    const std::string message = AnswerBox(static_cast<DWORD>(child->pid()), "Error");
+    EXPECT_EQ(child->waitForExit(20s), 1);
+    EXPECT_NE(message.find("Back dir is undefined"), std::string::npos) << message;
+    DeleteFileA(program.c_str());
+}
+
+constexpr char kSharedDlls[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+void SetSharedCount(const std::string& path, DWORD type, DWORD count) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kSharedDlls, &key), ERROR_SUCCESS);
+    RegSetValueExA(key, path.c_str(), 0, type, reinterpret_cast<const BYTE*>(&count), sizeof count);
+    RegCloseKey(key);
+}
+
+// The count as stored: type and value; REG_NONE when there is none.
+std::pair<DWORD, DWORD> SharedCountOf(const std::string& path) {
+    HKEY key;
+    DWORD type = REG_NONE, count = 0, size = sizeof count;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_READ, &key) != ERROR_SUCCESS) return {REG_NONE, 0};
+    if (RegQueryValueExA(key, path.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) != ERROR_SUCCESS)
+        type = REG_NONE;
+    RegCloseKey(key);
+    return {type, count};
+}
+
+TEST(Uninstall, SharedFilesGoOnlyWithTheirLastUserAndWhenTheUserSaysSo) {
+    UninstallerDirectory uninstaller(kAutomatic);
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    struct Case {
+        const char* name;
+        std::string path;
+        DWORD type, count;
+        bool exists;               // afterwards
+        std::pair<DWORD, DWORD> stored;
+    };
+    std::vector<Case> cases = {
+        {"elsewhere, 2 users", uninstaller.world("two.dll"), REG_DWORD, 2, true, {REG_DWORD, 2}},
+        {"in the system directory, 3 users", std::string(system) + "\\pellam-undo-three.dll", REG_BINARY, 3, true,
+         {REG_BINARY, 2}},
+        {"last user, kept", uninstaller.world("kept.dll"), REG_DWORD, 1, true, {REG_DWORD, 1}},
+        {"last user, removed", uninstaller.world("removed.dll"), REG_DWORD, 1, false, {REG_NONE, 0}},
+    };
+    for (const Case& c : cases) {
+        pellam::test::WriteWholeFile(c.path, "dll");
+        SetSharedCount(c.path, c.type, c.count);
+        uninstaller.log().logFileCreated(c.path);
+    }
+    std::string removedQuestion, keptQuestion;
+    EXPECT_EQ(uninstaller.run([&](DWORD pid) {
+        removedQuestion = Answer(pid, "Question", kSecondButton);  // newest first: "&Yes", remove it
+        keptQuestion = Answer(pid, "Question", kFirstButton);      // "&No", keep it
+    }),
+              0);
+    EXPECT_NE(removedQuestion.find("removed.dll"), std::string::npos) << removedQuestion;
+    EXPECT_NE(keptQuestion.find("kept.dll"), std::string::npos) << keptQuestion;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Exists(c.path), c.exists) << c.name;
+        EXPECT_EQ(SharedCountOf(c.path), c.stored) << c.name;
+        DeleteFileA(c.path.c_str());
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, c.path.c_str());
+            RegCloseKey(key);
+        }
+    }
+}
+
+// The last installation of a directory: the uninstaller leaves it for the
+// root of the drive through cvmove.exe, which the Windows directory holds
+// while these tests run.
+class LastInstallation : public ::testing::Test {
+protected:
+    static constexpr char kSpaced[] = "My Product 2";
+    const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+    void SetUp() override {
+        char windows[MAX_PATH];
+        GetWindowsDirectoryA(windows, sizeof windows);
+        helper_ = std::string(windows) + "\\cvmove.exe";
+        order_ = std::string(windows) + "\\cvmove.ini";
+        ASSERT_TRUE(pellam::test::CopyWholeFile(BuildFile("companions\\cvmove\\cvmove.exe"), helper_));
+        WriteProfileStringA("CVMAIN", nullptr, nullptr);
+        RemoveRootFiles();
+    }
+    void TearDown() override {
+        // The last program of the road may still be ending.
+        WaitFor([&] { return DeleteFileA(helper_.c_str()) || !Exists(helper_); }, 10s);
+        RemoveRootFiles();
+        DeleteFileA(order_.c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (uninstallKey + kSpaced).c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (uninstallKey + "MyProduct2").c_str());
+    }
+
+    static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            pellam::test::SleepMilliseconds(50);
+        }
+        return true;
+    }
+
+    // The first stage, without the test's pipes: the helper and the second
+    // stage it starts inherit nothing that the test would wait for.
+    static std::optional<int> RunFirstStage(UninstallerDirectory& uninstaller) {
+        uninstaller.placeLog();
+        return RunFirstStage(uninstaller.program());
+    }
+    static std::optional<int> RunFirstStage(const std::string& program) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::string command = "\"" + program + "\"";
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return std::nullopt;
+        CloseHandle(process.hThread);
+        ReportStrayBoxes(process.dwProcessId);
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<int> code;
+        if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+            DWORD exit = 0;
+            GetExitCodeProcess(process.hProcess, &exit);
+            code = static_cast<int>(exit);
+        }
+        CloseHandle(process.hProcess);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(waited, 10s) << "the first stage does not wait for the helper";
+        return code;
+    }
+
+    static void RemoveRootFiles() {
+        for (const char* name : {"C:\\cvmain.exe", "C:\\cvlog3.000", "C:\\cvenu.dll"}) {
+            WaitFor([&] { return DeleteFileA(name) || !Exists(name); }, 10s);
+        }
+    }
+
+    // What cvmove said when it refused an order (it has no stream to say it on).
+    static std::string HelperComplaint() {
+        HWND box = FindWindowA("#32770", "cvmove");
+        if (box == nullptr) return std::string();
+        const std::string text = "; cvmove: " + pellam::test::MessageBoxText(box);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return text;
+    }
+
+    std::string helper_, order_;
+};
+
+TEST_F(LastInstallation, CompleteInTheRootDeletesTheRegistrationAsWrittenAndTheProgram) {
+    UninstallerDirectory uninstaller(kAutomatic, 1, kSpaced, true);
+    const auto files = MakeFiles(uninstaller, 2);
+    HKEY key;
+    for (const std::string name : {std::string(kSpaced), std::string("MyProduct2")}) {
+        ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, (uninstallKey + name).c_str(), &key), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(RunFirstStage(uninstaller), 1) << "the first stage hands over and ends";
+    EXPECT_TRUE(WaitFor([&] { return !Exists(uninstaller.program()) && !Exists("C:\\cvmain.exe") && CountExisting(files) == 0; }))
+        << "moved to the root, run there, deleted" << HelperComplaint();
+    EXPECT_FALSE(Exists("C:\\cvlog3.000"));
+    EXPECT_FALSE(Exists("C:\\cvenu.dll"));
+    EXPECT_FALSE(Exists(uninstaller.logPath()));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, uninstallKey + kSpaced)) << "the key the installer wrote";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, uninstallKey + "MyProduct2")) << "the spaces-removed form";
+    char back[MAX_PATH] = {};
+    GetProfileStringA("CVMAIN", "b", "", back, sizeof back);
+    EXPECT_STREQ(back, "");
+}
+
+TEST_F(LastInstallation, IncompleteInTheRootPutsEverythingBack) {
+    UninstallerDirectory uninstaller(kAutomatic, 1, kSpaced, true);
+    uninstaller.log().logFileMoved(uninstaller.world("from.txt"), uninstaller.world("never-there.txt"));
+    uninstaller.placeLog();
+    const std::string log = pellam::test::ReadWholeFile(uninstaller.logPath());
+    EXPECT_EQ(RunFirstStage(uninstaller), 1);
+    // The second stage, started by cvmove, reports the failing record.
+    HWND box = nullptr;
+    WaitFor([&] { return (box = FindWindowA("#32770", "Error")) != nullptr && IsWindowVisible(box); });
+    std::string message = box ? pellam::test::MessageBoxText(box) : "(no box)";
+    if (box) pellam::test::PressButton(box, kFirstButton);
+    EXPECT_NE(message.find("never-there.txt not found"), std::string::npos) << message;
+    EXPECT_TRUE(WaitFor([&] { return Exists(uninstaller.program()) && !Exists("C:\\cvmain.exe"); }))
+        << "moved back into its directory" << HelperComplaint();
+    EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), log) << "the log back, as it was";
+    EXPECT_TRUE(Exists(uninstaller.directory() + "\\cvenu.dll"));
+    EXPECT_FALSE(Exists("C:\\cvlog3.000"));
+}
+
+// An installation made by cvmain, then undone by its uninstaller in
+// automatic mode: through the root, since it is the directory's only one.
+TEST_F(LastInstallation, AnInstallationByCvmainIsUndoneCompletely) {
+    ScratchDirectory place;
+    Product product{"Pellam Round Trip", place.path() + "\\Pellam",
+                    {{"README.TXT", "Pellam, the IDE\r\n"}, {"PELLAM.JAR", std::string(20000, 'j')}}};
+    const std::string registration = uninstallKey + product.name;
+    {
+        CvmainRun install(InstallScript(product, false, false, kAutomatic), product);
+        ASSERT_EQ(install.run(), 0);
+        ASSERT_EQ(install.result(), 0);
+    }
+    ASSERT_TRUE(Exists(product.target + "\\uninst\\cvlog3.000"));
+    ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, registration));
+    EXPECT_EQ(RunFirstStage(product.target + "\\uninst\\cvmain.exe"), 1);
+    EXPECT_TRUE(WaitFor([&] { return !Exists(product.target) && !Exists("C:\\cvmain.exe"); }))
+        << "the files, the uninstaller and the directories they were in" << HelperComplaint();
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, registration));
+    EXPECT_FALSE(Exists("C:\\cvlog3.000"));
+    EXPECT_FALSE(Exists("C:\\cvenu.dll"));
+}
+
+}  // namespace
+}  // namespace pellam::installer
