@@ -9,9 +9,9 @@ namespace pellam::installer {
 
 namespace {
 using namespace std::chrono_literals;
+}  // namespace
 
 std::string BuildFile(const std::string& relative) { return pellam::test::BuildDirectory() + "\\" + relative; }
-}  // namespace
 
 ScriptDocument DistributionScript(const Product& product) {
     ScriptDocument document;

@@ -28,6 +28,9 @@ Event& Add(ScriptDocument& document) {
     return added;
 }
 
+// A file of the build tree, by its path below it.
+std::string BuildFile(const std::string& relative);
+
 struct Product {
     std::string name;
     std::string target;

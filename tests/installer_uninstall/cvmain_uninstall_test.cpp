@@ -16,7 +16,7 @@
 
 #include "child_process.h"
 #include "../installer_controller/cvmain_run.h"
-#include "controller/install_files.h"
+#include "operations/install_operations.h"
 #include "installer/oplog/oplog.h"
 #include "regini/ini_operations.h"
 #include "regini/registry_operations.h"
@@ -157,13 +157,16 @@ TEST(Uninstall, AutomaticModeUndoesEveryKindOfChange) {
     UninstallerDirectory uninstaller(kAutomatic);
     OpLogWriter& log = uninstaller.log();
     NoFailures failures;
-    InstallFiles files(log, [](const std::string& message) { ADD_FAILURE() << message; });
+    // The installation's own operations make the changes, as an install would.
+    InstallOperations files;
+    files.setQuiet(true);
+    files.attachWriter(log);
     RegistryOperations registry(log, failures);
     IniOperations ini(log, failures);
 
     // Files and directories.
     const std::string made = uninstaller.world("made");
-    ASSERT_TRUE(files.createDirectory(made + "\\deep"));
+    ASSERT_EQ(files.createDirectory(made + "\\deep"), InstallOperations::kDirectoryCreated);
     pellam::test::WriteWholeFile(uninstaller.world("source.txt"), "content");
     ASSERT_TRUE(files.copyFile(uninstaller.world("source.txt"), made + "\\copied.txt"));
     SetFileAttributesA((made + "\\copied.txt").c_str(), FILE_ATTRIBUTE_READONLY);
