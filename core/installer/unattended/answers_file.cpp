@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <memory>
 
 #include "installer/txtfile/txtfile.h"
 #include "installer/variables/script_variables.h"
@@ -151,14 +151,21 @@ AnswersFile AnswersFile::Parse(std::string_view text, std::vector<std::string>& 
 }
 
 AnswersFile AnswersFile::Load(const std::string& path, std::vector<std::string>& errors) {
-    std::ifstream file(path, std::ios::binary);
+    // C streams, not iostreams: these would bring the C++ locale machinery
+    // and C runtime functions the Windows 98 family's msvcrt lacks.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         errors.push_back("cannot read the answers file " + path);
         return {};
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Parse(text.str(), errors);
+    std::string text;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) text.append(block, got);
+    if (std::ferror(file.get())) {
+        errors.push_back("cannot read the answers file " + path);
+        return {};
+    }
+    return Parse(text, errors);
 }
 
 std::optional<std::string> AnswersFile::value(const std::string& variable) const {
