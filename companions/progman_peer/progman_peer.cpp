@@ -14,6 +14,8 @@
 //                    acknowledgement for the item, as Wine's shell does
 //   --refuse-items   refuses requests for a group's items, as Wine's shell does
 //   --ignore-executes  never acknowledges a command (for time-outs)
+//   --silent-after-additem  never acknowledges AddItem and answers no
+//                    command after it, as Wine's own Program Manager does
 //   --hidden         does not show its window
 // It ends when its window is closed (the system command "close" included).
 
@@ -47,6 +49,7 @@ struct Options {
     bool extraAck = false;
     bool refuseItems = false;
     bool ignoreExecutes = false;
+    bool silentAfterAddItem = false;
     bool hidden = false;
 };
 
@@ -181,6 +184,7 @@ void OnExecute(HWND client, HGLOBAL commands) {
         text = locked;
         GlobalUnlock(commands);
     }
+    if (options.silentAfterAddItem && text.find("[AddItem(") != std::string::npos) options.ignoreExecutes = true;
     if (options.ignoreExecutes) {
         Journal("execute " + text + " -> ignored");
         return;
@@ -277,6 +281,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         else if (arg == "--extra-ack") options.extraAck = true;
         else if (arg == "--refuse-items") options.refuseItems = true;
         else if (arg == "--ignore-executes") options.ignoreExecutes = true;
+        else if (arg == "--silent-after-additem") options.silentAfterAddItem = true;
         else if (arg == "--hidden") options.hidden = true;
     }
     WNDCLASSA windowClass = {};

@@ -152,6 +152,7 @@ void DdeClient::discardStaleMessages() {
 }
 
 bool DdeClient::Execute(const std::string& command) {
+    lastUnanswered_ = false;
     if (!connected()) return false;
     discardStaleMessages();
     win32::OwnedGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, command.size() + 1));
@@ -169,6 +170,7 @@ bool DdeClient::Execute(const std::string& command) {
         std::optional<MSG> message = waitFor(WM_DDE_ACK, WM_DDE_ACK);
         if (!message) {
             unacknowledged_.push_back(block.release());
+            lastUnanswered_ = true;
             return false;
         }
         UINT_PTR status = 0;

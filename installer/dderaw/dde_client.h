@@ -35,10 +35,15 @@ public:
     void Terminate();
 
     bool connected() const { return server_ != nullptr; }
+    // Whether the last Execute got no acknowledgement at all within the
+    // time-out (not a refusal): the server took the conversation but does
+    // not answer its commands.
+    bool lastCommandUnanswered() const { return lastUnanswered_; }
     HWND server() const { return server_; }
     HWND window() const { return window_.get(); }
 
 private:
+    bool lastUnanswered_ = false;
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool createWindow();

@@ -52,6 +52,25 @@ bool GroupOperations::createGroup(const std::string& group) {
     return true;
 }
 
+namespace {
+
+bool AddItemTo(ProgramGroupService& service, const GroupItemDefinition& request) {
+    if (!request.showMinimized) {
+        return service.AddItem(request.item, request.commandLine, request.iconPath, request.iconIndex,
+                               request.workingDirectory);
+    }
+    ItemRecord item;
+    SetItemText(item.name, request.item);
+    SetItemText(item.commandLine, request.commandLine);
+    SetItemText(item.iconPath, request.iconPath);
+    SetItemText(item.workingDirectory, request.workingDirectory);
+    item.iconIndex = request.iconIndex;
+    item.minimized = 1;
+    return service.AddItemRecord(item);
+}
+
+}  // namespace
+
 bool GroupOperations::createGroupItem(const GroupItemDefinition& request) {
     GroupServiceUse use;
     ProgramGroupService* service = connected(use);
@@ -70,19 +89,13 @@ bool GroupOperations::createGroupItem(const GroupItemDefinition& request) {
         }
         writer_->logGroupItemDeleted(request.group, ToGroupItemBlock(previous));
     }
-    bool added;
-    if (request.showMinimized) {
-        ItemRecord item;
-        SetItemText(item.name, request.item);
-        SetItemText(item.commandLine, request.commandLine);
-        SetItemText(item.iconPath, request.iconPath);
-        SetItemText(item.workingDirectory, request.workingDirectory);
-        item.iconIndex = request.iconIndex;
-        item.minimized = 1;
-        added = service->AddItemRecord(item);
-    } else {
-        added = service->AddItem(request.item, request.commandLine, request.iconPath, request.iconIndex,
-                                 request.workingDirectory);
+    bool added = AddItemTo(*service, request);
+    if (!added && SwitchGroupServiceToShellLinks()) {
+        // The Program Manager took the group but left the item unanswered:
+        // the item goes into the same group as a link.
+        service = CurrentGroupService();
+        added = createGroup(request.group) && service->ShowGroup(request.group, kShowGroupCreate) &&
+                AddItemTo(*service, request);
     }
     if (!added) {
         report(kGroupItemAddFailed, request.item, request.group);

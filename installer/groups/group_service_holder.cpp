@@ -68,6 +68,17 @@ void ReleaseGroupService(bool closeProgman) {
     holder.startedProgman = false;
 }
 
+bool SwitchGroupServiceToShellLinks() {
+    GroupServiceHolder& holder = Holder();
+    if (holder.users == 0 || !holder.service || !holder.service->stoppedAnswering()) return false;
+    auto links = std::make_unique<ShellLinkGroups>(holder.settings);
+    if (!links->Open(false)) return false;
+    holder.service->Close(holder.startedProgman);
+    holder.startedProgman = false;
+    holder.service = std::move(links);
+    return true;
+}
+
 ProgramGroupService* CurrentGroupService() {
     return Holder().service.get();
 }

@@ -13,6 +13,7 @@ public:
     explicit ProgmanGroups(const GroupServiceSettings& settings);
 
     const char* implementationName() const override { return "Program Manager"; }
+    bool stoppedAnswering() const override { return client_.lastCommandUnanswered(); }
     void Close(bool closeProgman) override;
     bool Open(bool mayStartProgman) override;
     bool CreateGroup(const std::string& group) override;

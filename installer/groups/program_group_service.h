@@ -18,6 +18,9 @@ public:
 
     // The name tests and diagnostics know the implementation by.
     virtual const char* implementationName() const = 0;
+    // A service that took the connection but no longer answers its
+    // commands; only a Program Manager can.
+    virtual bool stoppedAnswering() const { return false; }
 
     // closeProgman: close Program Manager if this service started it.
     virtual void Close(bool closeProgman) = 0;

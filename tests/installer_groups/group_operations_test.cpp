@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -227,6 +229,32 @@ TEST_F(GroupOperationsTest, Win98RoadUnreadablePifItemIsDeletedWithoutARecord) {
 
 // A Program Manager that will not list a group's items (Wine's shell): its
 // items cannot be described, so they are deleted without an item record.
+// A Program Manager that takes the group but never acknowledges the item and
+// then falls silent, as Wine's own does: the item becomes a link in the same
+// group of the Programs folder. A refused item (FailuresAreReported...) is
+// not such a case.
+TEST_F(GroupOperationsTest, ItemsGoToShellLinksWhenTheProgramManagerFallsSilent) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    ProgmanPeer peer({"--silent-after-additem"});
+    ASSERT_TRUE(peer.started());
+    ScratchDirectory programs;
+    GroupServiceSettings settings = peer.settings(500);
+    settings.programsFolder = programs.path();
+    SetGroupServiceSettings(settings);
+    const std::string group = UniqueName("Pellam Silent ");
+    GroupItemDefinition item;
+    item.group = group;
+    item.item = "Pellam";
+    item.commandLine = "C:\\windows\\notepad.exe";
+    ASSERT_TRUE(operations->createGroupItem(item)) << (errors.empty() ? "" : errors.front());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_NE(GetFileAttributesA((programs.path() + "\\" + group + "\\Pellam.lnk").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the link in the group's folder";
+    const auto lines = Describe(records());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "GroupItemCreated " + group + "/Pellam"), lines.end());
+    EXPECT_NE(peer.journal().find("-> ignored"), std::string::npos) << peer.journal();
+}
+
 TEST_F(GroupOperationsTest, UnlistedItemsAreDeletedWithoutARecord) {
     if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
     ProgmanPeer peer({"--refuse-items", "--extra-ack"});
