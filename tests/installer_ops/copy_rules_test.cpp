@@ -112,9 +112,9 @@ TEST(CopyRules, TimesFieldByFieldAndSizesSigned) {
 
 TEST(CopyRules, WildcardSpecAndNamesBelowTheBase) {
     struct {
-        const char* spec;
+        const char* pattern;
         std::optional<std::string> base;
-    } specs[] = {
+    } patterns[] = {
         {"+c:\\proj\\*.*", "c:\\proj\\"},
         {"++c:\\proj\\bin\\*.dll-c:\\proj\\bin\\x.dll", "c:\\proj\\bin\\"},
         {"-c:\\proj\\*.*", std::nullopt},
@@ -122,7 +122,7 @@ TEST(CopyRules, WildcardSpecAndNamesBelowTheBase) {
         {"+*.*", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : specs) EXPECT_EQ(WildcardBaseDirectory(c.spec), c.base) << c.spec;
+    for (const auto& c : patterns) EXPECT_EQ(WildcardBaseDirectory(c.pattern), c.base) << c.pattern;
 
     EXPECT_EQ(PathBelowBase("C:\\Proj\\bin\\a.dll", "c:\\proj\\", "a.dll"), "bin\\a.dll");
     EXPECT_EQ(PathBelowBase("c:\\proj\\a.dll", "c:\\proj\\", "a.dll"), "a.dll");

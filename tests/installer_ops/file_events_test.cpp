@@ -1,6 +1,6 @@
 // The file events under Wine: CopyFiles in its plain-file and packaged
 // forms (a package written here, stored and compressed entries, the
-// wildcard spec, time stamps and attributes after the copy), MoveFile,
+// wildcard pattern, time stamps and attributes after the copy), MoveFile,
 // DeleteFile, BackUpFile and CreateDirectory, with the records each writes.
 
 #include "operations/file_events.h"

@@ -117,12 +117,12 @@ int CompareSizes(std::int32_t destinationSize, std::int32_t sourceSize) {
     return Order(sourceSize, destinationSize);
 }
 
-std::optional<std::string> WildcardBaseDirectory(std::string_view spec) {
-    if (spec.empty() || spec[0] != '+') return std::nullopt;
+std::optional<std::string> WildcardBaseDirectory(std::string_view pattern) {
+    if (pattern.empty() || pattern[0] != '+') return std::nullopt;
     std::size_t start = 1;
-    if (start < spec.size() && spec[start] == '+') ++start;
-    const std::size_t end = spec.find_first_of("+-", start);
-    const std::string_view path = spec.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (start < pattern.size() && pattern[start] == '+') ++start;
+    const std::size_t end = pattern.find_first_of("+-", start);
+    const std::string_view path = pattern.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     const std::size_t slash = path.find_last_of("\\/:");
     if (slash == std::string_view::npos) return std::nullopt;
     return std::string(path.substr(0, slash + 1));

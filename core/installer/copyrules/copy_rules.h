@@ -1,7 +1,7 @@
 #pragma once
 // The copy engine's portable decisions: whether a comparison answer lets a
 // copy go ahead, the answers of the rules that compare versions, times and
-// sizes, the wildcard spec of a packaged copy, the attribute asked for after
+// sizes, the wildcard pattern of a packaged copy, the attribute asked for after
 // a copy, and the names of backups and of the in-use message.
 
 #include <cstdint>
@@ -68,11 +68,11 @@ int CompareTimes(const CopyTime& packaged, const CopyTime& destination);
 // Rule 6: the destination's size against the source's, as signed 32-bit numbers.
 int CompareSizes(std::int32_t destinationSize, std::int32_t sourceSize);
 
-// The base directory of a wildcard spec: the directory part of the path
+// The base directory of a wildcard pattern: the directory part of the path
 // after a leading "+" (or "++"), up to the next sign, with its trailing
-// separator. Nothing for a spec that does not begin with "+" or whose path
+// separator. Nothing for a pattern that does not begin with "+" or whose path
 // has no directory.
-std::optional<std::string> WildcardBaseDirectory(std::string_view spec);
+std::optional<std::string> WildcardBaseDirectory(std::string_view pattern);
 
 // A project path with the base directory's prefix removed (compared without
 // case, either separator), keeping its subdirectories; the file name alone

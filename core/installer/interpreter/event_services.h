@@ -18,7 +18,7 @@
 namespace pellam::installer {
 
 struct CopyFilesRequest {
-    const events::CopyFilesEvent& event;  // flags, file references, file names, wildcard spec
+    const events::CopyFilesEvent& event;  // flags, file references, file names, wildcard pattern
     std::string statusText;
     std::string sourceDir;
     std::string destDir;
