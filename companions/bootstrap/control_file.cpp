@@ -6,6 +6,17 @@
 
 namespace pellam::bootstrap {
 
+namespace {
+
+bool WriteUnattendedKeys(const std::string& path, const ControlRequest& request) {
+    return WritePrivateProfileStringA("x", "unattended", "1", path.c_str()) &&
+           (request.answersPath.empty() ||
+            WritePrivateProfileStringA("x", "answers", request.answersPath.c_str(), path.c_str())) &&
+           WritePrivateProfileStringA("x", "log", request.logPath.c_str(), path.c_str());
+}
+
+}  // namespace
+
 bool WriteControlFile(const std::string& path, const ControlRequest& request, std::string& problem) {
     if (request.sourcePath.empty() || request.sourcePath.size() > kSourcePathMaxLength) {
         problem = "The setup program's path \"" + request.sourcePath + "\" is longer than " +
@@ -16,6 +27,13 @@ bool WriteControlFile(const std::string& path, const ControlRequest& request, st
         problem = "The command line's arguments are longer than " + std::to_string(kArgumentsMaxLength) +
                   " characters.";
         return false;
+    }
+    for (const std::string* unattendedPath : {&request.answersPath, &request.logPath}) {
+        if (unattendedPath->size() > kUnattendedPathMaxLength) {
+            problem = "The path \"" + *unattendedPath + "\" is longer than " +
+                      std::to_string(kUnattendedPathMaxLength) + " characters.";
+            return false;
+        }
     }
     if (request.size == 0) {
         problem = "The setup program's size cannot be determined.";
@@ -32,7 +50,8 @@ bool WriteControlFile(const std::string& path, const ControlRequest& request, st
     const std::string stored = enclosed ? "\"" + arguments + "\"" : arguments;
     if (!WritePrivateProfileStringA("x", "p", request.sourcePath.c_str(), path.c_str()) ||
         !WritePrivateProfileStringA("x", "sz", size.c_str(), path.c_str()) ||
-        !WritePrivateProfileStringA("x", "cmdl", stored.c_str(), path.c_str())) {
+        !WritePrivateProfileStringA("x", "cmdl", stored.c_str(), path.c_str()) ||
+        (request.unattended && !WriteUnattendedKeys(path, request))) {
         problem = path + " cannot be written.";
         return false;
     }

@@ -6,19 +6,22 @@
 
 #include <string>
 
+#include "cmdline/split_command_line.h"
 #include "control_file.h"
 #include "installer_files.h"
 #include "program_run.h"
 #include "result_actions.h"
+#include "setup_options.h"
+#include "setup_report.h"
 #include "setup_status.h"
 #include "temporary_directory.h"
-#include "win32/user_report.h"
 
 namespace pellam::bootstrap {
 
 namespace {
 
-void Report(const std::string& text) { win32::ReportToUser(kCaption, text); }
+// Where an unattended run's messages go when no "/log" says.
+constexpr const char* kDefaultLogName = "pellam-setup.log";
 
 // The command line after the program's own name.
 std::string Arguments() {
@@ -40,74 +43,137 @@ std::uint32_t FileSize(const std::string& path) {
     return data.nFileSizeHigh != 0 ? 0xFFFFFFFFu : data.nFileSizeLow;
 }
 
+// A path as given on the command line, made full against the current
+// directory: cvmain runs in another one.
+std::string FullPath(const std::string& path) {
+    char full[MAX_PATH + 1] = {};
+    char* name = nullptr;
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, &name);
+    return length == 0 || length >= sizeof full ? path : std::string(full, length);
+}
+
+std::string DefaultLogPath() {
+    char base[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(sizeof base, base);
+    std::string directory = length == 0 || length >= sizeof base ? std::string() : std::string(base, length);
+    if (!directory.empty() && directory.back() != '\\') directory += '\\';
+    return FullPath(directory + kDefaultLogName);
+}
+
+// What the bootstrap asks of cvmain through the control file, from its
+// command line; false (and the reason) when it refuses the command line.
+// The report learns first whether the run is unattended, so a refusal
+// already goes where that run's messages go.
+bool ReadCommandLine(const std::string& arguments, SetupOptions& options, ControlRequest& request,
+                     SetupReport& report, std::string& problem) {
+    const bool fit = ParseSetupOptions(SplitCommandLine(arguments), options, problem);
+    if (options.unattended) {
+        request.unattended = true;
+        request.logPath = options.log.empty() ? DefaultLogPath() : FullPath(options.log);
+        report.beUnattended(request.logPath);
+    }
+    if (!fit || options.help) return fit;
+    if (!options.answers.empty()) {
+        request.answersPath = FullPath(options.answers);
+        const DWORD attributes = GetFileAttributesA(request.answersPath.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            problem = "The answers file " + request.answersPath + " does not exist.";
+            return false;
+        }
+    }
+    request.arguments = arguments;
+    return true;
+}
+
 int Run() {
+    SetupReport report;
+    SetupOptions options;
+    ControlRequest request;
+    std::string problem;
+    if (!ReadCommandLine(Arguments(), options, request, report, problem)) {
+        report.message(problem + " Nothing was installed.");
+        return kFailed;
+    }
+    if (options.help) {
+        report.usage(kUsageText);
+        return kInstalled;
+    }
+
     char self[MAX_PATH + 1] = {};
     const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
     if (length == 0 || length >= MAX_PATH) {
-        Report("The setup program cannot find its own file.");
+        report.message("The setup program cannot find its own file.");
         return kFailed;
     }
-    const std::string sourcePath(self, length);
-    const std::string sourceDirectory = sourcePath.substr(0, sourcePath.find_last_of('\\'));
+    request.sourcePath.assign(self, length);
+    request.size = FileSize(request.sourcePath);
+    const std::string sourceDirectory = request.sourcePath.substr(0, request.sourcePath.find_last_of('\\'));
     if (GetFileAttributesA((sourceDirectory + "\\" + kInstallerProgram).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        Report(std::string(kInstallerProgram) + " is not in " + sourceDirectory +
-               ", beside the setup program. The installation cannot start.");
+        report.message(std::string(kInstallerProgram) + " is not in " + sourceDirectory +
+                       ", beside the setup program. The installation cannot start.");
         return kFailed;
     }
-    const ControlRequest request{sourcePath, FileSize(sourcePath), Arguments()};
 
-    std::string problem;
     auto directory = TemporaryDirectory::Create(problem);
     if (!directory) {
-        Report(problem + " The installation cannot start.");
+        report.message(problem + " The installation cannot start.");
         return kFailed;
     }
     const std::string controlFile = directory->file(kControlFileName);
     if (!CopyInstallerFiles(sourceDirectory, directory->path(), problem) ||
         !WriteControlFile(controlFile, request, problem)) {
-        Report(problem + " The installation cannot start.");
+        report.message(problem + " The installation cannot start.");
         return kFailed;
     }
     DWORD exitCode = 0;
-    if (!RunAndWait(directory->file(kInstallerProgram), directory->path(), exitCode, problem)) {
-        Report(problem + " The installation cannot start.");
+    if (!RunAndWait(directory->file(kInstallerProgram), std::string(), directory->path(), exitCode, problem)) {
+        report.message(problem + " The installation cannot start.");
         return kFailed;
     }
     std::string written;
     const auto result = ReadResult(controlFile, written);
+    // A failed installation is undone from the working log it left in the
+    // temporary directory, so this has to come before the directory goes.
+    const SetupStatus undone =
+        result == 1 ? UndoFailedInstallation(directory->path(), report, problem) : kFailed;
     // Nothing of the installer is needed any more, whatever follows.
     const std::string temporary = directory->path();
     if (!directory->remove()) {
-        Report("The installer's temporary directory " + temporary + " cannot be removed; it may be deleted by hand.");
+        report.message("The installer's temporary directory " + temporary +
+                       " cannot be removed; it may be deleted by hand.");
     }
     if (!result) {
-        Report(written.empty() ? "The installer ended without a result (exit code " + std::to_string(exitCode) +
-                                     "). The installation is incomplete."
-                               : "The installer's result \"" + written + "\" is not a number. The installation "
-                                                                         "may be incomplete.");
+        report.message(written.empty() ? "The installer ended without a result (exit code " +
+                                             std::to_string(exitCode) + "). The installation is incomplete."
+                                       : "The installer's result \"" + written +
+                                             "\" is not a number. The installation may be incomplete.");
         return kFailed;
     }
     switch (*result) {
     case 0:
         return kInstalled;
     case 1:
-        // The installer has told the user why.
-        return kFailed;
+        // The installer has told the user (or its log) why.
+        if (undone != kFailed) {
+            report.message("The installation failed, and what it changed cannot be undone completely: " + problem);
+        }
+        return undone;
     case 2:
     case 4:
     case 5:
-        return OfferRestart(*result);
+        // Unattended, nobody is there to answer: the exit status says it.
+        return report.unattended() ? kNeedsRestart : OfferRestart(*result, report);
     case 6: {
-        const SetupStatus status = CarryOutRollback(problem);
+        const SetupStatus status = CarryOutRollback(report, request.answersPath, problem);
         if (status != kRolledBack) {
-            Report("The installation failed, and what it changed cannot be undone: " + problem +
-                   " Run the uninstaller from the installation directory.");
+            report.message("The installation failed, and what it changed cannot be undone: " + problem +
+                           " Run the uninstaller from the installation directory.");
         }
         return status;
     }
     default:
-        Report("The installer's result " + std::to_string(*result) + " is not one it gives. The installation may "
-                                                                      "be incomplete.");
+        report.message("The installer's result " + std::to_string(*result) +
+                       " is not one it gives. The installation may be incomplete.");
         return kFailed;
     }
 }

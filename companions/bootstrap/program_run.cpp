@@ -5,12 +5,13 @@
 
 namespace pellam::bootstrap {
 
-bool RunAndWait(const std::string& program, const std::string& directory, DWORD& exitCode, std::string& problem) {
+bool RunAndWait(const std::string& program, const std::string& arguments, const std::string& directory,
+                DWORD& exitCode, std::string& problem) {
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started;
-    std::string commandLine = "\"" + program + "\"";
+    std::string commandLine = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
     if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
                         &startup, &started)) {
         const DWORD code = GetLastError();

@@ -9,8 +9,10 @@
 
 namespace pellam::bootstrap {
 
-// `program` in `directory` as its working directory. False (and the reason)
-// when it cannot be started.
-bool RunAndWait(const std::string& program, const std::string& directory, DWORD& exitCode, std::string& problem);
+// `program` in `directory` as its working directory, with `arguments` (command
+// line text) after its quoted path. False (and the reason) when it cannot be
+// started.
+bool RunAndWait(const std::string& program, const std::string& arguments, const std::string& directory,
+                DWORD& exitCode, std::string& problem);
 
 }  // namespace pellam::bootstrap

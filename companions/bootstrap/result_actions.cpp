@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
+#include "cmdline/split_command_line.h"
 #include "fpath/system_folders.h"
+#include "installer_files.h"
 #include "move_order.h"
 #include "program_run.h"
 #include "win32/owned_handle.h"
 #include "win32/system_error.h"
-#include "win32/user_report.h"
 
 namespace pellam::bootstrap {
 
@@ -25,9 +26,14 @@ void EnableShutdownPrivilege() {
     }
 }
 
+// The switches that make cvmain work unattended and write into the run's log.
+std::string UnattendedSwitches(const SetupReport& report) {
+    return "/unattended " + QuoteCommandLineArgument("/log=" + report.logPath());
+}
+
 }  // namespace
 
-SetupStatus OfferRestart(int result) {
+SetupStatus OfferRestart(int result, const SetupReport& report) {
     const char* question = result == 4 ? "The computer must be restarted for the installation to take effect.\n\n"
                                          "Restart the computer now?"
                                        : "Windows must be restarted for the installation to take effect.\n\n"
@@ -39,13 +45,26 @@ SetupStatus OfferRestart(int result) {
     if (!ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION |
                                         SHTDN_REASON_FLAG_PLANNED)) {
         const DWORD code = GetLastError();
-        win32::ReportToUser(kCaption, "Windows cannot be restarted: error " + std::to_string(code) + ", " +
-                                          win32::SystemErrorTextTrimmed(code) + ". Please restart it yourself.");
+        report.message("Windows cannot be restarted: error " + std::to_string(code) + ", " +
+                       win32::SystemErrorTextTrimmed(code) + ". Please restart it yourself.");
     }
     return kNeedsRestart;
 }
 
-SetupStatus CarryOutRollback(std::string& problem) {
+SetupStatus UndoFailedInstallation(const std::string& directory, const SetupReport& report, std::string& problem) {
+    const std::string installer = directory + "\\" + kInstallerProgram;
+    const std::string arguments = report.unattended() ? "/rollback " + UnattendedSwitches(report) : "/rollback";
+    DWORD exitCode = 0;
+    if (!RunAndWait(installer, arguments, directory, exitCode, problem)) return kRollbackNotDone;
+    if (exitCode != 0) {
+        problem = "Undoing it (" + std::string(kInstallerProgram) + " " + arguments + ") ended with exit status " +
+                  std::to_string(exitCode) + ".";
+        return kRollbackNotDone;
+    }
+    return kFailed;
+}
+
+SetupStatus CarryOutRollback(const SetupReport& report, const std::string& answersPath, std::string& problem) {
     const auto windows = installer::WindowsDirectory();
     if (!windows) {
         problem = "The Windows directory cannot be determined.";
@@ -68,8 +87,19 @@ SetupStatus CarryOutRollback(std::string& problem) {
     if (directory.size() == 2) directory += "\\";
     // Removed before the start, as cvmove does: the uninstaller may write the next order.
     cvmove::RemoveMoveOrder(orderFile);
+    std::string arguments;
+    if (report.unattended()) {
+        arguments = UnattendedSwitches(report);
+        if (!answersPath.empty()) arguments += " " + QuoteCommandLineArgument("/answers=" + answersPath);
+    }
     DWORD exitCode = 0;
-    if (!RunAndWait(order->from, directory, exitCode, problem)) return kRollbackNotDone;
+    if (!RunAndWait(order->from, arguments, directory, exitCode, problem)) return kRollbackNotDone;
+    // Attended, the uninstaller has shown what it could not undo, and its
+    // exit status says nothing of it.
+    if (report.unattended() && exitCode != 0) {
+        problem = "The uninstaller " + order->from + " ended with exit status " + std::to_string(exitCode) + ".";
+        return kRollbackNotDone;
+    }
     return kRolledBack;
 }
 

@@ -8,10 +8,19 @@
 //   rollback=<program>  writes the installer's rollback order for <program>
 //                       into "cvmove.ini" in the Windows directory and r=6
 //   bad-order           writes an order that is no rollback, and r=6
-// Without the control file it stands for the uninstaller: it writes
-// "uninstalled.txt" beside itself.
+// Started with "/rollback" (the bootstrap's undo after r=1), it does none of
+// that but answers as these words of "cmdl" say:
+//   undo-report=<file>  writes its arguments, directory and working directory
+//                       into <file>
+//   undo-exit=<n>       ends with exit status n (else 0)
+// Without the control file it stands for the uninstaller: it writes its
+// arguments and working directory into "uninstalled.txt" beside itself and
+// ends with the exit status that "uninstall-exit.txt" beside it holds (else
+// 0).
 
 #include <windows.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +70,45 @@ void WriteOrder(const std::string& from, const char* start) {
     WritePrivateProfileStringA("x", "x", start, order.c_str());
 }
 
+// The command line after the program's own (quoted) path.
+std::string Arguments() {
+    std::string text = GetCommandLineA();
+    const std::size_t end = text[0] == '"' ? text.find('"', 1) : text.find(' ');
+    if (end == std::string::npos) return std::string();
+    const std::size_t start = text.find_first_not_of(' ', end + 1);
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+std::string WorkingDirectory() {
+    char cwd[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    return cwd;
+}
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+int Undo(const std::string& control, const std::string& directory) {
+    int status = 0;
+    std::istringstream words(Entry(control, "cmdl"));
+    for (std::string word; words >> word;) {
+        if (word.rfind("undo-report=", 0) == 0) {
+            WriteText(word.substr(12), "args=" + Arguments() + "\ndir=" + directory + "\ncwd=" + WorkingDirectory() +
+                                           "\nr=" + Entry(control, "r") + "\n");
+        } else if (word.rfind("undo-exit=", 0) == 0) {
+            status = std::atoi(word.substr(10).c_str());
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -69,18 +117,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string directory = Directory(self);
     const std::string control = directory + "\\cvmain.ini";
     if (GetFileAttributesA(control.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        WriteText(directory + "\\uninstalled.txt", GetCommandLineA());
-        return 0;
+        WriteText(directory + "\\uninstalled.txt", "args=" + Arguments() + "\ncwd=" + WorkingDirectory() + "\n");
+        return std::atoi(ReadText(directory + "\\uninstall-exit.txt").c_str());
     }
+    if (Arguments().rfind("/rollback", 0) == 0) return Undo(control, directory);
     const std::string arguments = Entry(control, "cmdl");
     std::istringstream words(arguments);
     for (std::string word; words >> word;) {
         if (word.rfind("report=", 0) == 0) {
-            char cwd[MAX_PATH] = {};
-            GetCurrentDirectoryA(MAX_PATH, cwd);
             WriteText(word.substr(7), "p=" + Entry(control, "p") + "\nsz=" + Entry(control, "sz") +
-                                          "\ncmdl=" + arguments + "\ndir=" + directory + "\ncwd=" + cwd +
-                                          "\nfiles=" + FilesIn(directory) + "\n");
+                                          "\ncmdl=" + arguments + "\nunattended=" + Entry(control, "unattended") +
+                                          "\nanswers=" + Entry(control, "answers") + "\nlog=" +
+                                          Entry(control, "log") + "\ndir=" + directory +
+                                          "\ncwd=" + WorkingDirectory() + "\nfiles=" + FilesIn(directory) + "\n");
         } else if (word.rfind("r=", 0) == 0) {
             WritePrivateProfileStringA("x", "r", word.substr(2).c_str(), control.c_str());
         } else if (word == "crash") {
