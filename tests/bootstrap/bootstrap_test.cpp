@@ -1,7 +1,8 @@
-// setup.exe under Wine with a stand-in cvmain.exe: the control file it
-// writes, its exit status for every result, the restart question, the
-// rollback order, and its temporary directory gone in every case; and the
-// bootstrap as the first package of a distribution, with the data behind it.
+// setup.exe attended, under Wine with a stand-in cvmain.exe: the control
+// file it writes, its exit status for every result, the restart question,
+// the undo of a failed installation, the rollback order, and its temporary
+// directory gone in every case; and the bootstrap as the first package of a
+// distribution, with the data behind it.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,15 +10,10 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <optional>
-#include <sstream>
 
-#include "child_process.h"
+#include "bootstrap_fixture.h"
 #include "dialog_driver.h"
 #include "installer/script/script_reader.h"
-#include "test_files.h"
 
 namespace pellam::test {
 namespace {
@@ -26,90 +22,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-std::string BuildFile(const std::string& relative) { return BuildDirectory() + "\\" + relative; }
-std::string SetupProgram() { return BuildFile("companions\\bootstrap\\setup.exe"); }
-std::string StandInCvmain() { return BuildFile("tests\\bootstrap\\standin\\cvmain.exe"); }
-
-std::string WindowsFile(const char* name) {
-    char windows[MAX_PATH] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    return std::string(windows) + "\\" + name;
-}
-
-std::optional<std::string> OrderEntry(const char* key) {
-    char value[1024] = {};
-    const DWORD length =
-        GetPrivateProfileStringA("x", key, "\x01", value, sizeof value, WindowsFile("cvmove.ini").c_str());
-    if (std::string(value, length) == "\x01") return std::nullopt;
-    return std::string(value, length);
-}
-
-// What the stand-in found, by name.
-std::map<std::string, std::string> ReadReport(const std::string& path) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(ReadWholeFile(path));
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
-}
-
-bool Empty(const std::string& directory) { return fs::is_empty(directory); }
-
-struct SetupRun {
-    std::unique_ptr<ChildProcess> child;
-    std::optional<int> status;
-    std::string errors() { return child ? child->errors() : std::string(); }
-};
-
-// A first disk with the bootstrap, the stand-in and the installer's other
-// files (and one that is not the installer's), and a temporary directory of
-// the test's own for the bootstrap's.
-class Bootstrap : public ::testing::Test {
-protected:
-    void SetUp() override {
-        DeleteFileA(WindowsFile("cvmove.ini").c_str());
-        disk = scratch.file("disk");
-        temp = scratch.file("temp");
-        fs::create_directories(disk);
-        fs::create_directories(temp);
-        ASSERT_TRUE(CopyWholeFile(SetupProgram(), disk + "\\setup.exe"));
-        ASSERT_TRUE(CopyWholeFile(StandInCvmain(), disk + "\\cvmain.exe"));
-        for (const char* name : {"cvenu.dll", "cvunpack.dll", "cvmove.exe", "install.inf", "readme.txt"}) {
-            ASSERT_TRUE(WriteWholeFile(disk + "\\" + name, name));
-        }
-        report = scratch.file("report.txt");
-    }
-    void TearDown() override { DeleteFileA(WindowsFile("cvmove.ini").c_str()); }
-
-    SetupRun run(const std::string& arguments, const std::string& program = std::string()) {
-        ChildOptions options;
-        options.argv = {program.empty() ? disk + "\\setup.exe" : program};
-        options.rawCommandLine = "\"" + options.argv[0] + "\" " + arguments;
-        options.env = {{"TMP", temp}, {"TEMP", temp}};
-        SetupRun run;
-        run.child = ChildProcess::Start(options);
-        if (run.child) {
-            run.child->closeInput();
-            run.status = run.child->waitForExit(30s);
-        }
-        return run;
-    }
-
-    ScratchDirectory scratch;
-    std::string disk;
-    std::string temp;
-    std::string report;
-};
-
 TEST_F(Bootstrap, HandsTheInstallationToCvmainInATemporaryDirectory) {
-    SetupRun setup = run("/dir \"C:\\my dir\" r=0 report=" + report);
+    SetupRun setup = run("-dir \"C:\\my dir\" r=0 report=" + report);
     ASSERT_EQ(setup.status, 0) << setup.errors();
     auto found = ReadReport(report);
     EXPECT_EQ(found["p"], disk + "\\setup.exe");
     EXPECT_EQ(found["sz"], std::to_string(fs::file_size(disk + "\\setup.exe")));
-    EXPECT_EQ(found["cmdl"], "/dir \"C:\\my dir\" r=0 report=" + report);
+    EXPECT_EQ(found["cmdl"], "-dir \"C:\\my dir\" r=0 report=" + report);
+    EXPECT_EQ(found["unattended"], "<absent>");
+    EXPECT_EQ(found["log"], "<absent>");
     EXPECT_EQ(fs::path(found["dir"]).parent_path(), fs::path(temp));
     EXPECT_EQ(found["cwd"], found["dir"]);
     EXPECT_EQ(found["files"], "cvenu.dll cvmain.exe cvmain.ini cvmove.exe cvunpack.dll install.inf");
@@ -200,11 +121,68 @@ TEST_F(Bootstrap, ARollbackResultStartsTheUninstallerTheOrderNames) {
     const std::string installed = scratch.file("app");
     fs::create_directories(installed);
     ASSERT_TRUE(CopyWholeFile(StandInCvmain(), installed + "\\cvmain.exe"));
-    SetupRun setup = run("rollback=" + installed + "\\cvmain.exe");
-    EXPECT_EQ(setup.status, 3) << setup.errors();
-    EXPECT_TRUE(fs::exists(installed + "\\uninstalled.txt"));
-    // Carried out once: the order is gone.
-    EXPECT_FALSE(OrderEntry("f"));
+    // Attended, the uninstaller has shown the person what it could not undo;
+    // its exit status says nothing.
+    for (const char* uninstallerExit : {"0", "1"}) {
+        SCOPED_TRACE(uninstallerExit);
+        ASSERT_TRUE(WriteWholeFile(installed + "\\uninstall-exit.txt", uninstallerExit));
+        DeleteFileA((installed + "\\uninstalled.txt").c_str());
+        SetupRun setup = run("rollback=" + installed + "\\cvmain.exe");
+        EXPECT_EQ(setup.status, 3) << setup.errors();
+        EXPECT_EQ(setup.errors(), "");
+        auto uninstaller = ReadReport(installed + "\\uninstalled.txt");
+        EXPECT_EQ(uninstaller["args"], "") << "started as the order says, without arguments";
+        EXPECT_EQ(uninstaller["cwd"], installed);
+        // Carried out once: the order is gone.
+        EXPECT_FALSE(OrderEntry("f"));
+        EXPECT_TRUE(Empty(temp));
+    }
+}
+
+// After r=1 the installer undoes its working log, while the temporary
+// directory with the control file is still there.
+TEST_F(Bootstrap, AFailedInstallationIsUndoneBeforeItsDirectoryGoes) {
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* message;  // on standard error; "" for none
+    };
+    const Case cases[] = {
+        {"r=1", 1, ""},
+        {"r=1 undo-exit=1", 4,
+         "Setup: The installation failed, and what it changed cannot be undone completely: Undoing it (cvmain.exe "
+         "/rollback) ended with exit status 1.\r\n"},
+    };
+    const std::string undo = scratch.file("undo.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        DeleteFileA(undo.c_str());
+        SetupRun setup = run(std::string(c.arguments) + " report=" + report + " undo-report=" + undo);
+        EXPECT_EQ(setup.status, c.status);
+        EXPECT_EQ(setup.errors(), c.message);
+        auto installer = ReadReport(report);
+        auto undone = ReadReport(undo);
+        EXPECT_EQ(undone["args"], "/rollback");
+        EXPECT_EQ(undone["dir"], installer["dir"]) << "the installer's copy in the temporary directory";
+        EXPECT_EQ(undone["cwd"], installer["dir"]);
+        EXPECT_EQ(undone["r"], "1") << "the control file is still there";
+        EXPECT_TRUE(Empty(temp));
+    }
+    // Nothing is undone after any other result.
+    for (const char* arguments : {"r=0", "r=3", "crash", "r=6"}) {
+        SCOPED_TRACE(arguments);
+        DeleteFileA(undo.c_str());
+        run(std::string(arguments) + " undo-report=" + undo);
+        EXPECT_FALSE(fs::exists(undo));
+    }
+}
+
+// Without standard error a message needs a window, captioned "Setup".
+TEST_F(Bootstrap, WithoutStandardErrorAMessageIsAMessageBox) {
+    SilentRun setup = runSilently("r=3", true);
+    EXPECT_EQ(setup.status, 1);
+    EXPECT_THAT(setup.shownWindows, ::testing::Contains("Setup"));
+    EXPECT_THAT(setup.boxText, HasSubstr("The installer's result 3 is not one it gives."));
     EXPECT_TRUE(Empty(temp));
 }
 
@@ -244,7 +222,7 @@ TEST_F(Bootstrap, RunsAsTheFirstPackageWithTheDataBehindIt) {
     ASSERT_EQ(tool->waitForExit(30s), 0) << tool->errors();
 
     const std::string first = scratch.file("out\\setup.exe");
-    SetupRun setup = run("r=0 report=" + report, first);
+    SetupRun setup = run("r=0 report=" + report, std::string(), first);
     ASSERT_EQ(setup.status, 0) << setup.errors();
     auto found = ReadReport(report);
     EXPECT_EQ(found["p"], first);
