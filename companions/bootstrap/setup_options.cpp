@@ -26,7 +26,7 @@ const char* const kUsageText =
     "Exit status:\n"
     "  0  installed\n"
     "  1  failed; everything was undone, or nothing was changed\n"
-    "  2  installed; Windows must be restarted\n"
+    "  2  installed; Windows (or the computer) must be restarted\n"
     "  3  failed after the uninstaller was installed; the uninstaller undid it\n"
     "  4  failed, and not everything could be undone\n";
 

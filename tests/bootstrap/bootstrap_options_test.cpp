@@ -27,7 +27,7 @@ TEST_F(Bootstrap, UsageTextNamesTheOptionsAndTheExitStatusesAndStartsNothing) {
         for (const char* part : {"/unattended", "/answers=<path>", "/log=<path>", "\"pellam-setup.log\" in the "
                                  "temporary directory", "\r\n  0  installed\r\n",
                                  "\r\n  1  failed; everything was undone, or nothing was changed\r\n",
-                                 "\r\n  2  installed; Windows must be restarted\r\n",
+                                 "\r\n  2  installed; Windows (or the computer) must be restarted\r\n",
                                  "\r\n  3  failed after the uninstaller was installed; the uninstaller undid it\r\n",
                                  "\r\n  4  failed, and not everything could be undone\r\n"}) {
             EXPECT_THAT(text, HasSubstr(part));
