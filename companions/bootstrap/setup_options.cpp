@@ -20,8 +20,9 @@ const char* const kUsageText =
     "                   without it \"pellam-setup.log\" in the temporary directory\n"
     "  /?, /help        this text; nothing is installed\n"
     "\n"
-    "Relative paths count from the current directory. Other words are the\n"
-    "installation's own arguments; they must not begin with \"/\" or \"--\".\n"
+    "Relative paths count from the current directory. Every other word, also\n"
+    "one that begins with \"/\" or \"--\", is the installation's own and\n"
+    "reaches its install script unchanged.\n"
     "\n"
     "Exit status:\n"
     "  0  installed\n"
@@ -37,16 +38,25 @@ std::string Lowered(std::string text) {
     return text;
 }
 
-// The option's name without its "/" or "--", or nothing for a word of the
-// installation's own.
-bool OptionName(const std::string& word, std::string& name) {
+// A word of setup.exe's own: "/" or "--", one of its option names in any
+// case, then nothing or "=" and a value. Every other word is the
+// installation's, also "/dir" or "--logfile=x": an install script reads its
+// own arguments from the command line, and setup.exe must not stand in the
+// way of the words it has always passed on.
+bool OwnOption(const std::string& word, std::string& name, bool& hasValue, std::string& value) {
+    std::string rest;
     if (word.compare(0, 2, "--") == 0) {
-        name = word.substr(2);
+        rest = word.substr(2);
     } else if (!word.empty() && word[0] == '/') {
-        name = word.substr(1);
+        rest = word.substr(1);
     } else {
         return false;
     }
+    const std::size_t equals = rest.find('=');
+    name = Lowered(rest.substr(0, equals));
+    if (name != "?" && name != "help" && name != "unattended" && name != "answers" && name != "log") return false;
+    hasValue = equals != std::string::npos;
+    value = hasValue ? rest.substr(equals + 1) : std::string();
     return true;
 }
 
@@ -61,20 +71,20 @@ bool ParseSetupOptions(const std::vector<std::string>& words, SetupOptions& opti
     };
     for (const std::string& word : words) {
         std::string name;
-        if (!OptionName(word, name)) continue;
-        const std::size_t equals = name.find('=');
-        const bool hasValue = equals != std::string::npos;
-        const std::string value = hasValue ? name.substr(equals + 1) : std::string();
-        name = Lowered(name.substr(0, equals));
+        std::string value;
+        bool hasValue = false;
+        if (!OwnOption(word, name, hasValue, value)) continue;
         if (name == "?" || name == "help") {
             options.help = true;
         } else if (name == "unattended") {
             if (hasValue) {
                 refuse("The option " + word + " takes no value; give /unattended.");
+            } else if (options.unattended) {
+                refuse("The option /unattended is given twice.");
             } else {
                 options.unattended = true;
             }
-        } else if (name == "answers" || name == "log") {
+        } else {
             std::string& path = name == "answers" ? options.answers : options.log;
             if (value.empty()) {
                 refuse("The option " + word + " needs a path: /" + name + "=<path>.");
@@ -83,8 +93,6 @@ bool ParseSetupOptions(const std::vector<std::string>& words, SetupOptions& opti
             } else {
                 path = value;
             }
-        } else {
-            refuse("The option " + word + " is not one of the setup program's (see setup /?).");
         }
     }
     if (options.help) {

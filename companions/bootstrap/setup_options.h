@@ -1,8 +1,8 @@
 #pragma once
-// setup.exe's own options among the words of its command line. A word that
-// begins with "/" or "--" is one of them (names in any case); every other
-// word belongs to the installation and reaches cvmain untouched, as all of
-// the command line does.
+// setup.exe's own options among the words of its command line: "/" or "--"
+// and one of the names below, in any case. Every other word belongs to the
+// installation and reaches cvmain untouched, as all of the command line
+// does.
 
 #include <string>
 #include <vector>
@@ -19,9 +19,9 @@ struct SetupOptions {
 // The usage text that "/?" shows.
 extern const char* const kUsageText;
 
-// False (and the reason, naming the word) for an unknown option, an option
-// without its value or with one it does not take, a path given twice, or
-// "/answers" or "/log" without "/unattended". "/?" wins over all of these.
+// False (and the reason, naming the word) for an option without its value
+// or with one it does not take, an option given twice, or "/answers" or
+// "/log" without "/unattended". "/?" wins over all of these.
 // `options` holds what could be read of every word even then, so that a
 // refusal still goes where an unattended run's messages go.
 bool ParseSetupOptions(const std::vector<std::string>& words, SetupOptions& options, std::string& problem);

@@ -53,10 +53,9 @@ struct Refusal {
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.arguments; }
 
 const Refusal kRefusals[] = {
-    {"UnknownOption", "/bogus", "The option /bogus is not one of the setup program's (see setup /?)."},
-    {"UnknownDashOption", "--Dir=C:\\x", "The option --Dir=C:\\x is not one of the setup program's"},
-    {"SlashWordOfTheInstallation", "/dir \"C:\\my dir\"", "The option /dir is not one of the setup program's"},
     {"UnattendedWithValue", "/unattended=yes", "The option /unattended=yes takes no value; give /unattended."},
+    {"UnattendedGivenTwice", "/unattended /dir x --UNATTENDED", "The option /unattended is given twice."},
+    {"HelpLikeWordHidesNoRefusal", "/helpfile=x /Unattended=", "The option /Unattended= takes no value"},
     {"AnswersWithoutValue", "/unattended /answers", "The option /answers needs a path: /answers=<path>."},
     {"LogWithEmptyValue", "/unattended --LOG=", "The option --LOG= needs a path: /log=<path>."},
     {"LogGivenTwice", "/unattended /log=a.log /log=b.log", "The option /log is given twice."},
@@ -92,10 +91,9 @@ INSTANTIATE_TEST_SUITE_P(Options, BootstrapRefusal, ::testing::ValuesIn(kRefusal
 TEST_F(Bootstrap, ARefusalOfAnUnattendedRunGoesIntoItsLogAsWell) {
     const std::string log = scratch.file("setup.log");
     ASSERT_TRUE(WriteWholeFile(log, "an earlier run\r\n"));
-    SetupRun setup = run("/unattended /log=" + log + " /bogus");
+    SetupRun setup = run("/unattended /log=" + log + " /answers");
     EXPECT_EQ(setup.status, 1);
-    const std::string line = "The option /bogus is not one of the setup program's (see setup /?). Nothing was "
-                             "installed.\r\n";
+    const std::string line = "The option /answers needs a path: /answers=<path>. Nothing was installed.\r\n";
     EXPECT_EQ(setup.errors(), "Setup: " + line);
     EXPECT_EQ(ReadWholeFile(log), "an earlier run\r\nerror: setup: " + line) << "appended to";
 }
@@ -118,6 +116,10 @@ const KeysCase kKeys[] = {
      "work\\logs\\run.log"},
     {"FullPathsWithBlanks", "/unattended \"/answers=%s\\my answers.ini\" /log=\"%s\\my log.txt\"", "1",
      "my answers.ini", "my log.txt"},
+    // Words that only look like setup.exe's options are the installation's.
+    {"InstallationWordsAttended", "/dir \"C:\\my dir\" --Dir=C:\\x /bogus /logfile=x.log /unattendedly --answer=a",
+     "<absent>", "", nullptr},
+    {"InstallationWordsUnattended", "/Dir \"C:\\my dir\" /unattended /log: /helpme --LOGS=x", "1", "", ""},
 };
 
 class BootstrapKeys : public Bootstrap, public ::testing::WithParamInterface<KeysCase> {};

@@ -23,12 +23,12 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
 TEST_F(Bootstrap, HandsTheInstallationToCvmainInATemporaryDirectory) {
-    SetupRun setup = run("-dir \"C:\\my dir\" r=0 report=" + report);
+    SetupRun setup = run("/dir \"C:\\my dir\" r=0 report=" + report);
     ASSERT_EQ(setup.status, 0) << setup.errors();
     auto found = ReadReport(report);
     EXPECT_EQ(found["p"], disk + "\\setup.exe");
     EXPECT_EQ(found["sz"], std::to_string(fs::file_size(disk + "\\setup.exe")));
-    EXPECT_EQ(found["cmdl"], "-dir \"C:\\my dir\" r=0 report=" + report);
+    EXPECT_EQ(found["cmdl"], "/dir \"C:\\my dir\" r=0 report=" + report);
     EXPECT_EQ(found["unattended"], "<absent>");
     EXPECT_EQ(found["log"], "<absent>");
     EXPECT_EQ(fs::path(found["dir"]).parent_path(), fs::path(temp));
