@@ -15,6 +15,7 @@
 #include "setup_report.h"
 #include "setup_status.h"
 #include "temporary_directory.h"
+#include "win32/owned_handle.h"
 
 namespace pellam::bootstrap {
 
@@ -37,9 +38,12 @@ std::string Arguments() {
     return text;
 }
 
+// From the directory entry: the program's own file, in use while it runs,
+// need not be opened (and Windows 95 lacks GetFileAttributesExA).
 std::uint32_t FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    WIN32_FIND_DATAA data;
+    const win32::OwnedFind found(FindFirstFileA(path.c_str(), &data));
+    if (!found) return 0;
     return data.nFileSizeHigh != 0 ? 0xFFFFFFFFu : data.nFileSizeLow;
 }
 

@@ -7,24 +7,12 @@
 #include "installer_files.h"
 #include "move_order.h"
 #include "program_run.h"
-#include "win32/owned_handle.h"
+#include "win32/shutdown_privilege.h"
 #include "win32/system_error.h"
 
 namespace pellam::bootstrap {
 
 namespace {
-
-// On the NT family a process may end the session only with this privilege.
-void EnableShutdownPrivilege() {
-    win32::OwnedHandle token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.receive())) return;
-    TOKEN_PRIVILEGES privileges{};
-    privileges.PrivilegeCount = 1;
-    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    if (LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid)) {
-        AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr);
-    }
-}
 
 // The switches that make cvmain work unattended and write into the run's log.
 std::string UnattendedSwitches(const SetupReport& report) {
@@ -41,7 +29,7 @@ SetupStatus OfferRestart(int result, const SetupReport& report) {
     if (MessageBoxA(nullptr, question, kCaption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
         return kNeedsRestart;
     }
-    EnableShutdownPrivilege();
+    win32::EnableShutdownPrivilege();
     if (!ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION |
                                         SHTDN_REASON_FLAG_PLANNED)) {
         const DWORD code = GetLastError();
