@@ -356,8 +356,13 @@ bool UninstallController::finishComplete() {
 void UninstallController::finishIncomplete() {
     if (!backMode_) return;
     if (movedItself_) WriteProfileStringA(kBackSection, nullptr, nullptr);
+    // The pass may have removed the directory already (its own record was
+    // undone, a later one kept): the program still belongs there.
+    if (settings_.unattended) CreateDirectoryA(backDir_.c_str(), nullptr);
     std::string missing;
-    CompanionFiles(NumberedOpLogName(0), languageModuleName()).move(programDir_, backDir_, missing);
+    if (!CompanionFiles(NumberedOpLogName(0), languageModuleName()).move(programDir_, backDir_, missing) &&
+        settings_.unattended)
+        settings_.unattended->error("Unable to move " + missing + " back into " + backDir_);
     DeferredMove order;
     order.from = programFile();
     order.to = backDir_;
