@@ -92,7 +92,18 @@ int UndoWithoutWindow(UnattendedSession& log, const CvmainSwitches& switches, co
     return complete ? kUndoneCompletely : anyUndone ? kIncomplete : kNothingUndone;
 }
 
-int WithoutWindow(const CvmainSwitches& switches, const std::string& refusal) {
+// The uninstaller changes its current directory, and a copy of it in the
+// root of the drive may go on with the same paths: they are made full.
+std::string FullPath(const std::string& path) {
+    if (path.empty()) return path;
+    char full[MAX_PATH + 1] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    return length > 0 && length < sizeof full ? std::string(full, length) : path;
+}
+
+int WithoutWindow(CvmainSwitches switches, const std::string& refusal) {
+    switches.logPath = FullPath(switches.logPath);
+    switches.answersPath = FullPath(switches.answersPath);
     const std::string logPath = switches.logPath.empty() ? DefaultUnattendedLog() : switches.logPath;
     // Without its log the run has nowhere to say anything, and does nothing.
     auto log = UnattendedSession::Open(logPath, switches.rollback || !refusal.empty() ? "" : switches.answersPath,

@@ -241,7 +241,11 @@ UninstallLoad UninstallController::leaveUnattended() {
     WriteProfileStringA(kBackSection, kUnattendedEntry, "1");
     WriteProfileStringA(kBackSection, kLogEntry, settings_.unattended->logPath().c_str());
     WriteProfileStringA(kBackSection, kAnswersEntry, settings_.answersPath.c_str());
-    if (!leaveProgramDirectory()) return UninstallLoad::Failed;
+    if (!leaveProgramDirectory()) {
+        for (const char* entry : {kUnattendedEntry, kLogEntry, kAnswersEntry})
+            WriteProfileStringA(kBackSection, entry, nullptr);
+        return UninstallLoad::Failed;
+    }
     settings_.unattended->line("handed over to " + rootCopy +
                                ", which cvmove.exe starts there to go on unattended into this log");
     return UninstallLoad::HandedOver;

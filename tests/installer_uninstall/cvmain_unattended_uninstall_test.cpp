@@ -73,7 +73,8 @@ struct CvmainExit {
     std::vector<std::string> shownWindows;
 };
 
-CvmainExit RunCvmain(const std::string& program, const std::string& arguments) {
+CvmainExit RunCvmain(const std::string& program, const std::string& arguments,
+                     const std::string& workingDirectory = std::string()) {
     CvmainExit run;
     const std::vector<HWND> before = VisibleWindows();
     std::set<HWND> noted(before.begin(), before.end());
@@ -82,7 +83,8 @@ CvmainExit RunCvmain(const std::string& program, const std::string& arguments) {
     PROCESS_INFORMATION process{};
     std::string command = "\"" + program + "\" " + arguments;
     const auto started = std::chrono::steady_clock::now();
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process))
         return run;
     CloseHandle(process.hThread);
     // Nothing may wait for a person: the run ends well within the bound.
@@ -213,7 +215,9 @@ TEST_F(UnattendedUninstall, WhereTheProgramCannotMoveItselfTheRootCopyGoesOnUnat
     RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
     RegCloseKey(key);
     WriteWholeFile(answers, "");
-    const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\" /answers=\"" + answers + "\"");
+    // Paths as a script in its own directory gives them: the copy in the
+    // root, started elsewhere, still finds them.
+    const CvmainExit run = RunCvmain(program(), "/unattended /log=uninstall.log /answers=answers.ini", scratch.path());
     EXPECT_EQ(run.exit, 3) << "handed over" << ReadWholeFile(log);
     ExpectWindowless(run);
     EXPECT_TRUE(WaitFor([&] { return Has(ReadWholeFile(log), "result 0"); })) << ReadWholeFile(log);
