@@ -395,6 +395,17 @@ TEST_F(Rollback, WithoutAWorkingLogThereIsNothingToDoAndTheDefaultLogSaysSo) {
     DeleteFileA(defaultLog.c_str());
 }
 
+TEST_F(Rollback, UnattendedAloneInTheInstallersDirectoryIsRefused) {
+    install_.emplace(DistributionScript(product), product);
+    const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 1);
+    ExpectWindowless(run);
+    EXPECT_EQ(install_->result(), -1) << "nothing installed either";
+    const std::string text = ReadWholeFile(log);
+    EXPECT_NE(text.find("lies beside the program: this is an installer's directory"), std::string::npos) << text;
+    EXPECT_TRUE(Has(text, "result 1")) << text;
+}
+
 TEST_F(Rollback, ADamagedWorkingLogUndoesNothing) {
     FailToInstall();
     // A kind code no log knows after the good records.
