@@ -299,7 +299,9 @@ bool UninstallController::run() {
         if (log != nullptr) {
             LoggedPass pass(records_, *log);
             session.startOrStop(pass, services);
-            complete = session.quitCheck(pass) == QuitResult::Complete;
+            // A rollback is done when nothing is left to undo, also when its
+            // installation failed before it changed anything.
+            complete = settings_.rollback ? !session.workLeft() : session.quitCheck(pass) == QuitResult::Complete;
         }
         for (bool again = log == nullptr; again;) {
             again = false;

@@ -19,6 +19,7 @@
 #include "../installer_controller/cvmain_run.h"
 #include "../settings/dialog_driver.h"
 #include "child_process.h"
+#include "installer/oplog/oplog.h"
 #include "test_files.h"
 
 namespace pellam::installer {
@@ -393,6 +394,22 @@ TEST_F(Rollback, WithoutAWorkingLogThereIsNothingToDoAndTheDefaultLogSaysSo) {
     EXPECT_TRUE(Has(text, "unattended rollback\r\nno working log " + workingLog() + ": nothing to roll back\r\nresult 0"))
         << text;
     DeleteFileA(defaultLog.c_str());
+}
+
+TEST_F(Rollback, AWorkingLogWithoutRecordsIsDoneAndDeleted) {
+    install_.emplace(DistributionScript(product), product);
+    OpLogHeader header;
+    header.languageIndex = 3;  // "enu"
+    header.productName = product.name;
+    auto writer = FileOpLogWriter::Create(install_->installerDirectory(), header);
+    ASSERT_TRUE(writer != nullptr);
+    writer->close();
+    writer.reset();
+    ASSERT_TRUE(Exists(workingLog()));
+    const CvmainExit run = RunCvmain(program(), "/rollback /unattended /log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 0) << "the installation failed before it changed anything" << ReadWholeFile(log);
+    ExpectWindowless(run);
+    EXPECT_FALSE(Exists(workingLog()));
 }
 
 TEST_F(Rollback, UnattendedAloneInTheInstallersDirectoryIsRefused) {
