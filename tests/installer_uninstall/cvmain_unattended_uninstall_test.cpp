@@ -207,6 +207,35 @@ TEST_F(UnattendedUninstall, UndoesAnInstallationCompletelyAtOnceWithoutAWindow) 
     std::printf("unattended uninstall of %zu records: %lld ms\n", records, static_cast<long long>(run.took.count()));
 }
 
+// A later installation into the same directory has the newer log: it is
+// undone where it is, whatever dialog its log asks for, and the earlier one
+// stays installed.
+TEST_F(UnattendedUninstall, ALaterInstallationIsUndoneInPlaceWithoutItsDialog) {
+    Install();
+    OpLogHeader header;
+    header.uninstallMode = 0;  // the simple dialog, for a person
+    header.languageIndex = 3;
+    header.undoStepMillis = 100;
+    header.productName = product.name;
+    auto writer = FileOpLogWriter::Create(uninstaller(), header);
+    ASSERT_TRUE(writer != nullptr);
+    const std::string added = product.target + "\\ADDED.TXT";
+    WriteWholeFile(added, "later");
+    writer->logFileCreated(added);
+    writer->close();
+    writer.reset();
+    ASSERT_TRUE(MoveFileA((uninstaller() + "\\cvlog3.nnn").c_str(), (uninstaller() + "\\cvlog3.001").c_str()));
+    const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
+    ExpectWindowless(run);
+    EXPECT_FALSE(Exists(added));
+    EXPECT_FALSE(Exists(uninstaller() + "\\cvlog3.001")) << "a complete uninstallation deletes its log";
+    ExpectAllThere();
+    const std::string text = ReadWholeFile(log);
+    EXPECT_TRUE(Has(text, "unattended uninstallation\r\nrecord 0 \"File created: " + added + "\": undone\r\nresult 0"))
+        << text;
+}
+
 // The 95 family cannot move a running program: the first run hands over
 // through cvmove, the copy in the root goes on unattended into the same log.
 TEST_F(UnattendedUninstall, WhereTheProgramCannotMoveItselfTheRootCopyGoesOnUnattended) {
