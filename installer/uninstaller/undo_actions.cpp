@@ -2,10 +2,7 @@
 
 #include <windows.h>
 
-#include "installer/langset/language_texts.h"
-#include "installer/oplog/text_format.h"
 #include "installer/txtfile/txtfile.h"
-#include "msgbox/message_box.h"
 #include "uninstaller/file_removal.h"
 #include "uninstaller/questions.h"
 #include "win32/owned_handle.h"
@@ -27,34 +24,22 @@ bool KeyHasSubkeys(const OpLogRegistryKey& key) {
            subkeys > 0;
 }
 
-// Language text 4 with the path, title 70, "&No" (68: keep) first and
-// "&Yes" (67: remove) second; Escape keeps the file.
-bool AskRemoveSharedFile(const std::string& path) {
-    MessageBox box;
-    box.setMessageText(FormatText(LanguageText(4), {path}));
-    box.setCaption(LanguageText(70));
-    const std::string keep = LanguageText(68), remove = LanguageText(67);
-    box.setButtons(keep.c_str(), remove.c_str());
-    box.setIcon(MessageBox::kQuestion);
-    box.setEscapeResult(0);
-    return box.run() == 1;
-}
-
 }  // namespace
 
-UndoActions::UndoActions()
-    : registry_(null_, *this), ini_(null_, *this), groups_(null_, [this](const std::string& text) { fail(text); }) {}
+UndoActions::UndoActions(UndoPrompts& prompts)
+    : prompts_(prompts),
+      registry_(null_, *this), ini_(null_, *this), groups_(null_, [this](const std::string& text) { fail(text); }) {}
 
-void UndoActions::reportFailure(const std::string& message) { ReportUndoFailure(message); }
+void UndoActions::reportFailure(const std::string& message) { prompts_.reportFailure(message); }
 
 bool UndoActions::fail(const std::string& message) {
-    ReportUndoFailure(message);
+    prompts_.reportFailure(message);
     return false;
 }
 
 bool UndoActions::visit(const DirCreatedRecord& record) {
     const std::string path = BoundedText(record.path);
-    if (DirectoryHasEntries(path) && !AskYesNo(143, path, 144)) return false;
+    if (DirectoryHasEntries(path) && !prompts_.ask(UninstallQuestion::NonEmptyDirectory, path)) return false;
     return DeleteDirectoryTree(path) || fail("Unable to remove directory " + path);
 }
 
@@ -78,7 +63,7 @@ bool UndoActions::visit(const FileCreatedRecord& record) {
         case SharedFileStep::DeleteFile:
             return remove();
         case SharedFileStep::AskThenDecrement:
-            if (!AskRemoveSharedFile(path)) return true;
+            if (!prompts_.ask(UninstallQuestion::LastSharedFile, path)) return true;
             WriteDecrementedSharedCount(path, count);
             return remove();
         case SharedFileStep::Decrement:
@@ -123,7 +108,7 @@ bool UndoActions::visit(const IniEntryChangedRecord& record) {
 
 bool UndoActions::visit(const IniSectionAddedRecord& record) {
     const std::string file = BoundedText(record.file);
-    if (IniCountEntries(file, record.section, nullptr) > 0 && !AskYesNo(145, record.section, 146)) return false;
+    if (IniCountEntries(file, record.section, nullptr) > 0 && !prompts_.ask(UninstallQuestion::IniSection, record.section)) return false;
     return ini_.deleteSection(file, record.section);
 }
 
@@ -139,7 +124,7 @@ bool UndoActions::visit(const GroupCreatedRecord& record) {
         hasItems = use.service() != nullptr && use.service()->GroupExists(record.group) &&
                    use.service()->ListItems(record.group, items) && !items.empty();
     }
-    if (hasItems && !AskYesNo(147, record.group, 148)) return false;
+    if (hasItems && !prompts_.ask(UninstallQuestion::ProgramGroup, record.group)) return false;
     return groups_.deleteGroup(record.group);
 }
 
@@ -150,7 +135,8 @@ bool UndoActions::visit(const GroupDeletedRecord& record) { return groups_.creat
 bool UndoActions::visit(const GroupItemDeletedRecord& record) { return groups_.restoreGroupItem(record.group, record.item); }
 
 bool UndoActions::visit(const RegKeyCreatedRecord& record) {
-    if (KeyHasSubkeys(record.key) && !AskYesNo(149, BoundedText(record.key.subkey), 150)) return false;
+    if (KeyHasSubkeys(record.key) && !prompts_.ask(UninstallQuestion::KeyWithSubkeys, BoundedText(record.key.subkey)))
+        return false;
     return registry_.deleteKey(KeyOf(record.key));
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 // The undo action of every record kind. Each runs the installer's own
 // operations with the null writer attached (undoing records nothing) and
-// their failures shown; a question answered No fails the undo.
+// their failures reported through the prompts; a question answered "keep"
+// fails the undo (a shared file kept is no failure: it stays by design).
 
 #include "groupops/group_operations.h"
 #include "installer/oplog/oplog.h"
 #include "regini/ini_operations.h"
 #include "regini/registry_operations.h"
+#include "uninstaller/questions.h"
 
 namespace pellam::installer {
 
 class UndoActions : public OpLogRecordVisitor, private OperationFailures {
 public:
-    UndoActions();
+    explicit UndoActions(UndoPrompts& prompts);
 
     bool visit(const DirCreatedRecord& record) override;
     bool visit(const DirRemovedRecord& record) override;
@@ -45,6 +47,7 @@ private:
     bool restoreValue(const OpLogRegistryKey& key, const std::string& name, std::int32_t type,
                       const std::vector<std::uint8_t>& data);
 
+    UndoPrompts& prompts_;
     NullOpLogWriter null_;
     RegistryOperations registry_;
     IniOperations ini_;

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "controls3d/controls_3d.h"
 #include "deferredmove/deferred_move.h"
 #include "installer/langset/language_table.h"
+#include "installer/langset/language_texts.h"
+#include "installer/oplog/oplog_placement.h"
 #include "langset/language_module.h"
 #include "msgbox/error_box.h"
 #include "msgbox/message_box.h"
@@ -24,6 +27,8 @@ namespace {
 
 constexpr char kBackSection[] = "CVMAIN";
 constexpr char kBackEntry[] = "b";
+// An unattended run handed over to the root: its switches, beside "b".
+constexpr char kUnattendedEntry[] = "u", kLogEntry[] = "l", kAnswersEntry[] = "a";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 std::string WithoutSpaces(std::string text) {
@@ -40,11 +45,11 @@ void DeleteUninstallKey(const std::string& product) {
 // pump that keeps the dialogs answering.
 class MachineServices : public UndoPassServices {
 public:
-    explicit MachineServices(const std::string& productName) : productName_(productName) {}
+    MachineServices(const std::string& productName, UndoPrompts& prompts) : productName_(productName), prompts_(prompts) {}
 
     bool confirm() override { return AskYesNo(154, productName_, 155); }
     bool undo(const OpLogRecord& record) override {
-        UndoActions actions;
+        UndoActions actions(prompts_);
         return record.accept(actions);
     }
     std::uint32_t ticks() override { return GetTickCount(); }
@@ -66,14 +71,63 @@ public:
 
 private:
     const std::string& productName_;
+    UndoPrompts& prompts_;
 };
 
+// The pass without a window: each record's line in the unattended log, with
+// the text the dialogs would have shown; nobody to ask whether to quit.
+class LoggedPass : public UninstallObserver {
+public:
+    LoggedPass(const OpLogRecordList& records, UnattendedSession& log) : records_(records), log_(log) {}
+
+    bool wantsConfirmation() override { return false; }
+    AskQuitAnswer askQuit() override { return AskQuitAnswer::QuitIncomplete; }
+    void passBegins() override {}
+    void passEnds() override {}
+    void beforeRecord(std::size_t n) override {
+        log_.beginRecord(n, records_[n]->shortText([](int number) { return LanguageText(number); }));
+    }
+    void afterRecord(std::size_t n) override { log_.endRecord(records_[n]->state == OpLogState::Undone); }
+
+private:
+    const OpLogRecordList& records_;
+    UnattendedSession& log_;
+};
+
+bool OnWindows95Family() {
+    OSVERSIONINFOA version;
+    version.dwOSVersionInfoSize = sizeof version;
+    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ProfileText(const char* entry) {
+    char text[MAX_PATH] = {};
+    GetProfileStringA(kBackSection, entry, "", text, sizeof text);
+    return text;
+}
+
 }  // namespace
+
+std::optional<CvmainSwitches> SwitchesHandedToTheRoot() {
+    if (!IsDriveRoot(ProgramDirectory()) || ProfileText(kUnattendedEntry) != "1") return std::nullopt;
+    CvmainSwitches switches;
+    switches.given = switches.unattended = true;
+    switches.logPath = ProfileText(kLogEntry);
+    switches.answersPath = ProfileText(kAnswersEntry);
+    return switches;
+}
 
 bool UninstallController::fail(const char* format, const std::string& argument) {
     char text[MAX_PATH + 64];
     std::snprintf(text, sizeof text, format, argument.c_str());
-    if (languageLoaded_) {
+    if (settings_.unattended) {
+        settings_.unattended->error(text);
+    } else if (languageLoaded_) {
         ShowErrorBox(nullptr, "%s", text);
     } else {
         MessageBoxA(nullptr, text, nullptr, MB_OK);
@@ -82,6 +136,7 @@ bool UninstallController::fail(const char* format, const std::string& argument) 
 }
 
 std::string UninstallController::programFile() const {
+    if (!programPath_.empty()) return programPath_;
     char path[MAX_PATH + 1] = {};
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     return std::string(path, length < MAX_PATH ? length : 0);
@@ -89,25 +144,40 @@ std::string UninstallController::programFile() const {
 
 std::string UninstallController::languageModuleName() const { return LanguageModuleName(languageIndex_); }
 
-bool UninstallController::load() {
+UninstallLoad UninstallController::load() {
     Controls3d::acquire(GetModuleHandleA(nullptr));
     programDir_ = ProgramDirectory();
+    if (settings_.rollback) return loadWorkingLog();
     std::string logName;
     if (IsDriveRoot(programDir_)) {
         backMode_ = true;
         char back[MAX_PATH] = {};
         GetProfileStringA(kBackSection, kBackEntry, "", back, sizeof back);
         backDir_ = back;
-        if (backDir_.empty()) return fail("Back dir is undefined");
+        if (backDir_.empty()) {
+            fail("Back dir is undefined");
+            return UninstallLoad::Failed;
+        }
         WriteProfileStringA(kBackSection, nullptr, nullptr);
         logName = NumberedOpLogName(0);
     } else {
         SetCurrentDirectoryA((DriveRootOf(programDir_) + "\\").c_str());
         const int last = LastExistingOpLogNumber(programDir_);
-        if (last < 0) return fail("No log file");
+        if (last < 0) {
+            fail("No log file");
+            return UninstallLoad::Failed;
+        }
         logName = NumberedOpLogName(last);
     }
     logPath_ = JoinPath(programDir_, logName);
+    if (!readLog()) return UninstallLoad::Failed;
+    if (backMode_ || logName != NumberedOpLogName(0)) return UninstallLoad::Loaded;
+    if (settings_.unattended) return leaveUnattended();
+    leaveProgramDirectory();
+    return UninstallLoad::Failed;
+}
+
+bool UninstallController::readLog() {
     {
         win32::OwnedHandle probe(CreateFileA(logPath_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -122,9 +192,63 @@ bool UninstallController::load() {
     languageIndex_ = header.languageIndex;
     undoStepMillis_ = header.undoStepMillis;
     productName_ = header.productName;
-    if (backMode_ || logName != NumberedOpLogName(0)) return true;
-    leaveProgramDirectory();
-    return false;
+    return true;
+}
+
+UninstallLoad UninstallController::loadWorkingLog() {
+    // The installation failed before its log was placed: the log is still
+    // the working one beside the installer, and the installation's own
+    // directory may never have been made, so nothing moves anywhere.
+    logPath_ = JoinPath(programDir_, kWorkingOpLogName);
+    if (GetFileAttributesA(logPath_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (settings_.unattended) settings_.unattended->line("no working log " + logPath_ + ": nothing to roll back");
+        return UninstallLoad::NothingToUndo;
+    }
+    return readLog() ? UninstallLoad::Loaded : UninstallLoad::Failed;
+}
+
+UninstallLoad UninstallController::leaveUnattended() {
+    // The process that was started is the one whose exit status its starter
+    // waits for, so it finishes the uninstallation itself from the root: the
+    // NT family lets a running program's file be moved (not deleted) on its
+    // volume. The 95 family does not; there, and when the move is refused,
+    // it hands over through cvmove as a person's run does.
+    const std::string root = DriveRootOf(programDir_);
+    const std::string self = programFile(), rootCopy = JoinPath(root, FileNameOf(self));
+    const CompanionFiles companions(NumberedOpLogName(0), languageModuleName());
+    std::string missing;
+    if (!OnWindows95Family()) {
+        // Kept until the finish: should this run die in the root, a person
+        // can still finish it from there.
+        WriteProfileStringA(kBackSection, kBackEntry, programDir_.c_str());
+        if (!companions.move(programDir_, root, missing)) {
+            WriteProfileStringA(kBackSection, nullptr, nullptr);
+            fail("%s not found", missing);
+            return UninstallLoad::Failed;
+        }
+        if (MoveFileA(self.c_str(), rootCopy.c_str())) {
+            movedItself_ = backMode_ = true;
+            backDir_ = programDir_;
+            programDir_ = root;
+            programPath_ = rootCopy;
+            logPath_ = JoinPath(root, NumberedOpLogName(0));
+            settings_.unattended->line("moved to " + rootCopy + " so that " + backDir_ + " can be removed");
+            return UninstallLoad::Loaded;
+        }
+        companions.move(root, programDir_, missing);
+        WriteProfileStringA(kBackSection, nullptr, nullptr);
+    }
+    WriteProfileStringA(kBackSection, kUnattendedEntry, "1");
+    WriteProfileStringA(kBackSection, kLogEntry, settings_.unattended->logPath().c_str());
+    WriteProfileStringA(kBackSection, kAnswersEntry, settings_.answersPath.c_str());
+    if (!leaveProgramDirectory()) {
+        for (const char* entry : {kUnattendedEntry, kLogEntry, kAnswersEntry})
+            WriteProfileStringA(kBackSection, entry, nullptr);
+        return UninstallLoad::Failed;
+    }
+    settings_.unattended->line("handed over to " + rootCopy +
+                               ", which cvmove.exe starts there to go on unattended into this log");
+    return UninstallLoad::HandedOver;
 }
 
 bool UninstallController::leaveProgramDirectory() {
@@ -158,13 +282,28 @@ bool UninstallController::run() {
         return false;
     }
     languageLoaded_ = true;
-    UndoSession session(records_, undoStepMillis_);
-    MachineServices services(productName_);
+    UnattendedSession* log = settings_.unattended;
+    // Nobody watches an unattended run: no pacing.
+    UndoSession session(records_, log != nullptr ? 0 : undoStepMillis_);
+    std::unique_ptr<UndoPrompts> prompts;
+    if (log != nullptr) {
+        prompts = std::make_unique<UnattendedPrompts>(*log, settings_.rollback ? nullptr : &log->answers());
+    } else {
+        prompts = std::make_unique<BoxPrompts>();
+    }
+    MachineServices services(productName_, *prompts);
     bool complete = false;
     {
         // One group connection for every group and item the passes undo.
         GroupServiceUse groups;
-        for (bool again = true; again;) {
+        if (log != nullptr) {
+            LoggedPass pass(records_, *log);
+            session.startOrStop(pass, services);
+            // A rollback is done when nothing is left to undo, also when its
+            // installation failed before it changed anything.
+            complete = settings_.rollback ? !session.workLeft() : session.quitCheck(pass) == QuitResult::Complete;
+        }
+        for (bool again = log == nullptr; again;) {
             again = false;
             UndoDialogResult result = UndoDialogResult::Incomplete;
             switch (uninstallMode_) {
@@ -188,18 +327,24 @@ bool UninstallController::run() {
     languageLoaded_ = false;
     language.free();
     if (complete) {
-        finishComplete();
+        complete = finishComplete();
     } else {
         finishIncomplete();
     }
     return complete;
 }
 
-void UninstallController::finishComplete() {
+bool UninstallController::anyUndone() const {
+    return std::any_of(records_.begin(), records_.end(),
+                       [](const auto& record) { return record->state == OpLogState::Undone; });
+}
+
+bool UninstallController::finishComplete() {
     if (!backMode_) {
         DeleteFileA(logPath_.c_str());
-        return;
+        return true;
     }
+    if (movedItself_) WriteProfileStringA(kBackSection, nullptr, nullptr);
     // The registration was written with the product name as it is; logs of
     // installations that wrote it without spaces are served as well.
     DeleteUninstallKey(productName_);
@@ -208,13 +353,22 @@ void UninstallController::finishComplete() {
     CompanionFiles(NumberedOpLogName(0), languageModuleName()).remove(programDir_);
     DeferredMove order;
     order.from = programFile();
-    WriteMoveOrderAndStartHelper(order);
+    if (WriteMoveOrderAndStartHelper(order)) return true;
+    // Everything else is gone; the program file stays in the root.
+    if (settings_.unattended) settings_.unattended->error("Unable to launch cvmove: " + order.from + " stays");
+    return false;
 }
 
 void UninstallController::finishIncomplete() {
     if (!backMode_) return;
+    if (movedItself_) WriteProfileStringA(kBackSection, nullptr, nullptr);
+    // The pass may have removed the directory already (its own record was
+    // undone, a later one kept): the program still belongs there.
+    if (settings_.unattended) CreateDirectoryA(backDir_.c_str(), nullptr);
     std::string missing;
-    CompanionFiles(NumberedOpLogName(0), languageModuleName()).move(programDir_, backDir_, missing);
+    if (!CompanionFiles(NumberedOpLogName(0), languageModuleName()).move(programDir_, backDir_, missing) &&
+        settings_.unattended)
+        settings_.unattended->error("Unable to move " + missing + " back into " + backDir_);
     DeferredMove order;
     order.from = programFile();
     order.to = backDir_;

@@ -81,7 +81,7 @@ TEST_P(AnswersFileBadInput, NamesTheLineAndKeepsTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, AnswersFileBadInput,
     testing::Values(
-        BadInput{"UnknownSection", "[answers]\nX=1", "line 3: unknown section [answers] (known: values, questions, dialogs, files)"},
+        BadInput{"UnknownSection", "[answers]\nX=1", "line 3: unknown section [answers] (known: values, questions, dialogs, files, uninstall)"},
         BadInput{"NotAnEntry", "just words", "line 3: not an entry: \"just words\""},
         BadInput{"NoName", "=value", "line 3: an entry without a name"},
         BadInput{"TwiceAValue", "Before=again", "line 3: Before is given twice"},
@@ -92,8 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ConflictChoice", "[files]\nconflict=newer", "line 4: conflict is \"newer\", not keep or replace"},
         BadInput{"InUseAction", "[files]\nin use=wait", "line 4: in use is \"wait\", not defer or fail"},
         BadInput{"InUseTwice", "[files]\nin use=fail\nin use=defer", "line 5: in use is given twice"},
-        BadInput{"UnknownFilesKey", "[files]\nreplace=all", "line 4: unknown key \"replace\" in [files] (known: conflict, in use)"}),
+        BadInput{"UnknownFilesKey", "[files]\nreplace=all", "line 4: unknown key \"replace\" in [files] (known: conflict, in use)"},
+        BadInput{"UnknownUninstallKey", "[uninstall]\nfolder=yes",
+                 "line 4: unknown key \"folder\" in [uninstall] (known: directory, section, group, key, shared file)"},
+        BadInput{"UninstallNotYesOrNo", "[uninstall]\ndirectory=keep", "line 4: the answer to directory is \"keep\", not yes or no"},
+        BadInput{"UninstallTwiceInOtherCase", "[uninstall]\nkey=yes\nKEY=no", "line 5: KEY is answered twice"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+TEST(AnswersFile, TheUninstallersQuestionsByTheirKind) {
+    std::vector<std::string> errors;
+    const AnswersFile answers =
+        AnswersFile::Parse("[Uninstall]\nDirectory = YES\nsection=0\nshared file=yes\n[questions]\nkey=no\n", errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(answers.uninstallAnswer(UninstallQuestion::NonEmptyDirectory), true);
+    EXPECT_EQ(answers.uninstallAnswer(UninstallQuestion::IniSection), false);
+    EXPECT_EQ(answers.uninstallAnswer(UninstallQuestion::LastSharedFile), true);
+    EXPECT_EQ(answers.uninstallAnswer(UninstallQuestion::ProgramGroup), std::nullopt);
+    EXPECT_EQ(answers.uninstallAnswer(UninstallQuestion::KeyWithSubkeys), std::nullopt)
+        << "an install question of the same name is another question";
+    EXPECT_EQ(answers.yesNo(0, "key"), false);
+}
 
 TEST(AnswersFile, AValueLongerThanAStringVariableIsRefused) {
     std::vector<std::string> errors;

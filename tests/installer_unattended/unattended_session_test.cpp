@@ -40,6 +40,28 @@ TEST(UnattendedSession, OneLinePerEventWithWhatItDidAndItsErrors) {
               "result 1\r\n");
 }
 
+TEST(UnattendedSession, AnUninstallationHasItsHeadingAndOneLinePerRecord) {
+    ScratchDirectory scratch;
+    const std::string log = scratch.file("unattended.log");
+    {
+        auto session = UnattendedSession::Open(log, "", "unattended uninstallation");
+        ASSERT_TRUE(session);
+        session->beginRecord(4, "File created: C:\\x.txt");
+        session->endRecord(true);
+        session->beginRecord(2, "Directory created: C:\\d");
+        session->note("question \"still holds files\nDelete?\": no (kept)");
+        session->error("not removed");
+        session->endRecord(false);
+        session->line("result 2");
+    }
+    EXPECT_EQ(ReadWholeFile(log),
+              "unattended uninstallation\r\n"
+              "record 4 \"File created: C:\\x.txt\": undone\r\n"
+              "error: record 2 \"Directory created: C:\\d\": not removed\r\n"
+              "record 2 \"Directory created: C:\\d\": question \"still holds files\\nDelete?\": no (kept); failed\r\n"
+              "result 2\r\n");
+}
+
 TEST(UnattendedSession, ASecondRunAppendsToTheSameLog) {
     ScratchDirectory scratch;
     const std::string log = scratch.file("unattended.log");

@@ -46,7 +46,11 @@ std::optional<std::string> EventKey(const std::string& key) {
     return "event " + std::to_string(std::strtoul(lower.c_str() + digits, nullptr, 10));
 }
 
-enum class Section { None, Values, Questions, Dialogs, Files, Unknown };
+enum class Section { None, Values, Questions, Dialogs, Files, Uninstall, Unknown };
+
+constexpr UninstallQuestion kUninstallQuestions[] = {
+    UninstallQuestion::NonEmptyDirectory, UninstallQuestion::IniSection, UninstallQuestion::ProgramGroup,
+    UninstallQuestion::KeyWithSubkeys, UninstallQuestion::LastSharedFile};
 
 Section SectionNamed(const std::string& name) {
     const std::string lower = Lower(name);
@@ -54,6 +58,7 @@ Section SectionNamed(const std::string& name) {
     if (lower == "questions") return Section::Questions;
     if (lower == "dialogs") return Section::Dialogs;
     if (lower == "files") return Section::Files;
+    if (lower == "uninstall") return Section::Uninstall;
     return Section::Unknown;
 }
 
@@ -82,7 +87,7 @@ AnswersFile AnswersFile::Parse(std::string_view text, std::vector<std::string>& 
             case IniLineKind::SectionHeader:
                 section = SectionNamed(line.name);
                 if (section == Section::Unknown) {
-                    fail("unknown section [" + line.name + "] (known: values, questions, dialogs, files)");
+                    fail("unknown section [" + line.name + "] (known: values, questions, dialogs, files, uninstall)");
                 }
                 continue;
             case IniLineKind::Other:
@@ -145,6 +150,23 @@ AnswersFile AnswersFile::Parse(std::string_view text, std::vector<std::string>& 
                 }
                 break;
             }
+            case Section::Uninstall: {
+                const std::string key = Lower(line.key);
+                const UninstallQuestion* question = nullptr;
+                for (const UninstallQuestion& known : kUninstallQuestions) {
+                    if (key == UninstallAnswerKey(known)) question = &known;
+                }
+                const auto answer = ParseYesNo(line.value);
+                if (question == nullptr) {
+                    fail("unknown key \"" + line.key +
+                         "\" in [uninstall] (known: directory, section, group, key, shared file)");
+                } else if (!answer) {
+                    fail("the answer to " + line.key + " is \"" + line.value + "\", not yes or no");
+                } else if (!answers.uninstall_.emplace(*question, *answer).second) {
+                    fail(line.key + " is answered twice");
+                }
+                break;
+            }
         }
     }
     return answers;
@@ -179,6 +201,28 @@ std::optional<bool> AnswersFile::yesNo(std::size_t eventIndex, const std::string
     if (found == questions_.end() && !variable.empty()) found = questions_.find(variable);
     if (found == questions_.end()) return std::nullopt;
     return found->second;
+}
+
+std::optional<bool> AnswersFile::uninstallAnswer(UninstallQuestion question) const {
+    const auto found = uninstall_.find(question);
+    if (found == uninstall_.end()) return std::nullopt;
+    return found->second;
+}
+
+const char* UninstallAnswerKey(UninstallQuestion question) {
+    switch (question) {
+        case UninstallQuestion::NonEmptyDirectory:
+            return "directory";
+        case UninstallQuestion::IniSection:
+            return "section";
+        case UninstallQuestion::ProgramGroup:
+            return "group";
+        case UninstallQuestion::KeyWithSubkeys:
+            return "key";
+        case UninstallQuestion::LastSharedFile:
+            return "shared file";
+    }
+    return "?";
 }
 
 std::optional<std::int32_t> AnswersFile::dialogResult(const std::string& dialog) const {

@@ -2,8 +2,9 @@
 // The answers of an unattended installation, read from a small INI file:
 // values for the script's prompts and user dialogs by variable name, the
 // yes/no questions by event index or answer variable, the user dialogs'
-// end values by dialog name, and the copy engine's two questions (the
-// version conflict, a file in use). The format is in README.md beside
+// end values by dialog name, the copy engine's two questions (the version
+// conflict, a file in use) and the uninstaller's questions by their kind.
+// The format is in README.md beside
 // this file. Lookups answer nothing when the file does not say; what to do
 // then is the caller's.
 
@@ -19,6 +20,15 @@ namespace pellam::installer {
 
 enum class VersionConflictChoice { KeepInstalled, Replace };
 enum class FileInUseAction { Defer, Fail };
+
+// The uninstaller's questions, each answered yes (remove it) or no (keep it).
+enum class UninstallQuestion {
+    NonEmptyDirectory,  // a directory the installation made still holds files
+    IniSection,         // an INI section it added still holds entries
+    ProgramGroup,       // a program group it made still holds items
+    KeyWithSubkeys,     // a registry key it made has subkeys
+    LastSharedFile,     // a shared file whose count says nothing else uses it
+};
 
 class AnswersFile {
 public:
@@ -36,6 +46,8 @@ public:
     std::optional<std::int32_t> dialogResult(const std::string& dialog) const;
     std::optional<VersionConflictChoice> versionConflict() const { return conflict_; }
     std::optional<FileInUseAction> fileInUse() const { return inUse_; }
+    // True: remove, false: keep.
+    std::optional<bool> uninstallAnswer(UninstallQuestion question) const;
 
 private:
     std::map<std::string, std::string> values_;
@@ -43,6 +55,11 @@ private:
     std::map<std::string, std::int32_t> dialogs_;    // lower-case names
     std::optional<VersionConflictChoice> conflict_;
     std::optional<FileInUseAction> inUse_;
+    std::map<UninstallQuestion, bool> uninstall_;
 };
+
+// The key of [uninstall] that answers `question`: "directory", "section",
+// "group", "key", "shared file".
+const char* UninstallAnswerKey(UninstallQuestion question);
 
 }  // namespace pellam::installer

@@ -2,13 +2,14 @@
 
 namespace pellam::installer {
 
-std::unique_ptr<UnattendedSession> UnattendedSession::Open(const std::string& logPath, const std::string& answersPath) {
+std::unique_ptr<UnattendedSession> UnattendedSession::Open(const std::string& logPath, const std::string& answersPath,
+                                                          const char* heading) {
     std::unique_ptr<std::FILE, FileCloser> log(std::fopen(logPath.c_str(), "ab"));
     if (!log) return nullptr;
     auto session = std::unique_ptr<UnattendedSession>(new UnattendedSession);
     session->log_ = std::move(log);
     session->logPath_ = logPath;
-    session->line("unattended installation");
+    session->line(heading);
     if (!answersPath.empty()) {
         session->answers_ = AnswersFile::Load(answersPath, session->answerErrors_);
         for (const std::string& problem : session->answerErrors_) session->error("answers file: " + problem);
@@ -38,11 +39,15 @@ void UnattendedSession::error(const std::string& text) {
 
 std::string UnattendedSession::eventName() const {
     if (!current_) return "the installer";
-    return "event " + std::to_string(current_->index) + " " + current_->kind;
+    return current_->name;
 }
 
 void UnattendedSession::beginEvent(std::size_t index, const char* kind) {
-    current_ = Event{index, kind != nullptr ? kind : "?", {}};
+    current_ = Event{index, "event " + std::to_string(index) + " " + (kind != nullptr ? kind : "?"), {}};
+}
+
+void UnattendedSession::beginRecord(std::size_t n, const std::string& text) {
+    current_ = Event{n, "record " + std::to_string(n) + " \"" + text + "\"", {}};
 }
 
 void UnattendedSession::note(const std::string& what) {
@@ -51,10 +56,16 @@ void UnattendedSession::note(const std::string& what) {
 }
 
 void UnattendedSession::endEvent(bool succeeded, int runResult) {
+    endWith(succeeded ? "done" : "ended the run with result " + std::to_string(runResult));
+}
+
+void UnattendedSession::endRecord(bool undone) { endWith(undone ? "undone" : "failed"); }
+
+void UnattendedSession::endWith(const std::string& outcome) {
     if (!current_) return;
     std::string text = eventName() + ": ";
     for (const std::string& what : current_->notes) text += what + "; ";
-    text += succeeded ? "done" : "ended the run with result " + std::to_string(runResult);
+    text += outcome;
     current_.reset();
     line(text);
 }

@@ -1,0 +1,473 @@
+// cvmain's runs without a window, under Wine: the unattended uninstallation
+// of installations cvmain made (the last one of a directory goes through the
+// root of the drive), its questions answered by the answers file or by the
+// cautious default, bad input refused with nothing done, and the rollback
+// of a failed installation's working log in the installer's directory.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../installer_controller/cvmain_run.h"
+#include "../settings/dialog_driver.h"
+#include "child_process.h"
+#include "installer/oplog/oplog.h"
+#include "test_files.h"
+
+namespace pellam::installer {
+namespace {
+
+using namespace std::chrono_literals;
+using pellam::test::ReadWholeFile;
+using pellam::test::ScratchDirectory;
+using pellam::test::WriteWholeFile;
+
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr char kAppDefaults[] = "Software\\Wine\\AppDefaults\\cvmain.exe";
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool KeyExists(HKEY root, const std::string& key) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        pellam::test::SleepMilliseconds(50);
+    }
+    return true;
+}
+
+bool Has(const std::string& text, const std::string& line) { return text.find(line + "\r\n") != std::string::npos; }
+
+BOOL CALLBACK NoteVisible(HWND window, LPARAM list) {
+    if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> VisibleWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(&NoteVisible, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// One run of cvmain with its arguments, started as a deployment script
+// starts it (no handles inherited, so that the programs it hands over to
+// hold nothing of the test's): its exit status, how long it took, and every
+// window that became visible meanwhile, of whatever process.
+struct CvmainExit {
+    std::optional<int> exit;
+    std::chrono::milliseconds took{};
+    std::vector<std::string> shownWindows;
+};
+
+CvmainExit RunCvmain(const std::string& program, const std::string& arguments,
+                     const std::string& workingDirectory = std::string()) {
+    CvmainExit run;
+    const std::vector<HWND> before = VisibleWindows();
+    std::set<HWND> noted(before.begin(), before.end());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string command = "\"" + program + "\" " + arguments;
+    const auto started = std::chrono::steady_clock::now();
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process))
+        return run;
+    CloseHandle(process.hThread);
+    // Nothing may wait for a person: the run ends well within the bound.
+    while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < started + 30s) {
+        for (HWND window : VisibleWindows()) {
+            if (!noted.insert(window).second) continue;
+            run.shownWindows.push_back(pellam::test::WindowText(window) + ": " + pellam::test::MessageBoxText(window));
+            PostMessageA(window, WM_COMMAND, IDOK, 0);
+        }
+    }
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code) && code != STILL_ACTIVE) run.exit = static_cast<int>(code);
+    CloseHandle(process.hProcess);
+    return run;
+}
+
+void ExpectWindowless(const CvmainExit& run) {
+    EXPECT_LT(run.took, 30s) << "nothing waits for a person";
+    EXPECT_TRUE(run.shownWindows.empty()) << "a window was shown: " << run.shownWindows.front();
+}
+
+// An installation by cvmain into a scratch directory: files, a value under
+// the product's key, an INI entry in a section of its own, the uninstaller
+// (the directory's only installation) and its registration; cvmove.exe in
+// the Windows directory for the way through the root.
+class UnattendedUninstall : public testing::Test {
+protected:
+    void SetUp() override {
+        char windows[MAX_PATH];
+        GetWindowsDirectoryA(windows, sizeof windows);
+        helper_ = std::string(windows) + "\\cvmove.exe";
+        order_ = std::string(windows) + "\\cvmove.ini";
+        ASSERT_TRUE(pellam::test::CopyWholeFile(BuildFile("companions\\cvmove\\cvmove.exe"), helper_));
+        WriteProfileStringA("CVMAIN", nullptr, nullptr);
+        RemoveRootFiles();
+        for (int i = 0; i < 40; ++i) product.files.push_back({"FILE" + std::to_string(i) + ".TXT", "file"});
+    }
+    void TearDown() override {
+        // The last program of the road may still be ending.
+        WaitFor([&] { return DeleteFileA(helper_.c_str()) || !Exists(helper_); }, 10s);
+        RemoveRootFiles();
+        DeleteFileA(order_.c_str());
+        SHDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
+        Cleanup(product);
+        WriteProfileStringA("CVMAIN", nullptr, nullptr);
+    }
+    static void RemoveRootFiles() {
+        for (const char* name : {"C:\\cvmain.exe", "C:\\cvlog3.000", "C:\\cvenu.dll"}) {
+            WaitFor([&] { return DeleteFileA(name) || !Exists(name); }, 10s);
+        }
+    }
+
+    void Install() {
+        ScriptDocument script = InstallScript(product, false, false, 2);
+        auto& ini = Add<events::WriteIniEntryEvent>(script);
+        ini.iniFile = iniFile;
+        ini.section = "Pellam Unattended";
+        ini.entry = "Home";
+        ini.value = product.target;
+        // Before the completion, which ends the list.
+        std::swap(script.events[script.events.size() - 1], script.events[script.events.size() - 2]);
+        WriteWholeFile(iniFile, "[Other]\r\nkeep=1\r\n");
+        CvmainRun install(script, product);
+        ASSERT_EQ(install.run(), 0);
+        ASSERT_EQ(install.result(), 0);
+        ASSERT_TRUE(Exists(uninstaller() + "\\cvlog3.000"));
+        ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + product.name));
+    }
+    std::string uninstaller() const { return product.target + "\\uninst"; }
+    std::string program() const { return uninstaller() + "\\cvmain.exe"; }
+    std::size_t RecordCount() const { return LogKinds(uninstaller() + "\\cvlog3.000").size(); }
+
+    void ExpectNothingLeft() {
+        EXPECT_TRUE(WaitFor([&] { return !Exists("C:\\cvmain.exe"); })) << "the program deleted from the root";
+        EXPECT_FALSE(Exists(product.target)) << "files, uninstaller and directories";
+        EXPECT_FALSE(Exists("C:\\cvlog3.000"));
+        EXPECT_FALSE(Exists("C:\\cvenu.dll"));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + product.name));
+        EXPECT_EQ(ReadWholeFile(iniFile).find("Pellam Unattended"), std::string::npos) << ReadWholeFile(iniFile);
+        EXPECT_NE(ReadWholeFile(iniFile).find("[Other]"), std::string::npos);
+        char section[256] = {};
+        EXPECT_EQ(GetProfileSectionA("CVMAIN", section, sizeof section), 0u) << section;
+    }
+    // The installation as it was made, nothing of it undone.
+    void ExpectAllThere() {
+        EXPECT_TRUE(Exists(program()));
+        EXPECT_TRUE(Exists(uninstaller() + "\\cvlog3.000"));
+        EXPECT_TRUE(Exists(product.target + "\\README.TXT"));
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+        EXPECT_FALSE(Exists("C:\\cvmain.exe"));
+    }
+
+    ScratchDirectory scratch;
+    Product product{"Pellam Unattended Undo", scratch.file("Pellam"), {{"README.TXT", "Pellam, the IDE\r\n"}}};
+    std::string iniFile = scratch.file("pellam.ini");
+    std::string log = scratch.file("uninstall.log");
+    std::string answers = scratch.file("answers.ini");
+    std::string helper_, order_;
+};
+
+TEST_F(UnattendedUninstall, UndoesAnInstallationCompletelyAtOnceWithoutAWindow) {
+    Install();
+    const std::size_t records = RecordCount();
+    ASSERT_GE(records, 40u);
+    const CvmainExit run = RunCvmain(program(), "/UNATTENDED --log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
+    ExpectWindowless(run);
+    EXPECT_LT(run.took, std::chrono::milliseconds(records * 100)) << "the installation's 100 ms step would take longer";
+    ExpectNothingLeft();
+    const std::string text = ReadWholeFile(log);
+    EXPECT_EQ(text.rfind("unattended uninstallation\r\n", 0), 0u) << text;
+    EXPECT_TRUE(Has(text, "moved to C:\\cvmain.exe so that " + uninstaller() + " can be removed")) << text;
+    EXPECT_NE(text.find("\"File created: " + product.target + "\\FILE39.TXT\": undone\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Directory created: " + product.target + "\": undone\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("error"), std::string::npos) << text;
+    EXPECT_TRUE(text.size() > 10 && text.substr(text.size() - 10) == "result 0\r\n") << text;
+    std::printf("unattended uninstall of %zu records: %lld ms\n", records, static_cast<long long>(run.took.count()));
+}
+
+// A later installation into the same directory has the newer log: it is
+// undone where it is, whatever dialog its log asks for, and the earlier one
+// stays installed.
+TEST_F(UnattendedUninstall, ALaterInstallationIsUndoneInPlaceWithoutItsDialog) {
+    Install();
+    OpLogHeader header;
+    header.uninstallMode = 0;  // the simple dialog, for a person
+    header.languageIndex = 3;
+    header.undoStepMillis = 100;
+    header.productName = product.name;
+    auto writer = FileOpLogWriter::Create(uninstaller(), header);
+    ASSERT_TRUE(writer != nullptr);
+    const std::string added = product.target + "\\ADDED.TXT";
+    WriteWholeFile(added, "later");
+    writer->logFileCreated(added);
+    writer->close();
+    writer.reset();
+    ASSERT_TRUE(MoveFileA((uninstaller() + "\\cvlog3.nnn").c_str(), (uninstaller() + "\\cvlog3.001").c_str()));
+    const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
+    ExpectWindowless(run);
+    EXPECT_FALSE(Exists(added));
+    EXPECT_FALSE(Exists(uninstaller() + "\\cvlog3.001")) << "a complete uninstallation deletes its log";
+    ExpectAllThere();
+    const std::string text = ReadWholeFile(log);
+    EXPECT_TRUE(Has(text, "unattended uninstallation\r\nrecord 0 \"File created: " + added + "\": undone\r\nresult 0"))
+        << text;
+}
+
+// The 95 family cannot move a running program: the first run hands over
+// through cvmove, the copy in the root goes on unattended into the same log.
+TEST_F(UnattendedUninstall, WhereTheProgramCannotMoveItselfTheRootCopyGoesOnUnattended) {
+    Install();
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kAppDefaults, &key), ERROR_SUCCESS);
+    RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+    RegCloseKey(key);
+    WriteWholeFile(answers, "");
+    // Paths as a script in its own directory gives them: the copy in the
+    // root, started elsewhere, still finds them.
+    const CvmainExit run = RunCvmain(program(), "/unattended /log=uninstall.log /answers=answers.ini", scratch.path());
+    EXPECT_EQ(run.exit, 3) << "handed over" << ReadWholeFile(log);
+    ExpectWindowless(run);
+    EXPECT_TRUE(WaitFor([&] { return Has(ReadWholeFile(log), "result 0"); })) << ReadWholeFile(log);
+    ExpectNothingLeft();
+    const std::string text = ReadWholeFile(log);
+    EXPECT_TRUE(Has(text, "handed over to C:\\cvmain.exe, which cvmove.exe starts there to go on unattended into this "
+                          "log\r\nresult 3\r\nunattended uninstallation"))
+        << text;
+    EXPECT_EQ(text.find("error"), std::string::npos) << text;
+}
+
+struct Question {
+    const char* name;
+    const char* answers;
+    int exit;
+    bool directoryKept;
+    const char* note;
+};
+void PrintTo(const Question& c, std::ostream* os) { *os << c.name; }
+
+class UnattendedQuestion : public UnattendedUninstall, public testing::WithParamInterface<Question> {};
+
+// A file of the user's in the installation's directory: its record asks.
+TEST_P(UnattendedQuestion, IsAnsweredByTheAnswersFileOrKeepsWhatMayBeTheUsers) {
+    Install();
+    WriteWholeFile(product.target + "\\notes.txt", "mine");
+    WriteWholeFile(answers, GetParam().answers);
+    const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\" /answers=\"" + answers + "\"");
+    EXPECT_EQ(run.exit, GetParam().exit) << ReadWholeFile(log);
+    ExpectWindowless(run);
+    EXPECT_EQ(Exists(product.target + "\\notes.txt"), GetParam().directoryKept);
+    EXPECT_FALSE(Exists(product.target + "\\README.TXT")) << "the installation's own files go either way";
+    const std::string text = ReadWholeFile(log);
+    EXPECT_NE(text.find("\"Directory created: " + product.target + "\": question \"The directory\\n" + product.target +
+                        "\\nstill holds files. Delete it with everything in it?\": " + GetParam().note),
+              std::string::npos)
+        << text;
+    if (GetParam().directoryKept) {
+        // Incomplete: the uninstaller goes back into its directory for later.
+        EXPECT_TRUE(WaitFor([&] { return Exists(program()) && !Exists("C:\\cvmain.exe"); })) << text;
+        EXPECT_TRUE(Exists(uninstaller() + "\\cvlog3.000"));
+        EXPECT_TRUE(Exists(uninstaller() + "\\cvenu.dll"));
+    } else {
+        ExpectNothingLeft();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UnattendedQuestion,
+    testing::Values(Question{"RemovedWhenTheAnswersSaySo", "[uninstall]\r\ndirectory=yes\r\n", 0, false,
+                             "removed ([uninstall] directory = yes); undone"},
+                    Question{"KeptByDefault", "; nothing said\r\n", 2, true,
+                             "kept (the cautious default; [uninstall] directory = yes removes it); failed"},
+                    Question{"KeptWhenTheAnswersSaySo", "[Uninstall]\r\nDIRECTORY=no\r\nkey=yes\r\n", 2, true,
+                             "kept ([uninstall] directory = no); failed"}),
+    [](const testing::TestParamInfo<Question>& info) { return std::string(info.param.name); });
+
+struct Refusal {
+    const char* name;
+    const char* answers;    // written to the answers file
+    const char* arguments;  // {log} and {answers} are replaced
+    std::vector<std::string> lines;
+};
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+std::string Replaced(std::string text, const std::string& what, const std::string& by) {
+    for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), by);
+    return text;
+}
+
+class UnattendedRefusal : public UnattendedUninstall, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(UnattendedRefusal, UndoesNothingAndTheLogSaysWhy) {
+    Install();
+    WriteWholeFile(answers, GetParam().answers);
+    const std::string arguments =
+        Replaced(Replaced(GetParam().arguments, "{log}", "\"" + log + "\""), "{answers}", "\"" + answers + "\"");
+    const CvmainExit run = RunCvmain(program(), arguments);
+    EXPECT_EQ(run.exit, 1);
+    ExpectWindowless(run);
+    ExpectAllThere();
+    const std::string text = ReadWholeFile(log);
+    for (const std::string& line : GetParam().lines) EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
+    EXPECT_TRUE(Has(text, "result 1")) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, UnattendedRefusal,
+    testing::Values(
+        Refusal{"ABadAnswersFile",
+                "[uninstall]\r\ndirectory=perhaps\r\n",
+                "/unattended /log={log} /answers={answers}",
+                {"error: answers file: line 2: the answer to directory is \"perhaps\", not yes or no",
+                 "error: the answers file cannot be used; nothing was uninstalled"}},
+        Refusal{"AnAnswersFileThatIsNotThere", "", "/unattended /log={log} /answers=C:\\no-such-answers.ini",
+                {"error: answers file: cannot read the answers file C:\\no-such-answers.ini"}},
+        Refusal{"AnUnknownSwitch",
+                "",
+                "/unattended /log={log} /quiet",
+                {"error: unknown switch \"/quiet\" (known: /unattended, /answers=<path>, /log=<path>, /rollback). "
+                 "Nothing was done."}}),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(UnattendedUninstall, AnUnknownSwitchWithoutUnattendedIsRefusedInABox) {
+    Install();
+    pellam::test::ChildOptions options;
+    options.argv = {program(), "/silent"};
+    auto child = pellam::test::ChildProcess::Start(options);
+    ASSERT_TRUE(child != nullptr);
+    HWND box = pellam::test::WaitForDialog(static_cast<DWORD>(child->pid()), "Error", 15s);
+    ASSERT_NE(box, nullptr);
+    const std::string text = pellam::test::MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(child->waitForExit(15s), 1);
+    EXPECT_NE(text.find("unknown switch \"/silent\""), std::string::npos) << text;
+    ExpectAllThere();
+}
+
+// The bootstrap's rollback after a failed installation (result 1): the
+// working log is still beside the installer in its temporary directory.
+class Rollback : public testing::Test {
+protected:
+    void TearDown() override { Cleanup(product); }
+
+    // An installation whose event before the uninstaller fails.
+    void FailToInstall() {
+        install_.emplace(InstallScript(product, true, false), product);
+        // As an unattended deployment runs it: the failure is no box.
+        WritePrivateProfileStringA("x", "unattended", "1", install_->controlFile().c_str());
+        WritePrivateProfileStringA("x", "log", scratch.file("install.log").c_str(), install_->controlFile().c_str());
+        ASSERT_EQ(install_->run(), 0);
+        ASSERT_EQ(install_->result(), 1);
+        ASSERT_FALSE(LogKinds(workingLog()).empty()) << "the working log stays after the failure";
+        ASSERT_TRUE(Exists(product.target + "\\README.TXT"));
+        ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+    }
+    std::string program() const { return install_->installerDirectory() + "\\cvmain.exe"; }
+    std::string workingLog() const { return install_->installerDirectory() + "\\cvlog3.nnn"; }
+
+    ScratchDirectory scratch;
+    Product product{"Pellam Rollback", scratch.file("Pellam"),
+                    {{"README.TXT", "Pellam, the IDE\r\n"}, {"PELLAM.JAR", std::string(20000, 'j')}}};
+    std::string log = scratch.file("rollback.log");
+    std::optional<CvmainRun> install_;
+};
+
+TEST_F(Rollback, UndoesTheWorkingLogAndDeletesIt) {
+    FailToInstall();
+    const CvmainExit run = RunCvmain(program(), "/rollback /unattended /log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
+    ExpectWindowless(run);
+    EXPECT_FALSE(Exists(product.target)) << "the directory it made, with the files";
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+    EXPECT_FALSE(Exists(workingLog()));
+    EXPECT_TRUE(Exists(install_->controlFile())) << "the bootstrap's own file stays";
+    const std::string text = ReadWholeFile(log);
+    EXPECT_EQ(text.rfind("unattended rollback\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\"File created: " + product.target + "\\PELLAM.JAR\": undone\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(Has(text, "result 0")) << text;
+    EXPECT_EQ(text.find("error"), std::string::npos) << text;
+}
+
+TEST_F(Rollback, WithoutAWorkingLogThereIsNothingToDoAndTheDefaultLogSaysSo) {
+    install_.emplace(DistributionScript(product), product);
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string defaultLog = std::string(temp) + "cvunatt.log";
+    DeleteFileA(defaultLog.c_str());
+    const CvmainExit run = RunCvmain(program(), "--rollback");
+    EXPECT_EQ(run.exit, 0);
+    ExpectWindowless(run);
+    const std::string text = ReadWholeFile(defaultLog);
+    EXPECT_TRUE(Has(text, "unattended rollback\r\nno working log " + workingLog() + ": nothing to roll back\r\nresult 0"))
+        << text;
+    DeleteFileA(defaultLog.c_str());
+}
+
+TEST_F(Rollback, AWorkingLogWithoutRecordsIsDoneAndDeleted) {
+    install_.emplace(DistributionScript(product), product);
+    OpLogHeader header;
+    header.languageIndex = 3;  // "enu"
+    header.productName = product.name;
+    auto writer = FileOpLogWriter::Create(install_->installerDirectory(), header);
+    ASSERT_TRUE(writer != nullptr);
+    writer->close();
+    writer.reset();
+    ASSERT_TRUE(Exists(workingLog()));
+    const CvmainExit run = RunCvmain(program(), "/rollback /unattended /log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 0) << "the installation failed before it changed anything" << ReadWholeFile(log);
+    ExpectWindowless(run);
+    EXPECT_FALSE(Exists(workingLog()));
+}
+
+TEST_F(Rollback, UnattendedAloneInTheInstallersDirectoryIsRefused) {
+    install_.emplace(DistributionScript(product), product);
+    const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 1);
+    ExpectWindowless(run);
+    EXPECT_EQ(install_->result(), -1) << "nothing installed either";
+    const std::string text = ReadWholeFile(log);
+    EXPECT_NE(text.find("lies beside the program: this is an installer's directory"), std::string::npos) << text;
+    EXPECT_TRUE(Has(text, "result 1")) << text;
+}
+
+TEST_F(Rollback, ADamagedWorkingLogUndoesNothing) {
+    FailToInstall();
+    // A kind code no log knows after the good records.
+    std::string bytes = ReadWholeFile(workingLog());
+    bytes += std::string("\x63\0\0\0\0\0\0\0", 8);
+    WriteWholeFile(workingLog(), bytes);
+    const CvmainExit run = RunCvmain(program(), "/rollback /log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 1);
+    ExpectWindowless(run);
+    EXPECT_TRUE(Exists(product.target + "\\README.TXT")) << "nothing undone";
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+    EXPECT_EQ(ReadWholeFile(workingLog()), bytes) << "the log as it was";
+    const std::string text = ReadWholeFile(log);
+    EXPECT_TRUE(Has(text, "error: Log file contains bad data")) << text;
+    EXPECT_TRUE(Has(text, "result 1")) << text;
+}
+
+}  // namespace
+}  // namespace pellam::installer
