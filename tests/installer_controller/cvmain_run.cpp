@@ -69,6 +69,19 @@ int CvmainRun::result() const {
     return static_cast<int>(GetPrivateProfileIntA("x", "r", -1, controlFile().c_str()));
 }
 
+HeldFile::HeldFile(const std::string& path) {
+    pellam::test::ChildOptions options;
+    options.argv = {BuildFile("tests\\installer_ops\\file_holder.exe"), path};
+    holder_ = pellam::test::ChildProcess::Start(options);
+    held_ = holder_ && holder_->waitForOutput("held", 10s);
+}
+
+HeldFile::~HeldFile() {
+    if (!holder_) return;
+    holder_->writeInput("\n");
+    if (!holder_->waitForExit(10s)) holder_->kill();
+}
+
 std::vector<OpLogKind> LogKinds(const std::string& path) {
     OpLogHeader header;
     OpLogRecordList records;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "installer/oplog/oplog.h"
 #include "installer/script/script_document.h"
 #include "test_files.h"
@@ -62,6 +63,22 @@ public:
 private:
     pellam::test::ScratchDirectory scratch_;
     std::string distribution_, installer_;
+};
+
+// A file held open by another process, as a running program holds its
+// files: others may read it, nobody may replace or delete it. Let go when
+// destroyed.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return held_; }
+
+private:
+    std::unique_ptr<pellam::test::ChildProcess> holder_;
+    bool held_ = false;
 };
 
 std::vector<OpLogKind> LogKinds(const std::string& path);
