@@ -28,8 +28,10 @@ std::string Join(const std::string& directory, const std::string& name) {
     return directory.back() == '\\' ? directory + name : directory + "\\" + name;
 }
 
+// The script is loaded while the operations are quiet; what keeps it from
+// loading is shown all the same, as every reason the start fails is.
 void ReportScript(void* context, const char* message) {
-    static_cast<ScriptedInstaller*>(context)->reportError(message);
+    static_cast<ScriptedInstaller*>(context)->InstallController::reportError("%s", message);
 }
 
 bool StoreText(char* variable, const std::string& text) {
