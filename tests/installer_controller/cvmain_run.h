@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +81,21 @@ private:
     std::unique_ptr<pellam::test::ChildProcess> holder_;
     bool held_ = false;
 };
+
+// One box the installer shows and what the test does with it: the box whose
+// text holds `text` (empty: any), `before` run first (say, the missing disk
+// appears), then button `button` pressed.
+struct BoxAnswer {
+    std::string text;
+    int button;
+    std::function<void()> before = {};
+};
+constexpr int kFirstButton = 103, kSecondButton = 104;  // the installer's own boxes
+// Answers the boxes of cvmain `pid` in this order; boxes of failed internal
+// checks are acknowledged and counted in `checks`; any other box fails the
+// test. Returns once the process has ended (or after `timeout`).
+void AnswerBoxes(DWORD pid, const std::vector<BoxAnswer>& answers, int* checks = nullptr,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(40));
 
 std::vector<OpLogKind> LogKinds(const std::string& path);
 std::string RegistryText(HKEY root, const std::string& key, const char* name);
