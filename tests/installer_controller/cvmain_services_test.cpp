@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,190 @@ TEST_F(CvmainServices, ASecondUninstallerEventDoesNothing) {
               "\"" + uninstallDir + "\\cvmain.exe\"");
     EXPECT_FALSE(LogKinds(uninstallDir + "\\cvlog3.000").empty()) << "placed by the first event's rule";
 }
+
+// ---- completion ----
+
+struct Completion {
+    const char* name;
+    bool heldFile;  // PELLAM.JAR is in use: its replacement waits for the restart
+    std::string message;
+    int button;
+    int result;
+};
+
+void PrintTo(const Completion& c, std::ostream* os) { *os << c.name; }
+
+class CvmainCompletion : public CvmainServices, public testing::WithParamInterface<Completion> {
+protected:
+    void TearDown() override {
+        pellam::installer::test::ForgetPendingRenames(scratch.path());
+        CvmainServices::TearDown();
+    }
+};
+
+TEST_P(CvmainCompletion, AutomaticModeAsksForTheRestartAPendingReplacementNeeds) {
+    const Completion& c = GetParam();
+    ScriptDocument script = InstallScript(product, false, false);
+    Find<events::CopyFilesEvent>(script).inUseMode = 1;  // deferred without asking
+    auto& complete = Find<events::CompleteEvent>(script);
+    complete.completionMode = 0;
+    complete.showMessage = 1;
+    CreateDirectoryA(product.target.c_str(), nullptr);
+    const std::string jar = product.target + "\\PELLAM.JAR";
+    WriteWholeFile(jar, "the running version");
+    CvmainRun run(script, product);
+    {
+        std::unique_ptr<HeldFile> holder;
+        if (c.heldFile) {
+            holder = std::make_unique<HeldFile>(jar);
+            ASSERT_TRUE(holder->held());
+        }
+        ASSERT_EQ(run.run([&](DWORD pid) { AnswerBoxes(pid, {{c.message, c.button}}); }), 0);
+    }
+    EXPECT_EQ(run.result(), c.result);
+    if (c.heldFile) {
+        EXPECT_EQ(ReadWholeFile(jar), "the running version");
+        EXPECT_EQ(ReadWholeFile(product.target + "\\tmp000.000"), product.files[1].second) << "waiting for the restart";
+    } else {
+        EXPECT_EQ(ReadWholeFile(jar), product.files[1].second);
+    }
+}
+
+const char kRestartText[] = "Pellam Services has been installed successfully\nbut we need to restart\nWindows";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CvmainCompletion,
+    testing::Values(Completion{"RestartChosen", true, kRestartText, kFirstButton, 2},
+                    Completion{"StayHereChosen", true, kRestartText, kSecondButton, 0},
+                    Completion{"NothingPending", false, "Congratulations!\nPellam Services has been installed",
+                               kFirstButton, 0}),
+    [](const testing::TestParamInfo<Completion>& info) { return std::string(info.param.name); });
+
+// ---- a copy that fails ----
+
+struct FailedCopy {
+    const char* name;
+    // Say, "retry" after the file is back, "retry", "cancel", "no" (to the abort query), "abort".
+    std::vector<const char*> answers;
+    int result;
+};
+
+void PrintTo(const FailedCopy& c, std::ostream* os) { *os << c.name; }
+
+class CvmainFailedCopy : public CvmainServices, public testing::WithParamInterface<FailedCopy> {};
+
+TEST_P(CvmainFailedCopy, TheFailureReportAndTheAbortQueryDecide) {
+    const FailedCopy& c = GetParam();
+    CvmainRun run(InstallScript(product, false, false), product);
+    const std::string packaged = run.distributionDirectory() + "\\PELLAM.JAR";
+    DeleteFileA(packaged.c_str());
+    std::vector<BoxAnswer> answers;
+    for (const std::string answer : c.answers) {
+        if (answer == "back and retry") {
+            answers.push_back({"PELLAM.JAR", kFirstButton, [&] { WriteWholeFile(packaged, product.files[1].second); }});
+        } else if (answer == "retry" || answer == "cancel") {
+            answers.push_back({"PELLAM.JAR", answer == "retry" ? kFirstButton : kSecondButton});
+        } else {
+            answers.push_back({"abort the installation", answer == "abort" ? kFirstButton : kSecondButton});
+        }
+    }
+    int checks = 0;
+    ASSERT_EQ(run.run([&](DWORD pid) { AnswerBoxes(pid, answers, &checks); }), 0);
+    EXPECT_EQ(run.result(), c.result);
+    EXPECT_EQ(ReadWholeFile(product.target + "\\README.TXT"), product.files[0].second) << "copied before";
+    if (c.result == 0) {
+        EXPECT_EQ(ReadWholeFile(product.target + "\\PELLAM.JAR"), product.files[1].second);
+        EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name, "Home"), product.target);
+    } else {
+        EXPECT_FALSE(Exists(product.target + "\\PELLAM.JAR"));
+        EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name, "Home"), "(no key)")
+            << "the run ended at the copy";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CvmainFailedCopy,
+    testing::Values(FailedCopy{"TriedAgainOnceTheFileIsBack", {"back and retry"}, 0},
+                    FailedCopy{"TriedAgainThenAborted", {"retry", "cancel", "abort"}, 1},
+                    FailedCopy{"AbortRefusedThenAborted", {"cancel", "no", "cancel", "abort"}, 1},
+                    FailedCopy{"AbortRefusedThenTheFileIsBack", {"cancel", "no", "back and retry"}, 0}),
+    [](const testing::TestParamInfo<FailedCopy>& info) { return std::string(info.param.name); });
+
+// ---- running programs ----
+
+struct ProgramRun {
+    const char* name;
+    std::int32_t waitMode;
+    const char* steps;  // the target's steps after its record
+    int exitCode;       // what "found" holds afterwards
+};
+
+void PrintTo(const ProgramRun& c, std::ostream* os) { *os << c.name; }
+
+class CvmainRunProgram : public CvmainServices, public testing::WithParamInterface<ProgramRun> {};
+
+constexpr char kTargetClass[] = "WedgeTargetWindow", kTargetTitle[] = "wedge target";
+
+bool ProcessRunning(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    DWORD code = 0;
+    const bool running = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    if (process) CloseHandle(process);
+    return running;
+}
+
+TEST_P(CvmainRunProgram, WaitsAsAskedAndKeepsTheExitCode) {
+    const ProgramRun& c = GetParam();
+    ScriptDocument script = DistributionScript(product);
+    const std::string record = scratch.file("target.record");
+    auto& program = Add<events::RunProgramEvent>(script);
+    program.waitMode = c.waitMode;
+    program.commandLine = "\"" + BuildFile("wedge\\companions\\wedgetarget.exe") + "\" record:" + record + " " + c.steps;
+    program.workingDir = scratch.path();
+    program.exitCodeVariable = "found";
+    program.windowClass = kTargetClass;
+    program.windowTitle = kTargetTitle;
+    auto& value = Add<events::SetRegistryValueEvent>(script);
+    value.rootKey = 2;
+    value.keyPath = "Software\\VANTOR\\" + product.name;
+    value.valueName = "Exit";
+    value.valueData = "kept";
+    value.condition = "found == " + std::to_string(c.exitCode);
+    CvmainRun run(script, product);
+    bool waitedForTheWindow = false;
+    const auto exit = run.run([&](DWORD pid) {
+        if (c.waitMode != 2) return AnswerBoxes(pid, {});
+        const auto end = std::chrono::steady_clock::now() + 15s;
+        HWND window = nullptr;
+        while (!(window = FindWindowA(kTargetClass, kTargetTitle)) && std::chrono::steady_clock::now() < end)
+            pellam::test::SleepMilliseconds(30);
+        ASSERT_NE(window, nullptr) << "the program's window";
+        pellam::test::SleepMilliseconds(400);
+        waitedForTheWindow = ProcessRunning(pid);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    });
+    ASSERT_EQ(exit, 0);
+    EXPECT_EQ(run.result(), 0);
+    EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name, "Exit"), "kept")
+        << "found == " << c.exitCode;
+    const std::string recorded = ReadWholeFile(record);
+    EXPECT_NE(recorded.find("started"), std::string::npos) << recorded;
+    switch (c.waitMode) {
+        case 0:
+            EXPECT_EQ(recorded.find("exit"), std::string::npos) << "still running when the installer ended";
+            EXPECT_TRUE(pellam::test::WaitForFileContaining(record, "exit 3", 15s));
+            break;
+        case 1: EXPECT_NE(recorded.find("exit 7"), std::string::npos) << recorded; break;
+        case 2: EXPECT_TRUE(waitedForTheWindow) << "the installer waited while the window was there"; break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CvmainRunProgram,
+    testing::Values(ProgramRun{"NoWait", 0, "sleep:3000 exit:3", 0},
+                    ProgramRun{"UntilItEnds", 1, "sleep:500 exit:7", 7},
+                    ProgramRun{"UntilItsWindowComesAndGoes", 2, "window hang", 0}),
+    [](const testing::TestParamInfo<ProgramRun>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pellam::installer
