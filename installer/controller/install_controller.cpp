@@ -178,7 +178,12 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
                     currentDisk_ = diskIndex;
                     return true;
                 }
-                if (abortQuery()) return false;
+                if (abortQuery()) {
+                    // Confirmed: the copy waiting for the disk is cancelled,
+                    // not reported as failed and asked about once more.
+                    cancelRequested_ = 1;
+                    return false;
+                }
             }
         case MediaMode::DiskDirectories:
             if (diskIndex == currentDisk_) return true;

@@ -75,6 +75,7 @@ bool CopyOne(InstallOperations& operations, const CopyFilesRequest& request, Cop
         job.sizeKb = file.bytes / 1024;
         job.sourceSize = static_cast<std::int32_t>(file.bytes);
         job.showErrors = true;
+        job.cancelRequested = context.cancelRequested;
         const bool done = RunCopyReported(operations, job);
         if (job.deferredToRestart) context.rebootReplacePending = true;
         if (done) {

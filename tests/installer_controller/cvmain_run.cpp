@@ -63,7 +63,10 @@ std::optional<int> CvmainRun::run(const std::function<void(DWORD pid)>& whileRun
     auto child = pellam::test::ChildProcess::Start(options);
     if (!child) return std::nullopt;
     if (whileRunning) whileRunning(static_cast<DWORD>(child->pid()));
-    return child->waitForExit(60s);
+    auto exit = child->waitForExit(60s);
+    // A run that hangs must not outlive its test.
+    if (!exit) child->kill();
+    return exit;
 }
 
 int CvmainRun::result() const {
@@ -138,8 +141,8 @@ void AnswerBoxes(DWORD pid, const std::vector<BoxAnswer>& answers, int* checks, 
             ++next;
         } else {
             ADD_FAILURE() << "box " << (next + 1) << ": \"" << title << "\": " << text;
-            PostMessageA(search.found, WM_COMMAND, IDOK, 0);
-            PostMessageA(search.found, WM_COMMAND, kFirstButton, 0);
+            // Cancel: a Retry would only bring the box back.
+            PostMessageA(search.found, WM_COMMAND, IDCANCEL, 0);
         }
         pellam::test::WindowGone(search.found, 5s);
     }
