@@ -212,6 +212,10 @@ TEST_P(CvmainFailedCopy, TheFailureReportAndTheAbortQueryDecide) {
     int checks = 0;
     ASSERT_EQ(run.run([&](DWORD pid) { AnswerBoxes(pid, answers, &checks); }), 0);
     EXPECT_EQ(run.result(), c.result);
+    // A one-directory medium has no other disk to ask for: each failed
+    // attempt's request for one is an internal check that fails.
+    EXPECT_EQ(checks, std::count_if(answers.begin(), answers.end(),
+                                    [](const BoxAnswer& a) { return a.text == "PELLAM.JAR"; }));
     EXPECT_EQ(ReadWholeFile(product.target + "\\README.TXT"), product.files[0].second) << "copied before";
     if (c.result == 0) {
         EXPECT_EQ(ReadWholeFile(product.target + "\\PELLAM.JAR"), product.files[1].second);
