@@ -120,12 +120,16 @@ bool ScriptedInstaller::copyFiles(const CopyFilesRequest& request) {
     context.productHigh = static_cast<std::uint32_t>(document().settings.logValueA);
     context.productLow = static_cast<std::uint32_t>(document().settings.logValueB);
     // A failed file is tried again unless the user confirms leaving.
-    context.retryAfterFailure = [this] { return !abortQuery(); };
-    const DWORD started = GetTickCount();
+    context.retryAfterFailure = [this] {
+        if (abortQuery()) return false;
+        clearCancelRequest();
+        return true;
+    };
+    // The pacing is per file: each takes at least the script's minimum.
+    context.afterFile = [this](std::uint32_t started) { waitCopyPacing(started); };
     const bool ok = RunCopyFilesEvent(operations(), request, context);
     if (context.rebootReplacePending) noteReplaceAtRestart();
     screen().jitter();
-    if (ok) waitCopyPacing(started);
     return ok;
 }
 

@@ -66,6 +66,7 @@ bool CopyOne(InstallOperations& operations, const CopyFilesRequest& request, Cop
     PostCopyStep& post = event.sharedFile ? static_cast<PostCopyStep&>(shared)
                                           : (event.overwriteRule == 4 ? static_cast<PostCopyStep&>(version) : none);
 
+    const DWORD started = GetTickCount();
     for (;;) {
         CopyJob job(*file.source, rule, writer, notifier, post);
         job.destPath = file.destination;
@@ -79,6 +80,7 @@ bool CopyOne(InstallOperations& operations, const CopyFilesRequest& request, Cop
         const bool done = RunCopyReported(operations, job);
         if (job.deferredToRestart) context.rebootReplacePending = true;
         if (done) {
+            if (context.afterFile) context.afterFile(started);
             if (job.result != CopyJob::kCopied) return true;
             const DWORD current = GetFileAttributesA(job.destPath.c_str());
             const DWORD requested = RequestedAttribute(event.setReadOnly, event.setSystem, event.setHidden);

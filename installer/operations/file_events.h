@@ -36,6 +36,9 @@ struct CopyFilesContext {
     std::string unpackLibrary = kUnpackLibraryName;
     // The controller's retry loop after a failed file: true to try it again.
     std::function<bool()> retryAfterFailure;
+    // Called after each file that succeeded (copied or left by its rule)
+    // with the tick count at which its copy began: the controller's pacing.
+    std::function<void(std::uint32_t startedTicks)> afterFile;
     // Set when a copied file waits for the next restart.
     bool rebootReplacePending = false;
 };

@@ -311,5 +311,27 @@ INSTANTIATE_TEST_SUITE_P(
                     ProgramRun{"UntilItsWindowComesAndGoes", 2, "window hang", 0}),
     [](const testing::TestParamInfo<ProgramRun>& info) { return std::string(info.param.name); });
 
+// ---- copy pacing ----
+
+ULONGLONG LastWritten(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+TEST_F(CvmainServices, EachFileTakesAtLeastTheCopyPacing) {
+    ScriptDocument script = InstallScript(product, false, false);
+    script.settings.copyPacingMillis = 800;
+    CvmainRun run(script, product);
+    ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {}); }), 0);
+    EXPECT_EQ(run.result(), 0);
+    // The files keep no time of their own (time stamp mode 1): each was
+    // written as it was copied.
+    const ULONGLONG first = LastWritten(product.target + "\\README.TXT");
+    const ULONGLONG second = LastWritten(product.target + "\\PELLAM.JAR");
+    ASSERT_NE(first, 0u);
+    EXPECT_GE(second - first, 800ull * 10000) << "the second file's copy began after the first one's pacing";
+}
+
 }  // namespace
 }  // namespace pellam::installer
