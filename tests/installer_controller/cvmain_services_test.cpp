@@ -242,6 +242,8 @@ struct ProgramRun {
     std::int32_t waitMode;
     const char* steps;  // the target's steps after its record
     int exitCode;       // what "found" holds afterwards
+    bool useShell = false;
+    bool spacedPath = false;  // the program in a directory whose name has a blank
 };
 
 void PrintTo(const ProgramRun& c, std::ostream* os) { *os << c.name; }
@@ -264,7 +266,15 @@ TEST_P(CvmainRunProgram, WaitsAsAskedAndKeepsTheExitCode) {
     const std::string record = scratch.file("target.record");
     auto& program = Add<events::RunProgramEvent>(script);
     program.waitMode = c.waitMode;
-    program.commandLine = "\"" + BuildFile("wedge\\companions\\wedgetarget.exe") + "\" record:" + record + " " + c.steps;
+    std::string target = BuildFile("wedge\\companions\\wedgetarget.exe");
+    if (c.spacedPath) {
+        CreateDirectoryA(scratch.file("Pellam Tools").c_str(), nullptr);
+        const std::string copy = scratch.file("Pellam Tools\\wedgetarget.exe");
+        ASSERT_TRUE(pellam::test::CopyWholeFile(target, copy));
+        target = copy;
+    }
+    program.commandLine = "\"" + target + "\" record:" + record + " " + c.steps;
+    program.useShell = c.useShell ? 1 : 0;
     program.workingDir = scratch.path();
     program.exitCodeVariable = "found";
     program.windowClass = kTargetClass;
@@ -299,7 +309,9 @@ TEST_P(CvmainRunProgram, WaitsAsAskedAndKeepsTheExitCode) {
             EXPECT_EQ(recorded.find("exit"), std::string::npos) << "still running when the installer ended";
             EXPECT_TRUE(pellam::test::WaitForFileContaining(record, "exit 3", 15s));
             break;
-        case 1: EXPECT_NE(recorded.find("exit 7"), std::string::npos) << recorded; break;
+        case 1:
+            EXPECT_NE(recorded.find("exit " + std::to_string(c.exitCode)), std::string::npos) << recorded;
+            break;
         case 2: EXPECT_TRUE(waitedForTheWindow) << "the installer waited while the window was there"; break;
     }
 }
@@ -308,7 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, CvmainRunProgram,
     testing::Values(ProgramRun{"NoWait", 0, "sleep:3000 exit:3", 0},
                     ProgramRun{"UntilItEnds", 1, "sleep:500 exit:7", 7},
-                    ProgramRun{"UntilItsWindowComesAndGoes", 2, "window hang", 0}),
+                    ProgramRun{"UntilItsWindowComesAndGoes", 2, "window hang", 0},
+                    ProgramRun{"FromADirectoryWithABlank", 1, "exit:5", 5, false, true},
+                    ProgramRun{"ThroughTheShell", 1, "exit:6", 6, true, false},
+                    ProgramRun{"ThroughTheShellFromADirectoryWithABlank", 1, "exit:9", 9, true, true}),
     [](const testing::TestParamInfo<ProgramRun>& info) { return std::string(info.param.name); });
 
 // ---- copy pacing ----
