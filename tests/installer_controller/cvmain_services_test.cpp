@@ -181,6 +181,78 @@ INSTANTIATE_TEST_SUITE_P(
                                kFirstButton, 0}),
     [](const testing::TestParamInfo<Completion>& info) { return std::string(info.param.name); });
 
+// The completion modes other than the automatic one, and a completion that
+// ends the run: the event after it does not run.
+struct CompletionMode {
+    const char* name;
+    std::int32_t mode;
+    std::int32_t stopRun;
+    std::string message;  // empty: none shown
+    int button;
+    int result;
+};
+
+void PrintTo(const CompletionMode& c, std::ostream* os) { *os << c.name; }
+
+class CvmainCompletionMode : public CvmainServices, public testing::WithParamInterface<CompletionMode> {};
+
+TEST_P(CvmainCompletionMode, ChoosesTheResultAndTheUserMayStay) {
+    const CompletionMode& c = GetParam();
+    ScriptDocument script = InstallScript(product, false, false);
+    auto& complete = Find<events::CompleteEvent>(script);
+    complete.completionMode = c.mode;
+    complete.stopRun = c.stopRun;
+    complete.showMessage = c.message.empty() ? 0 : 1;
+    auto& after = Add<events::SetRegistryValueEvent>(script);
+    after.rootKey = 2;
+    after.keyPath = "Software\\VANTOR\\" + product.name;
+    after.valueName = "After";
+    after.valueData = "ran";
+    CvmainRun run(script, product);
+    std::vector<BoxAnswer> answers;
+    if (!c.message.empty()) answers.push_back({c.message, c.button});
+    ASSERT_EQ(run.run([&](DWORD pid) { AnswerBoxes(pid, answers); }), 0);
+    EXPECT_EQ(run.result(), c.result);
+    EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name, "After"),
+              c.stopRun ? "(no value)" : "ran");
+    if (c.result == 6) {  // rollback scheduled
+        char windows[MAX_PATH] = {};
+        GetWindowsDirectoryA(windows, sizeof windows);
+        const std::string order = std::string(windows) + "\\cvmove.ini";
+        char from[MAX_PATH] = {};
+        GetPrivateProfileStringA("x", "f", "", from, sizeof from, order.c_str());
+        char expected[MAX_PATH] = {};
+        GetShortPathNameA((uninstallDir + "\\cvmain.exe").c_str(), expected, sizeof expected);
+        EXPECT_EQ(std::string(from), expected) << "the rollback's order names the uninstaller (short form)";
+        DeleteFileA(order.c_str());
+    }
+}
+
+const char kDosText[] = "Pellam Services has been installed successfully\nbut we need to restart\nDOS";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CvmainCompletionMode,
+    testing::Values(CompletionMode{"CompletedWithoutMessage", 1, 0, "", 0, 0},
+                    CompletionMode{"WindowsRestartStayHere", 2, 0, kRestartText, kSecondButton, 0},
+                    CompletionMode{"DosRestart", 3, 0, kDosText, kFirstButton, 4},
+                    CompletionMode{"DosRestartStayHere", 3, 0, kDosText, kSecondButton, 0},
+                    CompletionMode{"RestartThatEndsTheRun", 2, 1, kRestartText, kFirstButton, 2},
+                    // A failure after the uninstaller: its rollback is ordered.
+                    CompletionMode{"AbortedAndRolledBack", 4, 1, "Installation is being aborted", kFirstButton, 6}),
+    [](const testing::TestParamInfo<CompletionMode>& info) { return std::string(info.param.name); });
+
+TEST_F(CvmainServices, AProgramThatCannotBeStartedFailsTheRun) {
+    ScriptDocument script = DistributionScript(product);
+    auto& program = Add<events::RunProgramEvent>(script);
+    program.waitMode = 1;
+    program.commandLine = scratch.file("no such program.exe") + " -x";
+    CvmainRun run(script, product);
+    ASSERT_EQ(run.run([&](DWORD pid) {
+        AnswerBoxes(pid, {{"Unable to execute " + program.commandLine, kFirstButton}});
+    }), 0);
+    EXPECT_EQ(run.result(), 1);
+}
+
 // ---- a copy that fails ----
 
 struct FailedCopy {
