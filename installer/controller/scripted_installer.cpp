@@ -115,7 +115,9 @@ bool ScriptedInstaller::copyFiles(const CopyFilesRequest& request) {
     context.disks = this;
     context.packageBaseName = packageName();
     context.projectFiles = &document().buildSet.projectFiles;
-    context.progress = progress_.shown() ? &progress_ : nullptr;
+    // Packaged copies hear the screen's cancel request whether or not the
+    // progress window is up (the notifier only draws in it when it is).
+    context.progress = &progress_;
     context.cancelRequested = cancelRequested();
     context.productHigh = static_cast<std::uint32_t>(document().settings.logValueA);
     context.productLow = static_cast<std::uint32_t>(document().settings.logValueB);

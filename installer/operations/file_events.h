@@ -27,7 +27,8 @@ struct CopyFilesContext {
     DiskSwitcher* disks = nullptr;
     std::string packageBaseName;
     const std::vector<ProjectFile>* projectFiles = nullptr;
-    // The progress window and the install screen's cancel request.
+    // The progress window (drawn in when shown) and the install screen's
+    // cancel request, which packaged copies obey.
     ProgressWindow* progress = nullptr;
     const int* cancelRequested = nullptr;
     // The product version (logValueA, logValueB).

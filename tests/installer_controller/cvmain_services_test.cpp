@@ -253,6 +253,62 @@ TEST_F(CvmainServices, AProgramThatCannotBeStartedFailsTheRun) {
     EXPECT_EQ(run.result(), 1);
 }
 
+// The install screen's close request between two files (the first one's
+// pacing keeps the installer waiting): a confirmed abort stops the next
+// copy, a refused one lets the installation go on.
+struct ScreenAbort {
+    const char* name;
+    int button;  // to the abort query
+    int result;
+};
+
+void PrintTo(const ScreenAbort& c, std::ostream* os) { *os << c.name; }
+
+class CvmainScreenAbort : public CvmainServices, public testing::WithParamInterface<ScreenAbort> {};
+
+struct ScreenSearch {
+    DWORD pid;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindInstallScreen(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<ScreenSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[32] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (owner != search->pid || std::string(className) != "wndclasscvbk") return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND InstallScreenOf(DWORD pid) {
+    ScreenSearch search{pid};
+    EnumWindows(&FindInstallScreen, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_P(CvmainScreenAbort, StopsTheNextCopyWhenConfirmed) {
+    const ScreenAbort& c = GetParam();
+    ScriptDocument script = InstallScript(product, false, false);
+    script.settings.copyPacingMillis = 1500;
+    CvmainRun run(script, product);
+    ASSERT_EQ(run.run([&](DWORD pid) {
+        ASSERT_TRUE(pellam::test::WaitForFileContaining(product.target + "\\README.TXT", product.files[0].second, 15s));
+        HWND screen = InstallScreenOf(pid);
+        ASSERT_NE(screen, nullptr);
+        PostMessageA(screen, WM_CLOSE, 0, 0);
+        AnswerBoxes(pid, {{"abort the installation", c.button}});
+    }), 0);
+    EXPECT_EQ(run.result(), c.result);
+    EXPECT_EQ(Exists(product.target + "\\PELLAM.JAR"), c.result == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CvmainScreenAbort,
+                         testing::Values(ScreenAbort{"Confirmed", kFirstButton, 1},
+                                         ScreenAbort{"Refused", kSecondButton, 0}),
+                         [](const testing::TestParamInfo<ScreenAbort>& info) { return std::string(info.param.name); });
+
 // ---- a copy that fails ----
 
 struct FailedCopy {
