@@ -123,6 +123,38 @@ TEST_F(CvmainServices, ASecondUninstallerEventDoesNothing) {
     EXPECT_FALSE(LogKinds(uninstallDir + "\\cvlog3.000").empty()) << "placed by the first event's rule";
 }
 
+// The uninstaller event's own files: the first referenced one goes into the
+// Windows directory, the second (when the event says there is one) beside
+// the uninstaller; neither is in the log, which only has the product's copies.
+class CvmainUninstallerFiles : public CvmainServices, public testing::WithParamInterface<bool> {};
+
+TEST_P(CvmainUninstallerFiles, GoIntoTheWindowsDirectoryAndBesideTheUninstaller) {
+    const bool second = GetParam();
+    product.files.push_back({"PLMUNIN1.DAT", "the uninstaller's own data"});
+    product.files.push_back({"PLMUNIN2.DAT", "the uninstaller's second file"});
+    ScriptDocument script = InstallScript(product, false, false);
+    auto& uninstaller = Find<events::InstallUninstallerEvent>(script);
+    uninstaller.uninstallerFiles = {2, 3};
+    uninstaller.secondFileFlag = second ? "PLMUNIN2.DAT" : "";
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string inWindows = std::string(windows) + "\\PLMUNIN1.DAT";
+    CvmainRun run(script, product);
+    ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {}); }), 0);
+    EXPECT_EQ(run.result(), 0);
+    EXPECT_EQ(ReadWholeFile(inWindows), product.files[2].second);
+    EXPECT_EQ(Exists(uninstallDir + "\\PLMUNIN2.DAT"), second);
+    EXPECT_FALSE(Exists(uninstallDir + "\\PLMUNIN1.DAT"));
+    const auto kinds = LogKinds(uninstallDir + "\\cvlog3.000");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), OpLogKind::FileCreated), 4) << "the CopyFiles event's four";
+    DeleteFileA(inWindows.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CvmainUninstallerFiles, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FirstAndSecond" : "FirstOnly");
+                         });
+
 // ---- completion ----
 
 struct Completion {
