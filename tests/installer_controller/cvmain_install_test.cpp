@@ -49,13 +49,8 @@ TEST(CvmainInstall, InstallsFilesRegistryAndUninstallerAndPlacesTheLog) {
 }
 
 void AnswerErrorBoxes(DWORD pid) {
-    // The failing event's report: answered as a user would.
-    for (int i = 0; i < 3; ++i) {
-        HWND box = pellam::test::WaitForDialog(pid, "Error", 10s);
-        if (box == nullptr) return;
-        pellam::test::PressButton(box, 103);
-        pellam::test::WindowGone(box, 5s);
-    }
+    // The failing event's report, answered as a user would; no other box.
+    AnswerBoxes(pid, {{"C:\\no|such<directory", kFirstButton}});
 }
 
 TEST(CvmainInstall, AFailureBeforeTheUninstallerLeavesTheWorkingLogAndGivesOne) {
