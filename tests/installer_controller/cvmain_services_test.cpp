@@ -341,6 +341,71 @@ INSTANTIATE_TEST_SUITE_P(Answers, CvmainScreenAbort,
                                          ScreenAbort{"Refused", kSecondButton, 0}),
                          [](const testing::TestParamInfo<ScreenAbort>& info) { return std::string(info.param.name); });
 
+// ---- a destination in use ----
+
+// PELLAM.JAR held open by a running program while the installer replaces
+// it, by the event's in-use mode and the user's answers; the automatic
+// completion (without its message) gives 2 when the replacement waits for
+// the restart.
+struct InUse {
+    const char* name;
+    std::int32_t mode;
+    // "retry when free", "retry", "cancel", "abort" (the abort query)
+    std::vector<const char*> answers;
+    int result;
+    const char* content;  // PELLAM.JAR afterwards: "old" or "new"
+    bool waiting;         // the new content beside it, for the restart
+};
+
+void PrintTo(const InUse& c, std::ostream* os) { *os << c.name; }
+
+class CvmainInUse : public CvmainServices, public testing::WithParamInterface<InUse> {
+protected:
+    void TearDown() override {
+        pellam::installer::test::ForgetPendingRenames(scratch.path());
+        CvmainServices::TearDown();
+    }
+};
+
+TEST_P(CvmainInUse, TheModeAndTheAnswersDecide) {
+    const InUse& c = GetParam();
+    ScriptDocument script = InstallScript(product, false, false);
+    Find<events::CopyFilesEvent>(script).inUseMode = c.mode;
+    Find<events::CompleteEvent>(script).completionMode = 0;
+    CreateDirectoryA(product.target.c_str(), nullptr);
+    const std::string jar = product.target + "\\PELLAM.JAR";
+    WriteWholeFile(jar, "old");
+    auto holder = std::make_unique<HeldFile>(jar);
+    ASSERT_TRUE(holder->held());
+    std::vector<BoxAnswer> answers;
+    for (const std::string answer : c.answers) {
+        if (answer == "retry when free") {
+            answers.push_back({"PELLAM.JAR", kFirstButton, [&] { holder.reset(); }});
+        } else if (answer == "retry" || answer == "cancel") {
+            answers.push_back({"PELLAM.JAR", answer == "retry" ? kFirstButton : kSecondButton});
+        } else {
+            answers.push_back({"abort the installation", kFirstButton});
+        }
+    }
+    CvmainRun run(script, product);
+    ASSERT_EQ(run.run([&](DWORD pid) { AnswerBoxes(pid, answers); }), 0);
+    holder.reset();
+    EXPECT_EQ(run.result(), c.result);
+    EXPECT_EQ(ReadWholeFile(jar), std::string(c.content) == "old" ? "old" : product.files[1].second);
+    EXPECT_EQ(Exists(product.target + "\\tmp000.000"), c.waiting);
+    const std::string pending = pellam::installer::test::PendingRenames();
+    EXPECT_EQ(pending.find(product.target + "\\tmp000.000") != std::string::npos, c.waiting) << pending;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CvmainInUse,
+    testing::Values(InUse{"DeferredWithoutAsking", 1, {}, 2, "old", true},
+                    InUse{"AskedThenDeferred", 0, {"cancel"}, 2, "old", true},
+                    InUse{"AskedAndTriedAgainOnceFree", 0, {"retry when free"}, 0, "new", false},
+                    InUse{"AskedAgainWhileHeld", 2, {"retry", "retry when free"}, 0, "new", false},
+                    InUse{"AskedThenFailed", 2, {"cancel", "cancel", "abort"}, 1, "old", false}),
+    [](const testing::TestParamInfo<InUse>& info) { return std::string(info.param.name); });
+
 // ---- a copy that fails ----
 
 struct FailedCopy {
