@@ -137,11 +137,12 @@ protected:
     void TearDown() override { Cleanup(product); }
 
     // The product's files on two disks: README.TXT on the first, PELLAM.JAR
-    // on the second.
-    ScriptDocument TwoDiskScript() {
+    // on the one of index `secondDisk` (the disks between hold nothing).
+    ScriptDocument TwoDiskScript(int secondDisk = 1) {
         ScriptDocument script = InstallScript(product, false, false);
-        script.buildSet.builds[0].disks.push_back(BuildDisk{"Pellam Disk 2", ""});
-        script.buildSet.builds[0].packagedFiles[1].diskIndex = 1;
+        for (int n = 2; n <= secondDisk + 1; ++n)
+            script.buildSet.builds[0].disks.push_back(BuildDisk{"Pellam Disk " + std::to_string(n), ""});
+        script.buildSet.builds[0].packagedFiles[1].diskIndex = secondDisk;
         return script;
     }
     void StartFrom(CvmainRun& run, const std::string& path) {
@@ -177,8 +178,8 @@ TEST_F(CvmainMedia, DiskDirectoriesOnAFloppyAreRefused) {
     EXPECT_FALSE(Exists(product.target));
 }
 
-// Disk directories on any drive that is not a floppy: the second disk is
-// the directory disk002 beside disk001.
+// Disk directories on any drive that is not a floppy: the disk of index 2
+// is the directory disk003 beside disk001 (disk002 is not even asked for).
 struct DiskDirectoryDrive {
     const char* name;
     UINT driveType;  // DRIVE_FIXED: the scratch directory's own drive
@@ -188,12 +189,12 @@ void PrintTo(const DiskDirectoryDrive& c, std::ostream* os) { *os << c.name; }
 
 class CvmainDiskDirectories : public CvmainMedia, public testing::WithParamInterface<DiskDirectoryDrive> {};
 
-TEST_P(CvmainDiskDirectories, TheSecondDiskIsTheSiblingDirectory) {
+TEST_P(CvmainDiskDirectories, ADiskIsTheSiblingDirectoryOfItsNumber) {
     const std::string medium = scratch.file("medium");
     CreateDirectoryA(medium.c_str(), nullptr);
-    for (const char* disk : {"\\disk001", "\\disk002"}) CreateDirectoryA((medium + disk).c_str(), nullptr);
+    for (const char* disk : {"\\disk001", "\\disk003"}) CreateDirectoryA((medium + disk).c_str(), nullptr);
     WriteWholeFile(medium + "\\disk001\\README.TXT", product.files[0].second);
-    WriteWholeFile(medium + "\\disk002\\PELLAM.JAR", product.files[1].second);
+    WriteWholeFile(medium + "\\disk003\\PELLAM.JAR", product.files[1].second);
     std::unique_ptr<WineDrive> drive;
     std::string root = medium + "\\";
     if (GetParam().driveType != DRIVE_FIXED) {
@@ -201,7 +202,7 @@ TEST_P(CvmainDiskDirectories, TheSecondDiskIsTheSiblingDirectory) {
         if (!drive->defined()) GTEST_SKIP() << "Wine's mount manager did not define the drive";
         root = drive->root();
     }
-    CvmainRun run(TwoDiskScript(), product);
+    CvmainRun run(TwoDiskScript(2), product);
     StartFrom(run, root + "Disk001\\SETUP.EXE");
     ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {}); }), 0) << "no disk prompt, no box";
     ExpectInstalled(run);
