@@ -107,6 +107,28 @@ INSTANTIATE_TEST_SUITE_P(Runs, CvmainLogPlacement,
                                          Placement{"BesideTheOthers", "0", true}),
                          [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
 
+// A failed run after the uninstaller whose log finds no free number: the
+// rollback could not undo it, so none is ordered and the result is 1.
+TEST_F(CvmainServices, NoFreeLogNumberArrangesNoRollback) {
+    CreateDirectoryA(product.target.c_str(), nullptr);
+    CreateDirectoryA(uninstallDir.c_str(), nullptr);
+    for (int n = 0; n < 1000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "cvlog3.%03d", n);
+        ASSERT_TRUE(WriteWholeFile(uninstallDir + "\\" + name, ""));
+    }
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string order = std::string(windows) + "\\cvmove.ini";
+    DeleteFileA(order.c_str());
+    CvmainRun run(InstallScript(product, false, true), product);
+    ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {{"C:\\no|such<directory", kFirstButton}}); }), 0);
+    EXPECT_EQ(run.result(), 1);
+    EXPECT_FALSE(Exists(order)) << "no rollback ordered";
+    EXPECT_FALSE(LogKinds(run.installerDirectory() + "\\cvlog3.nnn").empty()) << "the working log stays";
+    DeleteFileA(order.c_str());
+}
+
 TEST_F(CvmainServices, ASecondUninstallerEventDoesNothing) {
     ScriptDocument script = InstallScript(product, false, false);
     auto& second = Add<events::InstallUninstallerEvent>(script);
