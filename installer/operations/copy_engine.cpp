@@ -196,7 +196,8 @@ bool RunCopyReported(InstallOperations& operations, CopyJob& job) {
     job.notifier.begin(job);
     for (;;) {
         RunCopy(operations, job);
-        if (job.result == CopyJob::kFailed && job.cancelRequested && *job.cancelRequested) job.result = CopyJob::kCancelled;
+        if (job.result == CopyJob::kFailed && job.cancelRequested && *job.cancelRequested)
+            job.result = CopyJob::kCancelled;
         if (job.result != CopyJob::kFailed) break;
         const std::string message = Formatted(135, "The file %s could not be copied.", job.destPath);
         if (!job.showErrors) {
