@@ -592,7 +592,10 @@ TEST_F(CvmainServices, EachFileTakesAtLeastTheCopyPacing) {
     const ULONGLONG first = LastWritten(product.target + "\\README.TXT");
     const ULONGLONG second = LastWritten(product.target + "\\PELLAM.JAR");
     ASSERT_NE(first, 0u);
-    EXPECT_GE(second - first, 800ull * 10000) << "the second file's copy began after the first one's pacing";
+    // Each time is taken when its file is closed, the pacing counts from the
+    // start of the first copy: a little slack for the first copy's own time
+    // and the tick count's steps.
+    EXPECT_GE(second - first, 750ull * 10000) << "the second file's copy began after the first one's pacing";
 }
 
 }  // namespace
