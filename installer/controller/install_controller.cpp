@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -46,6 +47,22 @@ void PumpUntil(DWORD since, DWORD milliseconds) {
         }
         Sleep(5);
     }
+}
+
+// The shell takes the program and its parameters apart: the command's first
+// word, or its quoted first part (a path with blanks), and the rest.
+void SplitCommand(const std::string& command, std::string& file, std::string& parameters) {
+    std::size_t end;
+    if (!command.empty() && command[0] == '"') {
+        end = command.find('"', 1);
+        file = command.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+        end = end == std::string::npos ? command.size() : end + 1;
+    } else {
+        end = std::min(command.find(' '), command.size());
+        file = command.substr(0, end);
+    }
+    const std::size_t start = command.find_first_not_of(' ', end);
+    parameters = start == std::string::npos ? std::string() : command.substr(start);
 }
 
 void PumpPending() {
@@ -178,7 +195,12 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
                     currentDisk_ = diskIndex;
                     return true;
                 }
-                if (abortQuery()) return false;
+                if (abortQuery()) {
+                    // Confirmed: the copy waiting for the disk is cancelled,
+                    // not reported as failed and asked about once more.
+                    cancelRequested_ = 1;
+                    return false;
+                }
             }
         case MediaMode::DiskDirectories:
             if (diskIndex == currentDisk_) return true;
@@ -537,13 +559,8 @@ bool InstallController::runProgram(const RunProgramRequest& request) {
         if (shell == nullptr) shell = LoadLibraryA("shell32.dll");
         auto execute = reinterpret_cast<ShellExecuteExFunction>(
             reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExA")));
-        // The command's first word is the file, the rest its parameters.
-        std::string file = command, parameters;
-        const std::size_t blank = command.find(' ');
-        if (blank != std::string::npos) {
-            file = command.substr(0, blank);
-            parameters = command.substr(blank + 1);
-        }
+        std::string file, parameters;
+        SplitCommand(command, file, parameters);
         SHELLEXECUTEINFOA info{};
         info.cbSize = sizeof info;
         info.fMask = SEE_MASK_NOCLOSEPROCESS;

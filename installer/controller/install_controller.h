@@ -97,6 +97,8 @@ public:
     RegistryOperations& registry() { return operations_.registry(); }
     IniOperations& ini() { return operations_.ini(); }
     const int* cancelRequested() const { return &cancelRequested_; }
+    // Before a failed copy is tried again.
+    void clearCancelRequest() { cancelRequested_ = 0; }
     OpLogWriter& writer() { return *writer_; }
     const DialogContext& dialogContext() const { return dialogContext_; }
     InstallScreenWindow& screen() { return screen_; }

@@ -28,8 +28,10 @@ std::string Join(const std::string& directory, const std::string& name) {
     return directory.back() == '\\' ? directory + name : directory + "\\" + name;
 }
 
+// The script is loaded while the operations are quiet; what keeps it from
+// loading is shown all the same, as every reason the start fails is.
 void ReportScript(void* context, const char* message) {
-    static_cast<ScriptedInstaller*>(context)->reportError(message);
+    static_cast<ScriptedInstaller*>(context)->InstallController::reportError("%s", message);
 }
 
 bool StoreText(char* variable, const std::string& text) {
@@ -113,17 +115,23 @@ bool ScriptedInstaller::copyFiles(const CopyFilesRequest& request) {
     context.disks = this;
     context.packageBaseName = packageName();
     context.projectFiles = &document().buildSet.projectFiles;
-    context.progress = progress_.shown() ? &progress_ : nullptr;
+    // Packaged copies hear the screen's cancel request whether or not the
+    // progress window is up (the notifier only draws in it when it is).
+    context.progress = &progress_;
     context.cancelRequested = cancelRequested();
     context.productHigh = static_cast<std::uint32_t>(document().settings.logValueA);
     context.productLow = static_cast<std::uint32_t>(document().settings.logValueB);
     // A failed file is tried again unless the user confirms leaving.
-    context.retryAfterFailure = [this] { return !abortQuery(); };
-    const DWORD started = GetTickCount();
+    context.retryAfterFailure = [this] {
+        if (abortQuery()) return false;
+        clearCancelRequest();
+        return true;
+    };
+    // The pacing is per file: each takes at least the script's minimum.
+    context.afterFile = [this](std::uint32_t started) { waitCopyPacing(started); };
     const bool ok = RunCopyFilesEvent(operations(), request, context);
     if (context.rebootReplacePending) noteReplaceAtRestart();
     screen().jitter();
-    if (ok) waitCopyPacing(started);
     return ok;
 }
 

@@ -2,6 +2,11 @@
 
 namespace pellam::installer {
 
+InUseDecision UnattendedCopyQuestions::destinationInUse(const std::string& destination) {
+    const auto action = session_.answerFileInUse(destination);
+    return action && *action == FileInUseAction::Defer ? InUseDecision::Defer : InUseDecision::Fail;
+}
+
 bool UnattendedCopyQuestions::retryInUse(const std::string& message) {
     session_.note("in-use question \"" + message + "\": not tried again");
     return false;

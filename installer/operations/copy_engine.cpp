@@ -92,12 +92,20 @@ void Defer(InstallOperations& operations, CopyJob& job) {
 // The complete new content in the temporary file replaces the destination,
 // now or, while the destination is in use, at the next restart.
 void Replace(InstallOperations& operations, CopyJob& job) {
+    std::optional<InUseDecision> decision;
     for (;;) {
         if (!FileInUse(job.destPath) && DeleteFileUnlogged(job.destPath) &&
             MoveFileA(job.tempPath.c_str(), job.destPath.c_str())) {
             job.viaTemp = false;
             job.result = CopyJob::kCopied;
             job.destination.complete(operations, job.destPath);
+            return;
+        }
+        if (!decision) decision = operations.questions().destinationInUse(job.destPath);
+        if (*decision == InUseDecision::Defer) return Defer(operations, job);
+        if (*decision == InUseDecision::Fail) {
+            DeleteFileUnlogged(job.tempPath);
+            job.result = CopyJob::kFailed;
             return;
         }
         if (job.inUseMode == CopyJob::kDefer) return Defer(operations, job);
@@ -188,6 +196,8 @@ bool RunCopyReported(InstallOperations& operations, CopyJob& job) {
     job.notifier.begin(job);
     for (;;) {
         RunCopy(operations, job);
+        if (job.result == CopyJob::kFailed && job.cancelRequested && *job.cancelRequested)
+            job.result = CopyJob::kCancelled;
         if (job.result != CopyJob::kFailed) break;
         const std::string message = Formatted(135, "The file %s could not be copied.", job.destPath);
         if (!job.showErrors) {

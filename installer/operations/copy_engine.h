@@ -249,6 +249,9 @@ struct CopyJob {
     SYSTEMTIME fileTime = {};
     // The source's size, for the size rule.
     std::int32_t sourceSize = 0;
+    // The user's confirmed stop of the installation (nullptr: none can come):
+    // a pass that fails after it counts as cancelled and is not reported.
+    const int* cancelRequested = nullptr;
 
     CopySource& source;
     ComparisonRule& rule;

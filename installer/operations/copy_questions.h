@@ -16,9 +16,20 @@ struct VersionConflict {
     FileVersionFacts destinationFacts;
 };
 
+// What becomes of a destination found in use, decided before the script's
+// own in-use mode is consulted.
+enum class InUseDecision { AsScripted, Defer, Fail };
+
 class CopyQuestions {
 public:
     virtual ~CopyQuestions() = default;
+    // Asked once per copy, the first time `destination` is found in use.
+    // Someone at the screen is asked as the script says (AsScripted); a
+    // run without anyone answers from elsewhere.
+    virtual InUseDecision destinationInUse(const std::string& destination) {
+        (void)destination;
+        return InUseDecision::AsScripted;
+    }
     // The in-use message with Retry and Cancel; true for Retry.
     virtual bool retryInUse(const std::string& message) = 0;
     // The failed-copy message with Retry and Cancel; true for Retry.

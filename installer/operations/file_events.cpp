@@ -66,6 +66,7 @@ bool CopyOne(InstallOperations& operations, const CopyFilesRequest& request, Cop
     PostCopyStep& post = event.sharedFile ? static_cast<PostCopyStep&>(shared)
                                           : (event.overwriteRule == 4 ? static_cast<PostCopyStep&>(version) : none);
 
+    const DWORD started = GetTickCount();
     for (;;) {
         CopyJob job(*file.source, rule, writer, notifier, post);
         job.destPath = file.destination;
@@ -75,9 +76,11 @@ bool CopyOne(InstallOperations& operations, const CopyFilesRequest& request, Cop
         job.sizeKb = file.bytes / 1024;
         job.sourceSize = static_cast<std::int32_t>(file.bytes);
         job.showErrors = true;
+        job.cancelRequested = context.cancelRequested;
         const bool done = RunCopyReported(operations, job);
         if (job.deferredToRestart) context.rebootReplacePending = true;
         if (done) {
+            if (context.afterFile) context.afterFile(started);
             if (job.result != CopyJob::kCopied) return true;
             const DWORD current = GetFileAttributesA(job.destPath.c_str());
             const DWORD requested = RequestedAttribute(event.setReadOnly, event.setSystem, event.setHidden);

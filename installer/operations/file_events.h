@@ -27,7 +27,8 @@ struct CopyFilesContext {
     DiskSwitcher* disks = nullptr;
     std::string packageBaseName;
     const std::vector<ProjectFile>* projectFiles = nullptr;
-    // The progress window and the install screen's cancel request.
+    // The progress window (drawn in when shown) and the install screen's
+    // cancel request, which packaged copies obey.
     ProgressWindow* progress = nullptr;
     const int* cancelRequested = nullptr;
     // The product version (logValueA, logValueB).
@@ -36,6 +37,9 @@ struct CopyFilesContext {
     std::string unpackLibrary = kUnpackLibraryName;
     // The controller's retry loop after a failed file: true to try it again.
     std::function<bool()> retryAfterFailure;
+    // Called after each file that succeeded (copied or left by its rule)
+    // with the tick count at which its copy began: the controller's pacing.
+    std::function<void(std::uint32_t startedTicks)> afterFile;
     // Set when a copied file waits for the next restart.
     bool rebootReplacePending = false;
 };

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,13 +49,8 @@ TEST(CvmainInstall, InstallsFilesRegistryAndUninstallerAndPlacesTheLog) {
 }
 
 void AnswerErrorBoxes(DWORD pid) {
-    // The failing event's report: answered as a user would.
-    for (int i = 0; i < 3; ++i) {
-        HWND box = pellam::test::WaitForDialog(pid, "Error", 10s);
-        if (box == nullptr) return;
-        pellam::test::PressButton(box, 103);
-        pellam::test::WindowGone(box, 5s);
-    }
+    // The failing event's report, answered as a user would; no other box.
+    AnswerBoxes(pid, {{"C:\\no|such<directory", kFirstButton}});
 }
 
 TEST(CvmainInstall, AFailureBeforeTheUninstallerLeavesTheWorkingLogAndGivesOne) {
@@ -85,11 +81,30 @@ TEST(CvmainInstall, AFailureAfterTheUninstallerSchedulesTheRollback) {
     Cleanup(product);
 }
 
-TEST(CvmainInstall, AControlFileWithoutSzIsRefused) {
+// What the installer cannot begin with: its message in a system box (the
+// language module is not loaded yet), the exit status and "r".
+struct RefusedStart {
+    const char* name;
+    std::function<void(CvmainRun&)> damage;
+    std::string message;  // {installer} is the installer directory
+    int exit;
+    int result;  // -1: not written
+};
+
+void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
+
+class CvmainRefusedStart : public testing::TestWithParam<RefusedStart> {};
+
+void SetControlKey(CvmainRun& run, const char* key, const char* value) {
+    WritePrivateProfileStringA("x", key, value, run.controlFile().c_str());
+}
+
+TEST_P(CvmainRefusedStart, ReportsWhyAndInstallsNothing) {
+    const RefusedStart& c = GetParam();
     ScratchDirectory target;
-    Product product{"Pellam E2E Sz", target.path() + "\\Pellam", {{"README.TXT", "text"}}};
+    Product product{"Pellam E2E Refused", target.path() + "\\Pellam", {{"README.TXT", "text"}}};
     CvmainRun run(InstallScript(product, false, false), product);
-    WritePrivateProfileStringA("x", "sz", nullptr, (run.installerDirectory() + "\\cvmain.ini").c_str());
+    c.damage(run);
     std::string message;
     const auto exit = run.run([&](DWORD pid) {
         HWND box = pellam::test::WaitForDialog(pid, "Error", 10s);
@@ -97,10 +112,40 @@ TEST(CvmainInstall, AControlFileWithoutSzIsRefused) {
         message = pellam::test::MessageBoxText(box);
         PostMessageA(box, WM_COMMAND, IDOK, 0);
     });
-    EXPECT_EQ(exit, 1);
-    EXPECT_NE(message.find("p or sz undefined in cvmain.ini"), std::string::npos) << message;
-    EXPECT_EQ(run.result(), -1) << "no result written";
+    EXPECT_EQ(exit, c.exit);
+    std::string expected = c.message;
+    for (std::size_t at; (at = expected.find("{installer}")) != std::string::npos;)
+        expected.replace(at, 11, run.installerDirectory());
+    EXPECT_NE(message.find(expected), std::string::npos) << message;
+    EXPECT_EQ(run.result(), c.result) << "r of cvmain.ini";
+    EXPECT_EQ(GetFileAttributesA(product.target.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing installed";
+    EXPECT_TRUE(LogKinds(run.installerDirectory() + "\\cvlog3.nnn").empty()) << "no working log";
+    Cleanup(product);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, CvmainRefusedStart,
+    testing::Values(
+        RefusedStart{"WithoutSz", [](CvmainRun& run) { SetControlKey(run, "sz", nullptr); },
+                     "p or sz undefined in cvmain.ini", 1, -1},
+        RefusedStart{"WithSzZero", [](CvmainRun& run) { SetControlKey(run, "sz", "0"); },
+                     "p or sz undefined in cvmain.ini", 1, -1},
+        RefusedStart{"WithPEmpty", [](CvmainRun& run) { SetControlKey(run, "p", ""); },
+                     "p or sz undefined in cvmain.ini", 1, -1},
+        RefusedStart{"WithADamagedScript",
+                     [](CvmainRun& run) {
+                         const std::string script = run.installerDirectory() + "\\install.inf";
+                         const std::string bytes = pellam::test::ReadWholeFile(script);
+                         pellam::test::WriteWholeFile(script, bytes.substr(0, bytes.size() / 2));
+                     },
+                     "Unable to load {installer}\\install.inf", 1, -1},
+        RefusedStart{"WithoutAScript",
+                     [](CvmainRun& run) { DeleteFileA((run.installerDirectory() + "\\install.inf").c_str()); },
+                     "install.inf or setup.inf not found", 1, -1},
+        RefusedStart{"WithoutItsLanguageModule",
+                     [](CvmainRun& run) { DeleteFileA((run.installerDirectory() + "\\cvenu.dll").c_str()); },
+                     "Unable to load language DLL", 0, 1}),
+    [](const testing::TestParamInfo<RefusedStart>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pellam::installer

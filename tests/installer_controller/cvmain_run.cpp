@@ -4,6 +4,7 @@
 
 #include "child_process.h"
 #include "installer/script/script_writer.h"
+#include "../settings/dialog_driver.h"
 
 namespace pellam::installer {
 
@@ -62,11 +63,90 @@ std::optional<int> CvmainRun::run(const std::function<void(DWORD pid)>& whileRun
     auto child = pellam::test::ChildProcess::Start(options);
     if (!child) return std::nullopt;
     if (whileRunning) whileRunning(static_cast<DWORD>(child->pid()));
-    return child->waitForExit(60s);
+    auto exit = child->waitForExit(60s);
+    // A run that hangs must not outlive its test.
+    if (!exit) child->kill();
+    return exit;
 }
 
 int CvmainRun::result() const {
     return static_cast<int>(GetPrivateProfileIntA("x", "r", -1, controlFile().c_str()));
+}
+
+HeldFile::HeldFile(const std::string& path) {
+    pellam::test::ChildOptions options;
+    options.argv = {BuildFile("tests\\installer_ops\\file_holder.exe"), path};
+    holder_ = pellam::test::ChildProcess::Start(options);
+    held_ = holder_ && holder_->waitForOutput("held", 10s);
+}
+
+HeldFile::~HeldFile() {
+    if (!holder_) return;
+    holder_->writeInput("\n");
+    if (!holder_->waitForExit(10s)) holder_->kill();
+}
+
+namespace {
+
+struct BoxSearch {
+    DWORD pid;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<BoxSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    // Boxes have a caption; the install screen's own dialog pages have none.
+    if (owner != search->pid || !IsWindowVisible(window) || std::string(className) != "#32770" ||
+        GetWindowTextLengthA(window) == 0)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+bool Running(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    DWORD code = 0;
+    const bool running = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    if (process) CloseHandle(process);
+    return running;
+}
+
+}  // namespace
+
+void AnswerBoxes(DWORD pid, const std::vector<BoxAnswer>& answers, int* checks, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    std::size_t next = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        BoxSearch search{pid};
+        EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) {
+            if (!Running(pid)) break;
+            pellam::test::SleepMilliseconds(30);
+            continue;
+        }
+        // A box is filled in after it becomes visible.
+        pellam::test::SleepMilliseconds(100);
+        const std::string title = pellam::test::WindowText(search.found);
+        const std::string text = pellam::test::MessageBoxText(search.found);
+        if (text.find("Check failed at line") != std::string::npos) {
+            if (checks) ++*checks;
+            PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+        } else if (next < answers.size() && text.find(answers[next].text) != std::string::npos) {
+            if (answers[next].before) answers[next].before();
+            pellam::test::PressButton(search.found, answers[next].button);
+            ++next;
+        } else {
+            ADD_FAILURE() << "box " << (next + 1) << ": \"" << title << "\": " << text;
+            // Cancel: a Retry would only bring the box back.
+            PostMessageA(search.found, WM_COMMAND, IDCANCEL, 0);
+        }
+        pellam::test::WindowGone(search.found, 5s);
+    }
+    EXPECT_EQ(next, answers.size()) << "boxes answered";
 }
 
 std::vector<OpLogKind> LogKinds(const std::string& path) {

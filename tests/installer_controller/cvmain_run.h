@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "installer/oplog/oplog.h"
 #include "installer/script/script_document.h"
 #include "test_files.h"
@@ -63,6 +65,37 @@ private:
     pellam::test::ScratchDirectory scratch_;
     std::string distribution_, installer_;
 };
+
+// A file held open by another process, as a running program holds its
+// files: others may read it, nobody may replace or delete it. Let go when
+// destroyed.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return held_; }
+
+private:
+    std::unique_ptr<pellam::test::ChildProcess> holder_;
+    bool held_ = false;
+};
+
+// One box the installer shows and what the test does with it: the box whose
+// text holds `text` (empty: any), `before` run first (say, the missing disk
+// appears), then button `button` pressed.
+struct BoxAnswer {
+    std::string text;
+    int button;
+    std::function<void()> before = {};
+};
+constexpr int kFirstButton = 103, kSecondButton = 104;  // the installer's own boxes
+// Answers the boxes of cvmain `pid` in this order; boxes of failed internal
+// checks are acknowledged and counted in `checks`; any other box fails the
+// test. Returns once the process has ended (or after `timeout`).
+void AnswerBoxes(DWORD pid, const std::vector<BoxAnswer>& answers, int* checks = nullptr,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(40));
 
 std::vector<OpLogKind> LogKinds(const std::string& path);
 std::string RegistryText(HKEY root, const std::string& key, const char* name);

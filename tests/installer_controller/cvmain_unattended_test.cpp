@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cvmain_run.h"
+#include "../installer_ops/pending_renames.h"
 #include "test_files.h"
 
 namespace pellam::installer {
@@ -321,6 +322,82 @@ INSTANTIATE_TEST_SUITE_P(
                    {"error: answers file: line 4: the answer to associatejava is \"sometimes\", not yes or no",
                     "error: the answers file cannot be used; nothing was installed"}}),
     [](const testing::TestParamInfo<FailingRun>& info) { return std::string(info.param.name); });
+
+// A file of the product that a running program holds open when the copy
+// reaches it: the answers file's "in use" decides, not the script's mode.
+struct InUseRun {
+    const char* name;
+    const char* answer;   // the [files] line, empty for none
+    std::int32_t scriptMode;  // the event's own in-use mode
+    int result;
+    bool deferred;        // the new content waits beside it for the restart
+    std::vector<std::string> lines;  // {dir} is the target directory
+};
+
+void PrintTo(const InUseRun& c, std::ostream* os) { *os << c.name; }
+
+class CvmainUnattendedInUse : public CvmainUnattended, public testing::WithParamInterface<InUseRun> {
+protected:
+    void TearDown() override {
+        pellam::installer::test::ForgetPendingRenames(scratch.path());
+        CvmainUnattended::TearDown();
+    }
+};
+
+TEST_P(CvmainUnattendedInUse, TheAnswerDecidesWhatBecomesOfTheHeldFile) {
+    const InUseRun& c = GetParam();
+    WriteWholeFile(answers, WithDirectory("[values]\r\nprogdir={dir}\r\n[questions]\r\nassociatejava=no\r\n", product.target) +
+                                (c.answer[0] != '\0' ? std::string("[files]\r\n") + c.answer + "\r\n" : ""));
+    ScriptDocument script = AskingScript(product);
+    for (const auto& event : script.events) {
+        if (event->kind() == events::CopyFilesEvent::kKind)
+            static_cast<events::CopyFilesEvent&>(*event).inUseMode = c.scriptMode;
+    }
+    static_cast<events::CompleteEvent&>(*script.events.back()).completionMode = 0;  // restart when one is pending
+    CreateDirectoryA(product.target.c_str(), nullptr);
+    const std::string held = product.target + "\\PELLAM.JAR";
+    WriteWholeFile(held, "the running version");
+    CvmainRun run(script, product);
+    std::optional<UnattendedRun> unattended;
+    {
+        HeldFile holder(held);
+        ASSERT_TRUE(holder.held());
+        unattended = RunUnattended(run, answers, log);
+    }
+    ExpectUnattended(*unattended);
+    EXPECT_EQ(run.result(), c.result);
+    EXPECT_EQ(ReadWholeFile(held), "the running version") << "never half-written";
+    const std::string waiting = product.target + "\\tmp000.000";
+    if (c.deferred) {
+        EXPECT_EQ(ReadWholeFile(waiting), product.files[1].second);
+        EXPECT_NE(pellam::installer::test::PendingRenames().find(waiting), std::string::npos)
+            << pellam::installer::test::PendingRenames();
+    } else {
+        EXPECT_EQ(GetFileAttributesA(waiting.c_str()), INVALID_FILE_ATTRIBUTES) << "no new content left behind";
+    }
+    const std::string text = ReadWholeFile(log);
+    for (const std::string& line : c.lines) {
+        EXPECT_NE(text.find(WithDirectory(line, product.target)), std::string::npos)
+            << WithDirectory(line, product.target) << "\n" << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CvmainUnattendedInUse,
+    testing::Values(
+        InUseRun{"DeferWhereTheScriptWouldFail", "in use=defer", 2, 2, true,
+                 {"{dir}\\PELLAM.JAR in use: deferred to the restart; done",
+                  "event 8 Complete: completion message \"Pellam Unattended has been installed successfully\\nbut we "
+                  "need to restart\\nWindows for the changes to take effect\": result 2; done",
+                  "result 2\r\n"}},
+        InUseRun{"FailWhereTheScriptWouldDefer", "in use=fail", 0, 1, false,
+                 {"error: event 4 CopyFiles: The file {dir}\\PELLAM.JAR could not be copied.",
+                  "{dir}\\PELLAM.JAR in use: fail; abort query", "ended the run with result 1", "result 1\r\n"}},
+        InUseRun{"NoAnswerFails", "", 1, 1, false,
+                 {"error: event 4 CopyFiles: {dir}\\PELLAM.JAR is in use and that has no answer: give [files] in use = "
+                  "defer or fail",
+                  "result 1\r\n"}}),
+    [](const testing::TestParamInfo<InUseRun>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pellam::installer

@@ -1,19 +1,21 @@
 #!/bin/sh
 # A tiny drive for the copy tests that fill a disk: a 256 KB tmpfs mounted
-# in the build tree and given to the Wine prefix as drive T:.
+# in the build tree and given to the Wine prefix as drive T:. The letter and
+# the size can be given (the installer's floppy: a, 1440k; Wine takes A: and
+# B: for removable drives).
 #
-#   small_drive.sh setup|cleanup MOUNT_POINT WINE_PREFIX
+#   small_drive.sh setup|cleanup MOUNT_POINT WINE_PREFIX [LETTER [SIZE]]
 #
 # Where mounting is not allowed, setup says so and leaves the drive out; the
 # tests that need it skip.
 set -u
-action="$1" mount_point="$2" prefix="$3"
-link="$prefix/dosdevices/t:"
+action="$1" mount_point="$2" prefix="$3" letter="${4:-t}" size="${5:-256k}"
+link="$prefix/dosdevices/$letter:"
 case "$action" in
 setup)
     mkdir -p "$mount_point" "$prefix/dosdevices"
-    mountpoint -q "$mount_point" || mount -t tmpfs -o size=256k tmpfs "$mount_point" 2>/dev/null || {
-        echo "small_drive: cannot mount a tmpfs here; the full-drive tests skip"
+    mountpoint -q "$mount_point" || mount -t tmpfs -o "size=$size" tmpfs "$mount_point" 2>/dev/null || {
+        echo "small_drive: cannot mount a tmpfs here; the tests of drive $letter: skip"
         exit 0
     }
     rm -f "$link"
