@@ -58,6 +58,7 @@ InstallOperations::InstallOperations()
       savedWriter_(&nullWriter_),
       registry_(nullWriter_, *this),
       ini_(nullWriter_, *this),
+      groups_(nullWriter_, [this](const std::string& text) { reportFailure(text); }),
       questions_(&dialogQuestions_) {
     // INI changes replace the file in one step, which needs the system's
     // own replace on Windows.
@@ -69,6 +70,7 @@ void InstallOperations::attachWriter(OpLogWriter& writer) {
     writer_ = &writer;
     registry_.setLog(writer);
     ini_.setLog(writer);
+    groups_.setWriter(writer);
 }
 
 void InstallOperations::restoreWriter() { attachWriter(*savedWriter_); }
