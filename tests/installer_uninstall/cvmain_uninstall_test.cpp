@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,10 @@
 
 #include "child_process.h"
 #include "../installer_controller/cvmain_run.h"
+#include "groups/group_service_holder.h"
+#include "groups_test_support.h"
+#include "installer/groups/item_record.h"
+#include "operations/file_events.h"
 #include "operations/install_operations.h"
 #include "installer/oplog/oplog.h"
 #include "regini/ini_operations.h"
@@ -618,6 +623,179 @@ TEST_F(LastInstallation, AnInstallationByCvmainIsUndoneCompletely) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, registration));
     EXPECT_FALSE(Exists("C:\\cvlog3.000"));
     EXPECT_FALSE(Exists("C:\\cvenu.dll"));
+}
+
+// ---- program groups, fonts and servers, changed for real and undone ----
+
+// The items of a group as Program Manager lists them: name and command line.
+std::vector<std::pair<std::string, std::string>> ItemsOf(const std::string& group) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    GroupServiceUse use;
+    std::vector<ItemRecord> items;
+    if (!use.service() || !use.service()->ListItems(group, items)) return lines;
+    for (const ItemRecord& item : items) lines.emplace_back(ItemText(item.name), ItemText(item.commandLine));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+bool GroupThere(const std::string& group) {
+    GroupServiceUse use;
+    return use.service() && use.service()->GroupExists(group);
+}
+
+// The Program Manager stand-in under the system's own service name, as
+// the uninstaller looks for it. Wine's shell answers as "PROGMAN" too; the
+// stand-in's window goes last among the windows, so that its answer to
+// the broadcast comes last and is the one kept. Its window is not the one
+// the service minimises and restores (that would raise it again).
+class UndoThroughProgramManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.started());
+        ASSERT_TRUE(SetWindowPos(peer.window(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+        GroupServiceSettings settings = peer.settings();
+        settings.progmanWindowClass = GroupServiceSettings().progmanWindowClass;
+        SetGroupServiceSettings(settings);
+    }
+    void TearDown() override { SetGroupServiceSettings(GroupServiceSettings()); }
+
+    test::ProgmanPeer peer{{"--hidden"}, "PROGMAN"};
+};
+
+TEST_F(UndoThroughProgramManager, GroupsAndItemsAreAsBeforeTheInstallation) {
+    UninstallerDirectory uninstaller(kAutomatic);
+    InstallOperations operations;
+    GroupOperations& groups = operations.groups();
+    // What the machine held before.
+    ASSERT_TRUE(groups.createGroupItem({"Old", "Keep", "C:\\KEEP.EXE", "", 0, "", false}));
+    ASSERT_TRUE(groups.createGroupItem({"Old", "Replace", "C:\\OLD.EXE", "", 4, "", false}));
+    ASSERT_TRUE(groups.createGroupItem({"Gone", "Inside", "C:\\INSIDE.EXE", "", 0, "", true}));
+    const auto oldItems = ItemsOf("Old");
+    const auto goneItems = ItemsOf("Gone");
+    ASSERT_EQ(oldItems.size(), 2u) << peer.journal();
+    // The installation: a group created with its item, an item replaced,
+    // one deleted, a group deleted with what it held.
+    operations.attachWriter(uninstaller.log());
+    ASSERT_TRUE(groups.createGroupItem({"Pellam", "Pellam", "C:\\PELLAM\\PELLAM.EXE", "", 0, "C:\\PELLAM", false}));
+    ASSERT_TRUE(groups.createGroupItem({"Old", "Replace", "C:\\NEW.EXE", "", 0, "", false}));
+    ASSERT_TRUE(groups.deleteGroupItem("Old", "Keep"));
+    ASSERT_TRUE(groups.deleteGroup("Gone"));
+    operations.restoreWriter();
+    ASSERT_FALSE(operations.errorOccurred());
+    ASSERT_FALSE(GroupThere("Gone"));
+
+    ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
+
+    EXPECT_FALSE(GroupThere("Pellam")) << peer.journal();
+    EXPECT_EQ(ItemsOf("Old"), oldItems) << peer.journal();
+    EXPECT_EQ(ItemsOf("Gone"), goneItems) << peer.journal();
+    GroupServiceUse use;
+    ItemRecord replace, inside;
+    ASSERT_TRUE(use.service() && use.service()->ReadItem("Old", "Replace", replace));
+    EXPECT_EQ(replace.iconIndex, 4) << "every field of the item as it was";
+    ASSERT_TRUE(use.service()->ReadItem("Gone", "Inside", inside));
+    EXPECT_EQ(inside.minimized, 1);
+    EXPECT_FALSE(Exists(uninstaller.logPath()));
+}
+
+// A font copied by a CopyFiles event that installs it, with its Fonts
+// value set by the script: the undo removes the value, the font resource
+// and the file, whether the file went into the Windows Fonts folder (which
+// Wine loads by itself in every process it starts) or elsewhere.
+class UndoFont : public ::testing::TestWithParam<bool> {};
+
+constexpr char kFontFace[] = "PLMUNDO";
+constexpr char kFontsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+constexpr char kFontValue[] = "PLMUNDO (TrueType)";
+
+bool FaceKnown(const char* face) {
+    struct Found {
+        static int CALLBACK Font(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM data) {
+            *reinterpret_cast<bool*>(data) = true;
+            return 0;
+        }
+    };
+    LOGFONTA font{};
+    font.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExA(screen, &font, Found::Font, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+TEST_P(UndoFont, TheFileItsResourceAndItsRegistrationGo) {
+    const bool inFontsFolder = GetParam();
+    UninstallerDirectory uninstaller(kAutomatic);
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string destination = inFontsFolder ? std::string(windows) + "\\Fonts" : uninstaller.world("product");
+    const std::string font = destination + "\\plmundo.ttf";
+    const RegistryKey fonts{0, kFontsKey};
+    InstallOperations operations;
+    const auto removeAll = [&] {
+        while (RemoveFontResourceA(font.c_str())) {
+        }
+        DeleteFileA(font.c_str());
+        operations.registry().deleteValue(fonts, kFontValue);
+    };
+    removeAll();  // what a run that failed half way left
+    operations.attachWriter(uninstaller.log());
+    events::CopyFilesEvent event;
+    event.sourceMode = 2;
+    event.storedAsIs = 1;
+    event.timeStampMode = 1;
+    event.installFont = 1;
+    const CopyFilesRequest request{event, "", BuildFile("testfonts"), destination, "plmundo.ttf", "plmundo.ttf"};
+    CopyFilesContext context;
+    ASSERT_TRUE(RunCopyFilesEvent(operations, request, context));
+    ASSERT_TRUE(operations.registry().setString(fonts, kFontValue, "plmundo.ttf"));
+    operations.restoreWriter();
+    ASSERT_TRUE(FaceKnown(kFontFace)) << "installed";
+
+    ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
+
+    EXPECT_FALSE(Exists(font));
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kFontsKey, kFontValue), std::nullopt);
+    // No failure was shown, and no record is left to undo: the font
+    // resource was removed as well (a running process keeps its own list).
+    EXPECT_FALSE(Exists(uninstaller.logPath())) << "every record undone";
+    removeAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, UndoFont, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InTheFontsFolder" : "InTheProductDirectory";
+                         });
+
+// A self-registering module copied by a CopyFiles event that registers it:
+// unregistered (its entry clears what registering set), then deleted.
+TEST(Uninstall, AServerRegisteredByTheCopyIsUnregisteredAndRemoved) {
+    constexpr char kServerKey[] = "Software\\PellamCopyTest";
+    SHDeleteKeyA(HKEY_CURRENT_USER, kServerKey);
+    UninstallerDirectory uninstaller(kAutomatic);
+    const std::string destination = uninstaller.world("product");
+    InstallOperations operations;
+    operations.attachWriter(uninstaller.log());
+    events::CopyFilesEvent event;
+    event.sourceMode = 2;
+    event.storedAsIs = 1;
+    event.timeStampMode = 1;
+    event.registerServer = 1;
+    const CopyFilesRequest request{event, "", BuildFile("tests\\installer_ops"), destination, "ver_app_1_0.dll",
+                                   "server.dll"};
+    CopyFilesContext context;
+    ASSERT_TRUE(RunCopyFilesEvent(operations, request, context));
+    operations.restoreWriter();
+    ASSERT_NE(RegistryString(HKEY_CURRENT_USER, kServerKey, "Registered"), std::nullopt) << "registered";
+
+    ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
+
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kServerKey, "Registered"), std::nullopt) << "unregistered";
+    EXPECT_FALSE(Exists(destination + "\\server.dll"));
+    EXPECT_FALSE(Exists(destination));
+    SHDeleteKeyA(HKEY_CURRENT_USER, kServerKey);
 }
 
 }  // namespace
