@@ -132,14 +132,7 @@ bool UndoActions::visit(const IniSectionDeletedRecord& record) {
 }
 
 bool UndoActions::visit(const GroupCreatedRecord& record) {
-    bool hasItems = false;
-    {
-        GroupServiceUse use;
-        std::vector<ItemRecord> items;
-        hasItems = use.service() != nullptr && use.service()->GroupExists(record.group) &&
-                   use.service()->ListItems(record.group, items) && !items.empty();
-    }
-    if (hasItems && !AskYesNo(147, record.group, 148)) return false;
+    if (groups_.groupHasItems(record.group) && !AskYesNo(147, record.group, 148)) return false;
     return groups_.deleteGroup(record.group);
 }
 

@@ -149,5 +149,45 @@ TEST_F(UndoGroups, Win98RoadShellLinksAreAsBeforeTheInstallation) {
     EXPECT_EQ(inside.showCommand, SW_SHOWMINNOACTIVE);
 }
 
+// A Program Manager that took the group but fell silent at the item (as
+// Wine's own does): the installer put the item as a link into the group's
+// folder of the Programs folder. Uninstalling later, with Program Manager
+// answering again and holding the group it took, removes the link and its
+// folder as well as the group.
+TEST_F(UndoGroups, AnItemThatBecameALinkIsUndoneAsALink) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    ScratchDirectory programs;
+    const std::string service = UniqueName("PELLAMPM");
+    const std::string folder = programs.path() + "\\Pellam";
+    {
+        ProgmanPeer silent({"--silent-after-additem", "--hidden"}, service);
+        ASSERT_TRUE(silent.started());
+        GroupServiceSettings settings = silent.settings(500);
+        settings.programsFolder = programs.path();
+        SetGroupServiceSettings(settings);
+        operations.attachWriter(*log);
+        ASSERT_TRUE(operations.groups().createGroupItem({"Pellam", "Pellam", "C:\\windows\\notepad.exe", "", 0, "", false}));
+        operations.restoreWriter();
+        ASSERT_TRUE(FileExists(folder + "\\Pellam.lnk"));
+    }
+    ProgmanPeer later({"--hidden"}, service);
+    ASSERT_TRUE(later.started());
+    GroupServiceSettings settings = later.settings();
+    settings.programsFolder = programs.path();
+    SetGroupServiceSettings(settings);
+    {
+        GroupServiceUse use;
+        ASSERT_TRUE(use.service() && use.service()->CreateGroup("Pellam")) << "the group it kept";
+    }
+
+    for (const bool undone : undoAll()) EXPECT_TRUE(undone);
+
+    EXPECT_FALSE(FileExists(folder + "\\Pellam.lnk"));
+    EXPECT_FALSE(DirectoryExists(folder));
+    GroupServiceUse use;
+    ASSERT_NE(use.service(), nullptr);
+    EXPECT_FALSE(use.service()->GroupExists("Pellam")) << later.journal();
+}
+
 }  // namespace
 }  // namespace pellam::installer::test
