@@ -40,6 +40,27 @@ bool AskRemoveSharedFile(const std::string& path) {
     return box.run() == 1;
 }
 
+bool InFontsFolder(const std::string& path) {
+    char windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+    const std::size_t slash = path.find_last_of('\\');
+    if (length == 0 || length >= sizeof windows || slash == std::string::npos) return false;
+    const std::string fonts = std::string(windows) + (windows[length - 1] == '\\' ? "Fonts" : "\\Fonts");
+    return lstrcmpiA(path.substr(0, slash).c_str(), fonts.c_str()) == 0;
+}
+
+// Whether nothing added from the font file is left to remove. A restart
+// since the installation ended what AddFontResource added: adding the file
+// once more and taking that back again shows it. A missing file loads
+// nothing. A file in the Fonts folder may be loaded by the system itself
+// (Wine loads them all), which is no resource anyone added: it goes with
+// the file, which the file's own record removes.
+bool NoAddedFontLeft(const std::string& path) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (AddFontResourceA(path.c_str()) > 0 && RemoveFontResourceA(path.c_str())) return true;
+    return InFontsFolder(path);
+}
+
 }  // namespace
 
 UndoActions::UndoActions()
@@ -168,7 +189,7 @@ bool UndoActions::visit(const RegValueDeletedRecord& record) {
 
 bool UndoActions::visit(const FontAddedRecord& record) {
     const std::string path = BoundedText(record.path);
-    if (!RemoveFontResourceA(path.c_str())) return fail("Unable to remove the font " + path);
+    if (!RemoveFontResourceA(path.c_str()) && !NoAddedFontLeft(path)) return fail("Unable to remove the font " + path);
     PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -701,8 +702,15 @@ TEST_F(UndoThroughProgramManager, GroupsAndItemsAreAsBeforeTheInstallation) {
 // A font copied by a CopyFiles event that installs it, with its Fonts
 // value set by the script: the undo removes the value, the font resource
 // and the file, whether the file went into the Windows Fonts folder (which
-// Wine loads by itself in every process it starts) or elsewhere.
-class UndoFont : public ::testing::TestWithParam<bool> {};
+// Wine loads by itself in every process it starts) or elsewhere, and also
+// when a restart since the installation has ended the added resource.
+struct FontCase {
+    const char* name;
+    bool inFontsFolder;
+    bool restartedSince;
+};
+void PrintTo(const FontCase& c, std::ostream* out) { *out << c.name; }
+class UndoFont : public ::testing::TestWithParam<FontCase> {};
 
 constexpr char kFontFace[] = "PLMUNDO";
 constexpr char kFontsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
@@ -726,7 +734,7 @@ bool FaceKnown(const char* face) {
 }
 
 TEST_P(UndoFont, TheFileItsResourceAndItsRegistrationGo) {
-    const bool inFontsFolder = GetParam();
+    const bool inFontsFolder = GetParam().inFontsFolder;
     UninstallerDirectory uninstaller(kAutomatic);
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, sizeof windows);
@@ -753,6 +761,8 @@ TEST_P(UndoFont, TheFileItsResourceAndItsRegistrationGo) {
     ASSERT_TRUE(operations.registry().setString(fonts, kFontValue, "plmundo.ttf"));
     operations.restoreWriter();
     ASSERT_TRUE(FaceKnown(kFontFace)) << "installed";
+    // What a restart does to a font added for the session.
+    if (GetParam().restartedSince) ASSERT_TRUE(RemoveFontResourceA(font.c_str()));
 
     ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
 
@@ -764,10 +774,14 @@ TEST_P(UndoFont, TheFileItsResourceAndItsRegistrationGo) {
     removeAll();
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, UndoFont, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "InTheFontsFolder" : "InTheProductDirectory";
-                         });
+const FontCase kFontCases[] = {
+    {"InTheProductDirectory", false, false},
+    {"InTheFontsFolder", true, false},
+    {"InTheProductDirectoryAfterARestart", false, true},
+    {"InTheFontsFolderAfterARestart", true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Places, UndoFont, ::testing::ValuesIn(kFontCases),
+                         [](const ::testing::TestParamInfo<FontCase>& info) { return info.param.name; });
 
 // A self-registering module copied by a CopyFiles event that registers it:
 // unregistered (its entry clears what registering set), then deleted.
