@@ -273,7 +273,8 @@ bool InstallOperations::registerServer(const std::string& path, bool reg) {
         return true;
     }
     using Entry = HRESULT(STDAPICALLTYPE*)();
-    win32::OwnedModule library(LoadLibraryA(path.c_str()));
+    // What the server imports lies beside it, in the product's directory.
+    win32::OwnedModule library(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     const auto entry = library.valid() ? reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(
                                              library.get(), reg ? "DllRegisterServer" : "DllUnregisterServer")))
                                        : nullptr;
