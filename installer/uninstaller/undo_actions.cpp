@@ -198,7 +198,8 @@ bool UndoActions::visit(const OpaqueDataRecord&) { return true; }
 
 bool UndoActions::visit(const OleServerRegisteredRecord& record) {
     const std::string path = BoundedText(record.path);
-    win32::OwnedModule server(LoadLibraryA(path.c_str()));
+    // What the server imports lies beside it, in the product's directory.
+    win32::OwnedModule server(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     using Unregister = HRESULT(WINAPI*)();
     const auto unregister =
         server ? reinterpret_cast<Unregister>(reinterpret_cast<void*>(GetProcAddress(server.get(), "DllUnregisterServer")))

@@ -784,33 +784,59 @@ INSTANTIATE_TEST_SUITE_P(Places, UndoFont, ::testing::ValuesIn(kFontCases),
                          [](const ::testing::TestParamInfo<FontCase>& info) { return info.param.name; });
 
 // A self-registering module copied by a CopyFiles event that registers it:
-// unregistered (its entry clears what registering set), then deleted.
-TEST(Uninstall, AServerRegisteredByTheCopyIsUnregisteredAndRemoved) {
+// unregistered (its entry clears what registering set), then deleted; also
+// one that imports from a module copied beside it, as a product's server
+// does from the product's directory.
+struct ServerCase {
+    const char* name;
+    const char* directory;  // below the build tree
+    const char* module;
+    const char* helper;     // copied beside it first; nullptr: none
+    const char* value;      // what registering sets under Software\PellamCopyTest
+};
+void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.name; }
+class UndoServer : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(UndoServer, UnregisteredAndRemoved) {
+    const ServerCase& server = GetParam();
     constexpr char kServerKey[] = "Software\\PellamCopyTest";
     SHDeleteKeyA(HKEY_CURRENT_USER, kServerKey);
     UninstallerDirectory uninstaller(kAutomatic);
     const std::string destination = uninstaller.world("product");
     InstallOperations operations;
     operations.attachWriter(uninstaller.log());
-    events::CopyFilesEvent event;
-    event.sourceMode = 2;
-    event.storedAsIs = 1;
-    event.timeStampMode = 1;
-    event.registerServer = 1;
-    const CopyFilesRequest request{event, "", BuildFile("tests\\installer_ops"), destination, "ver_app_1_0.dll",
-                                   "server.dll"};
     CopyFilesContext context;
+    events::CopyFilesEvent plain;
+    plain.sourceMode = 2;
+    plain.storedAsIs = 1;
+    plain.timeStampMode = 1;
+    events::CopyFilesEvent registering = plain;
+    registering.registerServer = 1;
+    if (server.helper != nullptr) {
+        const CopyFilesRequest helper{plain, "", BuildFile(server.directory), destination, server.helper, server.helper};
+        ASSERT_TRUE(RunCopyFilesEvent(operations, helper, context));
+    }
+    const CopyFilesRequest request{registering, "", BuildFile(server.directory), destination, server.module,
+                                   "server.dll"};
     ASSERT_TRUE(RunCopyFilesEvent(operations, request, context));
     operations.restoreWriter();
-    ASSERT_NE(RegistryString(HKEY_CURRENT_USER, kServerKey, "Registered"), std::nullopt) << "registered";
+    ASSERT_NE(RegistryString(HKEY_CURRENT_USER, kServerKey, server.value), std::nullopt) << "registered";
 
     ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
 
-    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kServerKey, "Registered"), std::nullopt) << "unregistered";
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kServerKey, server.value), std::nullopt) << "unregistered";
     EXPECT_FALSE(Exists(destination + "\\server.dll"));
     EXPECT_FALSE(Exists(destination));
+    EXPECT_FALSE(Exists(uninstaller.logPath())) << "every record undone";
     SHDeleteKeyA(HKEY_CURRENT_USER, kServerKey);
 }
+
+const ServerCase kServerCases[] = {
+    {"OnItsOwn", "tests\\installer_ops", "ver_app_1_0.dll", nullptr, "Registered"},
+    {"WithAModuleBesideIt", "tests\\installer_ops\\servers", "dependent_server.dll", "server_helper.dll", "Dependent"},
+};
+INSTANTIATE_TEST_SUITE_P(Servers, UndoServer, ::testing::ValuesIn(kServerCases),
+                         [](const ::testing::TestParamInfo<ServerCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pellam::installer
