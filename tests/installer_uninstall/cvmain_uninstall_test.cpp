@@ -664,37 +664,40 @@ protected:
 };
 
 TEST_F(UndoThroughProgramManager, GroupsAndItemsAreAsBeforeTheInstallation) {
+    // Names no one else's group has: the Programs folder beside the Program
+    // Manager is the user's own.
+    const std::string old = "Pellam Undo Old", gone = "Pellam Undo Gone", made = "Pellam Undo New";
     UninstallerDirectory uninstaller(kAutomatic);
     InstallOperations operations;
     GroupOperations& groups = operations.groups();
     // What the machine held before.
-    ASSERT_TRUE(groups.createGroupItem({"Old", "Keep", "C:\\KEEP.EXE", "", 0, "", false}));
-    ASSERT_TRUE(groups.createGroupItem({"Old", "Replace", "C:\\OLD.EXE", "", 4, "", false}));
-    ASSERT_TRUE(groups.createGroupItem({"Gone", "Inside", "C:\\INSIDE.EXE", "", 0, "", true}));
-    const auto oldItems = ItemsOf("Old");
-    const auto goneItems = ItemsOf("Gone");
+    ASSERT_TRUE(groups.createGroupItem({old, "Keep", "C:\\KEEP.EXE", "", 0, "", false}));
+    ASSERT_TRUE(groups.createGroupItem({old, "Replace", "C:\\OLD.EXE", "", 4, "", false}));
+    ASSERT_TRUE(groups.createGroupItem({gone, "Inside", "C:\\INSIDE.EXE", "", 0, "", true}));
+    const auto oldItems = ItemsOf(old);
+    const auto goneItems = ItemsOf(gone);
     ASSERT_EQ(oldItems.size(), 2u) << peer.journal();
     // The installation: a group created with its item, an item replaced,
     // one deleted, a group deleted with what it held.
     operations.attachWriter(uninstaller.log());
-    ASSERT_TRUE(groups.createGroupItem({"Pellam", "Pellam", "C:\\PELLAM\\PELLAM.EXE", "", 0, "C:\\PELLAM", false}));
-    ASSERT_TRUE(groups.createGroupItem({"Old", "Replace", "C:\\NEW.EXE", "", 0, "", false}));
-    ASSERT_TRUE(groups.deleteGroupItem("Old", "Keep"));
-    ASSERT_TRUE(groups.deleteGroup("Gone"));
+    ASSERT_TRUE(groups.createGroupItem({made, "Pellam", "C:\\PELLAM\\PELLAM.EXE", "", 0, "C:\\PELLAM", false}));
+    ASSERT_TRUE(groups.createGroupItem({old, "Replace", "C:\\NEW.EXE", "", 0, "", false}));
+    ASSERT_TRUE(groups.deleteGroupItem(old, "Keep"));
+    ASSERT_TRUE(groups.deleteGroup(gone));
     operations.restoreWriter();
     ASSERT_FALSE(operations.errorOccurred());
-    ASSERT_FALSE(GroupThere("Gone"));
+    ASSERT_FALSE(GroupThere(gone));
 
     ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
 
-    EXPECT_FALSE(GroupThere("Pellam")) << peer.journal();
-    EXPECT_EQ(ItemsOf("Old"), oldItems) << peer.journal();
-    EXPECT_EQ(ItemsOf("Gone"), goneItems) << peer.journal();
+    EXPECT_FALSE(GroupThere(made)) << peer.journal();
+    EXPECT_EQ(ItemsOf(old), oldItems) << peer.journal();
+    EXPECT_EQ(ItemsOf(gone), goneItems) << peer.journal();
     GroupServiceUse use;
     ItemRecord replace, inside;
-    ASSERT_TRUE(use.service() && use.service()->ReadItem("Old", "Replace", replace));
+    ASSERT_TRUE(use.service() && use.service()->ReadItem(old, "Replace", replace));
     EXPECT_EQ(replace.iconIndex, 4) << "every field of the item as it was";
-    ASSERT_TRUE(use.service()->ReadItem("Gone", "Inside", inside));
+    ASSERT_TRUE(use.service()->ReadItem(gone, "Inside", inside));
     EXPECT_EQ(inside.minimized, 1);
     EXPECT_FALSE(Exists(uninstaller.logPath()));
 }
