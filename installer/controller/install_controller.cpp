@@ -18,6 +18,7 @@
 #include "media/system_drives.h"
 #include "msgbox/error_box.h"
 #include "msgbox/message_box.h"
+#include "operations/copy_engine.h"
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/note_window.h"
 
@@ -75,10 +76,7 @@ void PumpPending() {
 
 }  // namespace
 
-InstallController::InstallController()
-    : files_(nullWriter_, [this](const std::string& message) { reportText(message); }) {
-    operations_.setQuiet(true);
-}
+InstallController::InstallController() { operations_.setQuiet(true); }
 
 InstallController::~InstallController() {
     destroyIconWindow();
@@ -87,7 +85,6 @@ InstallController::~InstallController() {
 
 void InstallController::attachWriter(OpLogWriter& writer) {
     writer_ = &writer;
-    files_.setWriter(writer);
     operations_.attachWriter(writer);
 }
 
@@ -240,11 +237,24 @@ void InstallController::waitCopyPacing(DWORD since) {
 bool InstallController::extractAuxiliaryFiles() {
     for (const DiskMapEntry& entry : diskMap_.entries) {
         if (!entry.auxiliary) continue;
-        if (!files_.copyEntry(*this, packageName(), diskMap_, entry, unpack_, false, Join(installerDir_, entry.fileName))) {
-            return false;
-        }
+        if (!copyEntry(entry, Join(installerDir_, entry.fileName))) return false;
     }
     return true;
+}
+
+bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& to) {
+    PackagedEntrySource source(EntryPackageReader(*this, diskMap_, entry, packageName()), entry.compressed,
+                               entry.fileName);
+    ComparisonRule always(0, 2);
+    CreateWriter destination;
+    MessageNotifier notifier;
+    NoPostStep none;
+    CopyJob job(source, always, destination, notifier, none);
+    job.destPath = to;
+    // These files are needed now: one in use is not left for the restart.
+    job.inUseMode = CopyJob::kAskOrFail;
+    job.showErrors = false;
+    return RunCopyReported(operations_, job);
 }
 
 bool InstallController::loadSetupIcon() {
@@ -522,8 +532,7 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
         char windows[MAX_PATH] = {};
         GetWindowsDirectoryA(windows, sizeof windows);
         ok = entry != nullptr &&
-             files_.copyEntry(*this, packageName(), diskMap_, *entry, unpack_, false,
-                              Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName));
+             copyEntry(*entry, Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName));
     }
     // The uninstaller's own companions, when the installer brought them.
     for (const char* companion : {"cvunpack.dll", "cvmove.exe"}) {

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "controller/install_files.h"
 #include "installer/controller/install_media.h"
 #include "installer/interpreter/event_services.h"
 #include "installer/langset/language_table.h"
@@ -92,7 +91,6 @@ public:
     bool eventEnabled(std::size_t index) const { return index < eventEnabled_.size() && eventEnabled_[index] != 0; }
     const DiskMap& diskMap() const { return diskMap_; }
     std::string packageName() const;
-    InstallFiles& files() { return files_; }
     InstallOperations& operations() { return operations_; }
     RegistryOperations& registry() { return operations_.registry(); }
     IniOperations& ini() { return operations_.ini(); }
@@ -131,6 +129,9 @@ protected:
 private:
     int runInstallation();
     bool extractAuxiliaryFiles();
+    // A disk-map entry copied out of the packages (unpacked when it is
+    // compressed) to `to` through the copy engine, its failure flagged.
+    bool copyEntry(const DiskMapEntry& entry, const std::string& to);
     bool placeLog(bool succeeded);
     bool loadSetupIcon();
     bool startUnattended(const std::string& logPath, const std::string& answersPath);
@@ -156,7 +157,6 @@ private:
     NullOpLogWriter nullWriter_;
     std::unique_ptr<FileOpLogWriter> logWriter_;
     OpLogWriter* writer_ = &nullWriter_;
-    InstallFiles files_;
     InstallOperations operations_;
     bool quiet_ = true;
 

@@ -5,7 +5,6 @@
 #include "fpath/find_file.h"
 #include "fpath/find_file_event.h"
 #include "fpath/system_folders.h"
-#include "groupops/group_operations.h"
 #include "installer/langset/language_texts.h"
 #include "installer/media/find_cd_drive.h"
 #include "installer/regini/ini_write_mode.h"
@@ -151,7 +150,6 @@ void ScriptedInstaller::countSkippedFiles(const events::CopyFilesEvent& event) {
 }
 
 bool ScriptedInstaller::createGroupItem(const GroupItemRequest& request) {
-    GroupOperations groups(writer(), [this](const std::string& text) { reportText(text); });
     GroupItemDefinition item;
     item.group = request.groupName;
     item.item = request.itemName;
@@ -160,23 +158,20 @@ bool ScriptedInstaller::createGroupItem(const GroupItemRequest& request) {
     item.iconIndex = request.iconIndex;
     item.workingDirectory = request.workingDir;
     item.showMinimized = request.showMinimized != 0;
-    return groups.createGroupItem(item);
+    return operations().groups().createGroupItem(item);
 }
 
 bool ScriptedInstaller::deleteGroupItem(const std::string& group, const std::string& item) {
-    GroupOperations groups(writer(), [this](const std::string& text) { reportText(text); });
-    return groups.deleteGroupItem(group, item);
+    return operations().groups().deleteGroupItem(group, item);
 }
 
 bool ScriptedInstaller::deleteGroup(const std::string& group) {
-    GroupOperations groups(writer(), [this](const std::string& text) { reportText(text); });
-    return groups.deleteGroup(group);
+    return operations().groups().deleteGroup(group);
 }
 
 std::vector<std::string> ScriptedInstaller::programGroups() {
-    GroupOperations groups(writer(), [this](const std::string& text) { reportText(text); });
     std::vector<std::string> names;
-    const auto list = groups.listGroups();
+    const auto list = operations().groups().listGroups();
     if (!list) return names;
     std::size_t start = 0;
     while (start < list->size()) {

@@ -109,20 +109,24 @@ bool GroupOperations::deleteGroupItem(const std::string& group, const std::strin
     GroupServiceUse use;
     ProgramGroupService* service = connected(use);
     if (!service) return false;
-    if (!service->GroupExists(group)) return true;
+    return deleteItemOf(*service, group, item) && deleteLeftLink(group, item);
+}
+
+bool GroupOperations::deleteItemOf(ProgramGroupService& service, const std::string& group, const std::string& item) {
+    if (!service.GroupExists(group)) return true;
     ItemRecord record;
-    bool described = service->ReadItem(group, item, record);
+    bool described = service.ReadItem(group, item, record);
     if (!described) {
         // Listed and not there: nothing to delete. An item that is there
         // but cannot be read (a ".pif" file) is deleted without a record.
         std::vector<ItemRecord> items;
-        if (service->ListItems(group, items) && !service->ItemExists(group, item)) return true;
+        if (service.ListItems(group, items) && !service.ItemExists(group, item)) return true;
     }
-    if (!service->ShowGroup(group, kShowGroupCreate)) {
+    if (!service.ShowGroup(group, kShowGroupCreate)) {
         report(kGroupShowFailed, group);
         return false;
     }
-    if (!service->DeleteItem(item)) {
+    if (!service.DeleteItem(item)) {
         // Unlisted items may simply not exist: Program Manager refuses to
         // delete what it does not have.
         if (!described) return true;
@@ -133,14 +137,45 @@ bool GroupOperations::deleteGroupItem(const std::string& group, const std::strin
     return true;
 }
 
+bool GroupOperations::deleteLeftLink(const std::string& group, const std::string& item) {
+    // An item the installer made a link when the Program Manager fell
+    // silent is not the Program Manager's to delete.
+    const auto links = OpenShellLinksBeside();
+    if (!links || !links->ItemExists(group, item)) return true;
+    return deleteItemOf(*links, group, item);
+}
+
+bool GroupOperations::groupHasItems(const std::string& group) {
+    GroupServiceUse use;
+    ProgramGroupService* service = use.service();
+    if (!service) return false;
+    std::vector<ItemRecord> items;
+    if (service->GroupExists(group) && service->ListItems(group, items) && !items.empty()) return true;
+    const auto links = OpenShellLinksBeside();
+    items.clear();
+    return links && links->GroupExists(group) && links->ListItems(group, items) && !items.empty();
+}
+
 bool GroupOperations::deleteGroup(const std::string& group) {
     GroupServiceUse use;
     ProgramGroupService* service = connected(use);
     if (!service) return false;
-    if (!service->GroupExists(group)) return true;
+    bool deleted = false;
+    if (!deleteGroupOf(*service, group, true, deleted)) return false;
+    // The folder the installer gave the group's items when the Program
+    // Manager fell silent goes with the group.
+    const auto links = OpenShellLinksBeside();
+    bool folderDeleted = false;
+    return !links || deleteGroupOf(*links, group, !deleted, folderDeleted);
+}
+
+bool GroupOperations::deleteGroupOf(ProgramGroupService& service, const std::string& group, bool logGroup,
+                                    bool& deleted) {
+    deleted = false;
+    if (!service.GroupExists(group)) return true;
     std::vector<ItemRecord> items;
-    if (!service->ListItems(group, items)) items.clear();
-    if (!service->DeleteGroup(group)) {
+    if (!service.ListItems(group, items)) items.clear();
+    if (!service.DeleteGroup(group)) {
         report(kGroupDeleteFailed, group);
         return false;
     }
@@ -148,7 +183,8 @@ bool GroupOperations::deleteGroup(const std::string& group) {
         // A file of the group that is no link has no name to restore it by.
         if (item.name[0] != '\0') writer_->logGroupItemDeleted(group, ToGroupItemBlock(item));
     }
-    writer_->logGroupDeleted(group);
+    if (logGroup) writer_->logGroupDeleted(group);
+    deleted = true;
     return true;
 }
 

@@ -3,6 +3,11 @@
 // service, makes its change, reports a failure in its own words, and logs
 // the change through the current log writer once it has been made.
 //
+// An item added while a Program Manager fell silent became a link in the
+// group's folder of the Programs folder (the group service switched to
+// shell links); deleting items and groups beside a Program Manager looks
+// there too, so that such an item goes again, at install and undo alike.
+//
 // Items the service cannot read back (a Program Manager that refuses a
 // group's item list, as Wine's shell does) cannot be described in the log:
 // deleting such an item, or a group holding such items, still deletes them,
@@ -43,11 +48,19 @@ public:
     // Creates the group if needed (logged), replaces an item of the same
     // name (logged as deleted), adds the item (logged).
     bool createGroupItem(const GroupItemDefinition& request);
-    // Nothing to do when the group or the item is not there.
+    // Nothing to do when the group or the item is not there. Beside a
+    // Program Manager, the item's link in the group's folder of the
+    // Programs folder (where an item goes when the Program Manager falls
+    // silent) is deleted too.
     bool deleteGroupItem(const std::string& group, const std::string& item);
     // Every item it held is logged before the group, so that undoing the
     // records newest first brings the group back and then its items.
+    // Beside a Program Manager, the group's folder of the Programs folder
+    // goes too.
     bool deleteGroup(const std::string& group);
+    // Whether the group holds an item, in the service or, beside a Program
+    // Manager, as a link in its folder of the Programs folder.
+    bool groupHasItems(const std::string& group);
     // Creates the group when it does not exist (logged).
     bool createGroup(const std::string& group);
     // The names of the existing groups, one per line, for the group prompt.
@@ -59,6 +72,10 @@ public:
 private:
     // The held service, or nothing after reporting that it cannot be reached.
     ProgramGroupService* connected(const GroupServiceUse& use);
+    bool deleteItemOf(ProgramGroupService& service, const std::string& group, const std::string& item);
+    bool deleteLeftLink(const std::string& group, const std::string& item);
+    // `deleted`: the service had the group and deleted it.
+    bool deleteGroupOf(ProgramGroupService& service, const std::string& group, bool logGroup, bool& deleted);
     void report(const char* format, const std::string& first, const std::string& second = std::string());
 
     OpLogWriter* writer_;

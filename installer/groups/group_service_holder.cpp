@@ -79,6 +79,14 @@ bool SwitchGroupServiceToShellLinks() {
     return true;
 }
 
+std::unique_ptr<ProgramGroupService> OpenShellLinksBeside() {
+    GroupServiceHolder& holder = Holder();
+    if (holder.users == 0 || !holder.service || dynamic_cast<ShellLinkGroups*>(holder.service.get())) return nullptr;
+    auto links = std::make_unique<ShellLinkGroups>(holder.settings);
+    if (!links->Open(false)) return nullptr;
+    return links;
+}
+
 ProgramGroupService* CurrentGroupService() {
     return Holder().service.get();
 }

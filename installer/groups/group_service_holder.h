@@ -7,6 +7,8 @@
 // as "progman.exe" (it is closed again when the last user releases the
 // service with its flag set).
 
+#include <memory>
+
 #include "groups/group_service_settings.h"
 #include "groups/program_group_service.h"
 
@@ -26,6 +28,11 @@ ProgramGroupService* CurrentGroupService();
 // AddItem and then falls silent); its groups are folders of the same
 // Programs folder. False, and nothing changed, otherwise.
 bool SwitchGroupServiceToShellLinks();
+// Shell links beside the Program Manager now held, opened: the Programs
+// folder where the installer put items (and their groups' folders) when a
+// Program Manager fell silent. Nothing when no one holds the service, when
+// it is shell links itself, or when the links cannot be opened.
+std::unique_ptr<ProgramGroupService> OpenShellLinksBeside();
 int GroupServiceUsers();
 bool GroupServiceStartedProgman();
 

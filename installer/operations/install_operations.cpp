@@ -58,6 +58,7 @@ InstallOperations::InstallOperations()
       savedWriter_(&nullWriter_),
       registry_(nullWriter_, *this),
       ini_(nullWriter_, *this),
+      groups_(nullWriter_, [this](const std::string& text) { reportFailure(text); }),
       questions_(&dialogQuestions_) {
     // INI changes replace the file in one step, which needs the system's
     // own replace on Windows.
@@ -69,6 +70,7 @@ void InstallOperations::attachWriter(OpLogWriter& writer) {
     writer_ = &writer;
     registry_.setLog(writer);
     ini_.setLog(writer);
+    groups_.setWriter(writer);
 }
 
 void InstallOperations::restoreWriter() { attachWriter(*savedWriter_); }
@@ -271,7 +273,8 @@ bool InstallOperations::registerServer(const std::string& path, bool reg) {
         return true;
     }
     using Entry = HRESULT(STDAPICALLTYPE*)();
-    win32::OwnedModule library(LoadLibraryA(path.c_str()));
+    // What the server imports lies beside it, in the product's directory.
+    win32::OwnedModule library(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     const auto entry = library.valid() ? reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(
                                              library.get(), reg ? "DllRegisterServer" : "DllUnregisterServer")))
                                        : nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // The operations object: every change an installation makes to files, the
-// registry and INI files goes through it. It makes the change, reports a
+// registry, INI files and program groups goes through it. It makes the change, reports a
 // failure in the error box (or, when quiet, only flags it), and records each
 // success through the log writer attached now.
 
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "groupops/group_operations.h"
 #include "installer/oplog/oplog.h"
 #include "operations/copy_questions.h"
 #include "regini/ini_operations.h"
@@ -48,6 +49,7 @@ public:
 
     RegistryOperations& registry() { return registry_; }
     IniOperations& ini() { return ini_; }
+    GroupOperations& groups() { return groups_; }
 
     // What the copy engine asks the user; the installer's dialogs unless
     // another is set (not owned).
@@ -83,6 +85,7 @@ private:
     OpLogWriter* savedWriter_;
     RegistryOperations registry_;
     IniOperations ini_;
+    GroupOperations groups_;
     DialogCopyQuestions dialogQuestions_;
     CopyQuestions* questions_;
 };

@@ -24,6 +24,27 @@ bool KeyHasSubkeys(const OpLogRegistryKey& key) {
            subkeys > 0;
 }
 
+bool InFontsFolder(const std::string& path) {
+    char windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+    const std::size_t slash = path.find_last_of('\\');
+    if (length == 0 || length >= sizeof windows || slash == std::string::npos) return false;
+    const std::string fonts = std::string(windows) + (windows[length - 1] == '\\' ? "Fonts" : "\\Fonts");
+    return lstrcmpiA(path.substr(0, slash).c_str(), fonts.c_str()) == 0;
+}
+
+// Whether nothing added from the font file is left to remove. A restart
+// since the installation ended what AddFontResource added: adding the file
+// once more and taking that back again shows it. A missing file loads
+// nothing. A file in the Fonts folder may be loaded by the system itself
+// (Wine loads them all), which is no resource anyone added: it goes with
+// the file, which the file's own record removes.
+bool NoAddedFontLeft(const std::string& path) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (AddFontResourceA(path.c_str()) > 0 && RemoveFontResourceA(path.c_str())) return true;
+    return InFontsFolder(path);
+}
+
 }  // namespace
 
 UndoActions::UndoActions(UndoPrompts& prompts)
@@ -117,14 +138,7 @@ bool UndoActions::visit(const IniSectionDeletedRecord& record) {
 }
 
 bool UndoActions::visit(const GroupCreatedRecord& record) {
-    bool hasItems = false;
-    {
-        GroupServiceUse use;
-        std::vector<ItemRecord> items;
-        hasItems = use.service() != nullptr && use.service()->GroupExists(record.group) &&
-                   use.service()->ListItems(record.group, items) && !items.empty();
-    }
-    if (hasItems && !prompts_.ask(UninstallQuestion::ProgramGroup, record.group)) return false;
+    if (groups_.groupHasItems(record.group) && !prompts_.ask(UninstallQuestion::ProgramGroup, record.group)) return false;
     return groups_.deleteGroup(record.group);
 }
 
@@ -161,7 +175,7 @@ bool UndoActions::visit(const RegValueDeletedRecord& record) {
 
 bool UndoActions::visit(const FontAddedRecord& record) {
     const std::string path = BoundedText(record.path);
-    if (!RemoveFontResourceA(path.c_str())) return fail("Unable to remove the font " + path);
+    if (!RemoveFontResourceA(path.c_str()) && !NoAddedFontLeft(path)) return fail("Unable to remove the font " + path);
     PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
     return true;
 }
@@ -170,7 +184,8 @@ bool UndoActions::visit(const OpaqueDataRecord&) { return true; }
 
 bool UndoActions::visit(const OleServerRegisteredRecord& record) {
     const std::string path = BoundedText(record.path);
-    win32::OwnedModule server(LoadLibraryA(path.c_str()));
+    // What the server imports lies beside it, in the product's directory.
+    win32::OwnedModule server(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     using Unregister = HRESULT(WINAPI*)();
     const auto unregister =
         server ? reinterpret_cast<Unregister>(reinterpret_cast<void*>(GetProcAddress(server.get(), "DllUnregisterServer")))

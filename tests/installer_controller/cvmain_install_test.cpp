@@ -81,6 +81,48 @@ TEST(CvmainInstall, AFailureAfterTheUninstallerSchedulesTheRollback) {
     Cleanup(product);
 }
 
+// The files the controller copies out of the distribution itself: an
+// auxiliary file into the installer's directory before the events (over a
+// read-only one an earlier run left there), and the uninstaller's first
+// referenced file into the Windows directory, its second beside it.
+TEST(CvmainInstall, CopiesTheAuxiliaryAndTheUninstallersFilesOutOfTheDistribution) {
+    ScratchDirectory target;
+    Product product{"Pellam E2E Aux",
+                    target.path() + "\\Pellam",
+                    {{"README.TXT", "text"},
+                     {"SETUPAUX.TXT", "aux " + std::string(40000, 'a')},
+                     {"PLMUNAUX.TXT", "for the Windows directory"},
+                     {"PLMUNIN2.TXT", "beside the uninstaller"}}};
+    ScriptDocument script = InstallScript(product, false, false);
+    script.buildSet.projectFiles[1].auxiliary = 1;
+    for (auto& event : script.events) {
+        if (auto* uninstaller = dynamic_cast<events::InstallUninstallerEvent*>(event.get())) {
+            uninstaller->uninstallerFiles = {2, 3};
+            uninstaller->secondFileFlag = "PLMUNIN2.TXT";
+        }
+    }
+    CvmainRun run(script, product);
+    const std::string aux = run.installerDirectory() + "\\SETUPAUX.TXT";
+    ASSERT_TRUE(pellam::test::WriteWholeFile(aux, "left by an earlier run"));
+    SetFileAttributesA(aux.c_str(), FILE_ATTRIBUTE_READONLY);
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string first = std::string(windows) + "\\PLMUNAUX.TXT";
+    DeleteFileA(first.c_str());
+
+    ASSERT_EQ(run.run(), 0);
+    EXPECT_EQ(run.result(), 0);
+    EXPECT_EQ(pellam::test::ReadWholeFile(aux), product.files[1].second);
+    EXPECT_EQ(pellam::test::ReadWholeFile(first), product.files[2].second);
+    EXPECT_EQ(pellam::test::ReadWholeFile(product.target + "\\uninst\\PLMUNIN2.TXT"), product.files[3].second);
+    const auto kinds = LogKinds(product.target + "\\uninst\\cvlog3.000");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), OpLogKind::FileCreated),
+              static_cast<std::ptrdiff_t>(product.files.size()))
+        << "only the CopyFiles event's files: the controller's own copies are not undone";
+    DeleteFileA(first.c_str());
+    Cleanup(product);
+}
+
 // What the installer cannot begin with: its message in a system box (the
 // language module is not loaded yet), the exit status and "r".
 struct RefusedStart {

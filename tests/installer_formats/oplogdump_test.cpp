@@ -2,54 +2,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "installer/oplog/oplog.h"
 #include "test_files.h"
+#include "tool_run.h"
 
 namespace pellam::installer {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using namespace std::chrono_literals;
-using pellam::test::ChildOptions;
-using pellam::test::ChildProcess;
+using pellam::test::BuildProgram;
+using pellam::test::RunTool;
 using pellam::test::ScratchDirectory;
+using pellam::test::ToolRun;
 using pellam::test::WriteWholeFile;
 
-std::string DumpProgram() {
-#ifdef _WIN32
-    return pellam::test::BuildDirectory() + "\\companions\\oplogdump\\" OPLOGDUMP_NAME;
-#else
-    return pellam::test::BuildDirectory() + "/companions/oplogdump/" OPLOGDUMP_NAME;
-#endif
-}
-
-// The program's status, and its streams as they arrive: the collection runs
-// in the background and may still be reading after the exit.
-struct DumpRun {
-    std::unique_ptr<ChildProcess> child;
-    int status = -1;
-    bool output(const std::string& text) { return child && child->waitForOutput(text, 10s); }
-    bool errors(const std::string& text) { return child && child->waitForErrors(text, 10s); }
-};
-
-DumpRun Dump(const std::vector<std::string>& arguments) {
-    ChildOptions options;
-    options.argv.push_back(DumpProgram());
-    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-    DumpRun run;
-    run.child = ChildProcess::Start(options);
-    if (!run.child) return run;
-    run.child->closeInput();
-    auto status = run.child->waitForExit(20s);
-    run.status = status ? *status : -1;
-    return run;
+ToolRun Dump(const std::vector<std::string>& arguments) {
+    return RunTool(BuildProgram("companions/oplogdump", OPLOGDUMP_NAME), arguments);
 }
 
 std::string SampleLog() {
@@ -69,7 +41,7 @@ std::string SampleLog() {
 TEST(OpLogDump, PrintsOneRecordALineWithKindPhaseAndFields) {
     ScratchDirectory dir;
     ASSERT_TRUE(WriteWholeFile(dir.file("cvlog3.000"), SampleLog()));
-    DumpRun run = Dump({dir.file("cvlog3.000")});
+    ToolRun run = Dump({dir.file("cvlog3.000")});
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(run.output("3 records")) << run.child->output() << run.child->errors();
     std::string output = run.child->output();
@@ -85,22 +57,22 @@ TEST(OpLogDump, DamagedOrMissingLogGivesAMessageAndStatusOne) {
     ScratchDirectory dir;
     std::string log = SampleLog();
     ASSERT_TRUE(WriteWholeFile(dir.file("cut"), log.substr(0, log.size() - 3)));
-    DumpRun cut = Dump({dir.file("cut")});
+    ToolRun cut = Dump({dir.file("cut")});
     EXPECT_EQ(cut.status, 1);
     EXPECT_TRUE(cut.errors("Log file contains bad data: record 3 at offset")) << cut.child->errors();
     EXPECT_TRUE(cut.output("2 IniEntryInserted"));  // what came before the damage
     EXPECT_THAT(cut.child->output(), Not(HasSubstr("records")));
 
     ASSERT_TRUE(WriteWholeFile(dir.file("kind"), log + std::string("\x30\0\0\0\0\0\0\0", 8)));
-    DumpRun kind = Dump({dir.file("kind")});
+    ToolRun kind = Dump({dir.file("kind")});
     EXPECT_EQ(kind.status, 1);
     EXPECT_TRUE(kind.errors("unknown kind 48")) << kind.child->errors();
 
-    DumpRun missing = Dump({dir.file("absent")});
+    ToolRun missing = Dump({dir.file("absent")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.errors("cannot be opened")) << missing.child->errors();
 
-    DumpRun usage = Dump({});
+    ToolRun usage = Dump({});
     EXPECT_EQ(usage.status, 2);
     EXPECT_TRUE(usage.errors("usage: oplogdump LOGFILE")) << usage.child->errors();
 }

@@ -18,6 +18,7 @@
 #include "groups_test_support.h"
 #include "installer/groups/group_names.h"
 #include "installer/oplog/oplog_records.h"
+#include "operations/install_operations.h"
 
 namespace pellam::installer::test {
 namespace {
@@ -315,6 +316,44 @@ TEST_F(GroupOperationsTest, FailuresAreReportedAndLogNothing) {
                                                 "Unable to add item " + injecting + " to group Good"}));
     EXPECT_EQ(Describe(records()), (std::vector<std::string>{"GroupCreated Good"}));
     EXPECT_EQ(operations->listGroups().value_or("(nothing)"), "Good\r\n");
+}
+
+// Through the operations object, as the installer reaches them: the writer
+// it has attached logs the changes, and its quiet mode, error flag and error
+// display (the unattended log) apply to the group errors.
+TEST_F(GroupOperationsTest, TheOperationsObjectLogsThroughItsWriterAndReportsAsItReportsItsOwn) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    InstallOperations install;
+    std::vector<std::string> shown;
+    install.setErrorDisplay([&](const std::string& text) { shown.push_back(text); });
+    {
+        ProgmanPeer peer;
+        ASSERT_TRUE(peer.started());
+        SetGroupServiceSettings(peer.settings());
+        const std::string group = UniqueName("Pellam Owned ");
+        install.attachWriter(*writer);
+        ASSERT_TRUE(install.groups().createGroupItem({group, "Tool", "C:\\TOOL.EXE", "", 0, "", false}));
+        install.restoreWriter();
+        ASSERT_TRUE(install.groups().deleteGroup(group)) << "done, but not logged: the null writer is back";
+        EXPECT_EQ(Describe(records()),
+                  (std::vector<std::string>{"GroupCreated " + group, "GroupItemCreated " + group + "/Tool"}));
+        EXPECT_FALSE(install.errorOccurred());
+    }
+    GroupServiceSettings nobody;
+    nobody.ddeService = UniqueName("PELLAMNOBODY");
+    nobody.progmanCommand = "pellam-no-such-progman.exe";
+    nobody.ddeTimeoutMs = 500;
+    SetGroupServiceSettings(nobody);
+    install.setQuiet(true);
+    EXPECT_FALSE(install.groups().createGroup("Quiet"));
+    EXPECT_TRUE(install.errorOccurred()) << "flagged";
+    EXPECT_TRUE(shown.empty()) << "but not shown";
+    install.clearError();
+    install.setQuiet(false);
+    EXPECT_FALSE(install.groups().deleteGroupItem("Loud", "Item"));
+    EXPECT_TRUE(install.errorOccurred());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Unable to connect to PM"}));
+    EXPECT_TRUE(errors.empty()) << "the fixture's own operations were not used";
 }
 
 }  // namespace

@@ -153,6 +153,25 @@ TEST_F(Operations, ServerRegistrationLogsTheDllRegistrationOnly) {
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\PellamCopyTest");
 }
 
+// A server whose module needs another beside it, in a directory of their
+// own (a product's directory): what it imports is looked for beside it.
+TEST_F(Operations, AServerFindsTheModulesBesideIt) {
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\PellamCopyTest");
+    const std::string server = BesideTest("servers\\dependent_server.dll");
+    const auto dependent = [] {
+        DWORD value = 0, size = sizeof value;
+        return RegGetValueA(HKEY_CURRENT_USER, "Software\\PellamCopyTest", "Dependent", RRF_RT_REG_DWORD, nullptr,
+                            &value, &size) == ERROR_SUCCESS;
+    };
+    EXPECT_TRUE(operations.registerServer(server, true));
+    EXPECT_TRUE(dependent());
+    EXPECT_TRUE(operations.registerServer(server, false));
+    EXPECT_FALSE(dependent());
+    EXPECT_EQ(log.take(), (Lines{"OleServerRegistered " + server}));
+    EXPECT_FALSE(operations.errorOccurred());
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\PellamCopyTest");
+}
+
 TEST_F(Operations, FontInstallation) {
     char fonts[MAX_PATH] = {};
     GetWindowsDirectoryA(fonts, MAX_PATH);

@@ -2,57 +2,32 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "installer/script/script_writer.h"
 #include "script_samples.h"
 #include "test_files.h"
+#include "tool_run.h"
 
 namespace pellam::installer {
 namespace {
 
 using ::testing::HasSubstr;
-using namespace std::chrono_literals;
-using pellam::test::ChildOptions;
-using pellam::test::ChildProcess;
+using pellam::test::BuildProgram;
+using pellam::test::RunTool;
 using pellam::test::ScratchDirectory;
+using pellam::test::ToolRun;
 
-std::string DumpProgram() {
-#ifdef _WIN32
-    return pellam::test::BuildDirectory() + "\\companions\\scriptdump\\" SCRIPTDUMP_NAME;
-#else
-    return pellam::test::BuildDirectory() + "/companions/scriptdump/" SCRIPTDUMP_NAME;
-#endif
-}
-
-struct DumpRun {
-    std::unique_ptr<ChildProcess> child;
-    int status = -1;
-    bool output(const std::string& text) { return child && child->waitForOutput(text, 10s); }
-    bool errors(const std::string& text) { return child && child->waitForErrors(text, 10s); }
-};
-
-DumpRun Dump(const std::string& path) {
-    ChildOptions options;
-    options.argv = {DumpProgram(), path};
-    DumpRun run;
-    run.child = ChildProcess::Start(options);
-    if (!run.child) return run;
-    run.child->closeInput();
-    auto status = run.child->waitForExit(20s);
-    run.status = status ? *status : -1;
-    return run;
+ToolRun Dump(const std::string& path) {
+    return RunTool(BuildProgram("companions/scriptdump", SCRIPTDUMP_NAME), {path});
 }
 
 TEST(ScriptDump, PrintsEveryEventOnALineWithItsFields) {
     ScratchDirectory dir;
     const std::string path = dir.file("install.inf");
     ASSERT_TRUE(SaveScriptFile(path, testing::SampleScript(302, true)).ok());
-    DumpRun run = Dump(path);
+    ToolRun run = Dump(path);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.output("script width=16 version=302"));
     EXPECT_TRUE(run.output("events[2] CopyFiles undoPhase=0 optional=1 condition=\"found && !admin\""));
@@ -66,7 +41,7 @@ TEST(ScriptDump, DamagedScriptSaysWhereAndWhy) {
     ScratchDirectory dir;
     const std::string path = dir.file("install.inf");
     ASSERT_TRUE(pellam::test::WriteWholeFile(path, std::string("\x20\x2F\x01\x00\x00", 5)));
-    DumpRun run = Dump(path);
+    ToolRun run = Dump(path);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.errors("the version is 303, not 300, 301 or 302 (version) at offset 5"));
 

@@ -8,14 +8,20 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "../installer_controller/cvmain_run.h"
+#include "groups/group_service_holder.h"
+#include "groups_test_support.h"
+#include "installer/groups/item_record.h"
+#include "operations/file_events.h"
 #include "operations/install_operations.h"
 #include "installer/oplog/oplog.h"
 #include "regini/ini_operations.h"
@@ -619,6 +625,221 @@ TEST_F(LastInstallation, AnInstallationByCvmainIsUndoneCompletely) {
     EXPECT_FALSE(Exists("C:\\cvlog3.000"));
     EXPECT_FALSE(Exists("C:\\cvenu.dll"));
 }
+
+// ---- program groups, fonts and servers, changed for real and undone ----
+
+// The items of a group as Program Manager lists them: name and command line.
+std::vector<std::pair<std::string, std::string>> ItemsOf(const std::string& group) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    GroupServiceUse use;
+    std::vector<ItemRecord> items;
+    if (!use.service() || !use.service()->ListItems(group, items)) return lines;
+    for (const ItemRecord& item : items) lines.emplace_back(ItemText(item.name), ItemText(item.commandLine));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+bool GroupThere(const std::string& group) {
+    GroupServiceUse use;
+    return use.service() && use.service()->GroupExists(group);
+}
+
+// The Program Manager stand-in under the system's own service name, as
+// the uninstaller looks for it. Wine's shell answers as "PROGMAN" too; the
+// stand-in's window goes last among the windows, so that its answer to
+// the broadcast comes last and is the one kept. Its window is not the one
+// the service minimises and restores (that would raise it again).
+class UndoThroughProgramManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.started());
+        ASSERT_TRUE(SetWindowPos(peer.window(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+        GroupServiceSettings settings = peer.settings();
+        settings.progmanWindowClass = GroupServiceSettings().progmanWindowClass;
+        SetGroupServiceSettings(settings);
+    }
+    void TearDown() override { SetGroupServiceSettings(GroupServiceSettings()); }
+
+    test::ProgmanPeer peer{{"--hidden"}, "PROGMAN"};
+};
+
+TEST_F(UndoThroughProgramManager, GroupsAndItemsAreAsBeforeTheInstallation) {
+    // Names no one else's group has: the Programs folder beside the Program
+    // Manager is the user's own.
+    const std::string old = "Pellam Undo Old", gone = "Pellam Undo Gone", made = "Pellam Undo New";
+    UninstallerDirectory uninstaller(kAutomatic);
+    InstallOperations operations;
+    GroupOperations& groups = operations.groups();
+    // What the machine held before.
+    ASSERT_TRUE(groups.createGroupItem({old, "Keep", "C:\\KEEP.EXE", "", 0, "", false}));
+    ASSERT_TRUE(groups.createGroupItem({old, "Replace", "C:\\OLD.EXE", "", 4, "", false}));
+    ASSERT_TRUE(groups.createGroupItem({gone, "Inside", "C:\\INSIDE.EXE", "", 0, "", true}));
+    const auto oldItems = ItemsOf(old);
+    const auto goneItems = ItemsOf(gone);
+    ASSERT_EQ(oldItems.size(), 2u) << peer.journal();
+    // The installation: a group created with its item, an item replaced,
+    // one deleted, a group deleted with what it held.
+    operations.attachWriter(uninstaller.log());
+    ASSERT_TRUE(groups.createGroupItem({made, "Pellam", "C:\\PELLAM\\PELLAM.EXE", "", 0, "C:\\PELLAM", false}));
+    ASSERT_TRUE(groups.createGroupItem({old, "Replace", "C:\\NEW.EXE", "", 0, "", false}));
+    ASSERT_TRUE(groups.deleteGroupItem(old, "Keep"));
+    ASSERT_TRUE(groups.deleteGroup(gone));
+    operations.restoreWriter();
+    ASSERT_FALSE(operations.errorOccurred());
+    ASSERT_FALSE(GroupThere(gone));
+
+    ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
+
+    EXPECT_FALSE(GroupThere(made)) << peer.journal();
+    EXPECT_EQ(ItemsOf(old), oldItems) << peer.journal();
+    EXPECT_EQ(ItemsOf(gone), goneItems) << peer.journal();
+    GroupServiceUse use;
+    ItemRecord replace, inside;
+    ASSERT_TRUE(use.service() && use.service()->ReadItem(old, "Replace", replace));
+    EXPECT_EQ(replace.iconIndex, 4) << "every field of the item as it was";
+    ASSERT_TRUE(use.service()->ReadItem(gone, "Inside", inside));
+    EXPECT_EQ(inside.minimized, 1);
+    EXPECT_FALSE(Exists(uninstaller.logPath()));
+}
+
+// A font copied by a CopyFiles event that installs it, with its Fonts
+// value set by the script: the undo removes the value, the font resource
+// and the file, whether the file went into the Windows Fonts folder (which
+// Wine loads by itself in every process it starts) or elsewhere, and also
+// when a restart since the installation has ended the added resource.
+struct FontCase {
+    const char* name;
+    bool inFontsFolder;
+    bool restartedSince;
+};
+void PrintTo(const FontCase& c, std::ostream* out) { *out << c.name; }
+class UndoFont : public ::testing::TestWithParam<FontCase> {};
+
+constexpr char kFontFace[] = "PLMUNDO";
+constexpr char kFontsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+constexpr char kFontValue[] = "PLMUNDO (TrueType)";
+
+bool FaceKnown(const char* face) {
+    struct Found {
+        static int CALLBACK Font(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM data) {
+            *reinterpret_cast<bool*>(data) = true;
+            return 0;
+        }
+    };
+    LOGFONTA font{};
+    font.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExA(screen, &font, Found::Font, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+TEST_P(UndoFont, TheFileItsResourceAndItsRegistrationGo) {
+    const bool inFontsFolder = GetParam().inFontsFolder;
+    UninstallerDirectory uninstaller(kAutomatic);
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string destination = inFontsFolder ? std::string(windows) + "\\Fonts" : uninstaller.world("product");
+    const std::string font = destination + "\\plmundo.ttf";
+    const RegistryKey fonts{0, kFontsKey};
+    InstallOperations operations;
+    const auto removeAll = [&] {
+        while (RemoveFontResourceA(font.c_str())) {
+        }
+        DeleteFileA(font.c_str());
+        operations.registry().deleteValue(fonts, kFontValue);
+    };
+    removeAll();  // what a run that failed half way left
+    operations.attachWriter(uninstaller.log());
+    events::CopyFilesEvent event;
+    event.sourceMode = 2;
+    event.storedAsIs = 1;
+    event.timeStampMode = 1;
+    event.installFont = 1;
+    const CopyFilesRequest request{event, "", BuildFile("testfonts"), destination, "plmundo.ttf", "plmundo.ttf"};
+    CopyFilesContext context;
+    ASSERT_TRUE(RunCopyFilesEvent(operations, request, context));
+    ASSERT_TRUE(operations.registry().setString(fonts, kFontValue, "plmundo.ttf"));
+    operations.restoreWriter();
+    ASSERT_TRUE(FaceKnown(kFontFace)) << "installed";
+    // What a restart does to a font added for the session.
+    if (GetParam().restartedSince) ASSERT_TRUE(RemoveFontResourceA(font.c_str()));
+
+    ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
+
+    EXPECT_FALSE(Exists(font));
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kFontsKey, kFontValue), std::nullopt);
+    // No failure was shown, and no record is left to undo: the font
+    // resource was removed as well (a running process keeps its own list).
+    EXPECT_FALSE(Exists(uninstaller.logPath())) << "every record undone";
+    removeAll();
+}
+
+const FontCase kFontCases[] = {
+    {"InTheProductDirectory", false, false},
+    {"InTheFontsFolder", true, false},
+    {"InTheProductDirectoryAfterARestart", false, true},
+    {"InTheFontsFolderAfterARestart", true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Places, UndoFont, ::testing::ValuesIn(kFontCases),
+                         [](const ::testing::TestParamInfo<FontCase>& info) { return info.param.name; });
+
+// A self-registering module copied by a CopyFiles event that registers it:
+// unregistered (its entry clears what registering set), then deleted; also
+// one that imports from a module copied beside it, as a product's server
+// does from the product's directory.
+struct ServerCase {
+    const char* name;
+    const char* directory;  // below the build tree
+    const char* module;
+    const char* helper;     // copied beside it first; nullptr: none
+    const char* value;      // what registering sets under Software\PellamCopyTest
+};
+void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.name; }
+class UndoServer : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(UndoServer, UnregisteredAndRemoved) {
+    const ServerCase& server = GetParam();
+    constexpr char kServerKey[] = "Software\\PellamCopyTest";
+    SHDeleteKeyA(HKEY_CURRENT_USER, kServerKey);
+    UninstallerDirectory uninstaller(kAutomatic);
+    const std::string destination = uninstaller.world("product");
+    InstallOperations operations;
+    operations.attachWriter(uninstaller.log());
+    CopyFilesContext context;
+    events::CopyFilesEvent plain;
+    plain.sourceMode = 2;
+    plain.storedAsIs = 1;
+    plain.timeStampMode = 1;
+    events::CopyFilesEvent registering = plain;
+    registering.registerServer = 1;
+    if (server.helper != nullptr) {
+        const CopyFilesRequest helper{plain, "", BuildFile(server.directory), destination, server.helper, server.helper};
+        ASSERT_TRUE(RunCopyFilesEvent(operations, helper, context));
+    }
+    const CopyFilesRequest request{registering, "", BuildFile(server.directory), destination, server.module,
+                                   "server.dll"};
+    ASSERT_TRUE(RunCopyFilesEvent(operations, request, context));
+    operations.restoreWriter();
+    ASSERT_NE(RegistryString(HKEY_CURRENT_USER, kServerKey, server.value), std::nullopt) << "registered";
+
+    ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
+
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kServerKey, server.value), std::nullopt) << "unregistered";
+    EXPECT_FALSE(Exists(destination + "\\server.dll"));
+    EXPECT_FALSE(Exists(destination));
+    EXPECT_FALSE(Exists(uninstaller.logPath())) << "every record undone";
+    SHDeleteKeyA(HKEY_CURRENT_USER, kServerKey);
+}
+
+const ServerCase kServerCases[] = {
+    {"OnItsOwn", "tests\\installer_ops", "ver_app_1_0.dll", nullptr, "Registered"},
+    {"WithAModuleBesideIt", "tests\\installer_ops\\servers", "dependent_server.dll", "server_helper.dll", "Dependent"},
+};
+INSTANTIATE_TEST_SUITE_P(Servers, UndoServer, ::testing::ValuesIn(kServerCases),
+                         [](const ::testing::TestParamInfo<ServerCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pellam::installer

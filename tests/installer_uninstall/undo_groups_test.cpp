@@ -1,0 +1,193 @@
+// The uninstaller's undo actions for program-group records, run in this
+// process over a log of real changes made through the operations object:
+// against shell links in a Programs folder (the Windows 98 run, where no
+// Program Manager answers). A box the undo shows fails the test and is
+// answered.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "groups/group_service_holder.h"
+#include "groups_test_support.h"
+#include "installer/oplog/oplog.h"
+#include "operations/install_operations.h"
+#include "uninstaller/undo_actions.h"
+#include "../settings/dialog_driver.h"
+
+namespace pellam::installer::test {
+namespace {
+
+using namespace std::chrono_literals;
+using pellam::test::ScratchDirectory;
+
+// Presses the first button of every box this process shows, keeping its
+// text, until finished.
+class BoxAnswerer {
+public:
+    BoxAnswerer() : thread_(CreateThread(nullptr, 0, &BoxAnswerer::Watch, this, 0, nullptr)) {}
+    ~BoxAnswerer() { finish(); }
+    // Stops watching; the texts of the boxes answered.
+    std::vector<std::string> finish() {
+        if (thread_ != nullptr) {
+            InterlockedExchange(&stop_, 1);
+            WaitForSingleObject(thread_, 10000);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        return texts_;
+    }
+
+private:
+    static BOOL CALLBACK Find(HWND window, LPARAM data) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        if (owner != GetCurrentProcessId() || !IsWindowVisible(window) || std::string(className) != "#32770")
+            return TRUE;
+        *reinterpret_cast<HWND*>(data) = window;
+        return FALSE;
+    }
+    static DWORD WINAPI Watch(void* self) {
+        auto* answerer = static_cast<BoxAnswerer*>(self);
+        while (InterlockedCompareExchange(&answerer->stop_, 0, 0) == 0) {
+            HWND box = nullptr;
+            EnumWindows(&BoxAnswerer::Find, reinterpret_cast<LPARAM>(&box));
+            if (box != nullptr) {
+                answerer->texts_.push_back(pellam::test::MessageBoxText(box));
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                PostMessageA(box, WM_COMMAND, 103, 0);
+                pellam::test::WindowGone(box, 2s);
+            }
+            pellam::test::SleepMilliseconds(50);
+        }
+        return 0;
+    }
+
+    volatile LONG stop_ = 0;
+    std::vector<std::string> texts_;
+    HANDLE thread_;
+};
+
+class UndoGroups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpLogHeader header;
+        header.productName = "Pellam";
+        log = FileOpLogWriter::Create(logDirectory.path(), header);
+        ASSERT_TRUE(log);
+    }
+    void TearDown() override {
+        while (GroupServiceUsers() > 0) ReleaseGroupService(false);
+        SetGroupServiceSettings(GroupServiceSettings());
+    }
+
+    // Every record undone, newest first, as an uninstallation does; false
+    // for a record whose undo failed.
+    std::vector<bool> undoAll() {
+        log->close();
+        OpLogHeader header;
+        OpLogRecordList records;
+        EXPECT_TRUE(ReadOpLogFile(log->path(), header, records).ok());
+        std::vector<bool> results(records.size());
+        BoxAnswerer boxes;
+        for (std::size_t n = records.size(); n-- > 0;) {
+            UndoActions actions;
+            results[n] = records[n]->accept(actions);
+        }
+        const auto shown = boxes.finish();
+        for (const std::string& text : shown) ADD_FAILURE() << "shown: " << text;
+        return results;
+    }
+
+    ScratchDirectory logDirectory;
+    std::unique_ptr<FileOpLogWriter> log;
+    InstallOperations operations;
+};
+
+TEST_F(UndoGroups, Win98RoadShellLinksAreAsBeforeTheInstallation) {
+    if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
+    ScratchDirectory programs;
+    GroupServiceSettings settings;
+    settings.ddeService = UniqueName("PELLAMNOBODY");
+    settings.progmanCommand = "pellam-no-such-progman.exe";
+    settings.programsFolder = programs.path();
+    SetGroupServiceSettings(settings);
+    GroupOperations& groups = operations.groups();
+    ASSERT_TRUE(groups.createGroupItem({"Old", "Keep", "C:\\windows\\notepad.exe", "", 0, "", false}));
+    ASSERT_TRUE(groups.createGroupItem({"Old", "Replace", "C:\\windows\\regedit.exe", "C:\\windows\\regedit.exe", 4, "",
+                                        false}));
+    ASSERT_TRUE(groups.createGroupItem({"Gone", "Inside", "C:\\windows\\notepad.exe -x", "", 0, "", true}));
+    operations.attachWriter(*log);
+    ASSERT_TRUE(groups.createGroupItem({"Pellam", "Pellam", "C:\\windows\\winhelp.exe", "", 0, "", false}));
+    ASSERT_TRUE(groups.createGroupItem({"Old", "Replace", "C:\\windows\\winhelp.exe", "", 0, "", false}));
+    ASSERT_TRUE(groups.deleteGroupItem("Old", "Keep"));
+    ASSERT_TRUE(groups.deleteGroup("Gone"));
+    operations.restoreWriter();
+    ASSERT_FALSE(operations.errorOccurred());
+    const std::string folder = programs.path();
+    ASSERT_TRUE(FileExists(folder + "\\Pellam\\Pellam.lnk"));
+    ASSERT_FALSE(DirectoryExists(folder + "\\Gone"));
+
+    for (const bool undone : undoAll()) EXPECT_TRUE(undone);
+
+    EXPECT_FALSE(DirectoryExists(folder + "\\Pellam"));
+    const LinkOnDisk keep = ReadLinkOnDisk(folder + "\\Old\\Keep.lnk");
+    EXPECT_TRUE(keep.loaded) << "the deleted item back";
+    const LinkOnDisk replace = ReadLinkOnDisk(folder + "\\Old\\Replace.lnk");
+    ASSERT_TRUE(replace.loaded);
+    EXPECT_NE(replace.target.find("regedit"), std::string::npos) << "the replaced item as it was: " << replace.target;
+    EXPECT_EQ(replace.iconIndex, 4);
+    const LinkOnDisk inside = ReadLinkOnDisk(folder + "\\Gone\\Inside.lnk");
+    ASSERT_TRUE(inside.loaded) << "the deleted group back with its item";
+    EXPECT_EQ(inside.arguments, "-x");
+    EXPECT_EQ(inside.showCommand, SW_SHOWMINNOACTIVE);
+}
+
+// A Program Manager that took the group but fell silent at the item (as
+// Wine's own does): the installer put the item as a link into the group's
+// folder of the Programs folder. Uninstalling later, with Program Manager
+// answering again and holding the group it took, removes the link and its
+// folder as well as the group.
+TEST_F(UndoGroups, AnItemThatBecameALinkIsUndoneAsALink) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    ScratchDirectory programs;
+    const std::string service = UniqueName("PELLAMPM");
+    const std::string folder = programs.path() + "\\Pellam";
+    {
+        ProgmanPeer silent({"--silent-after-additem", "--hidden"}, service);
+        ASSERT_TRUE(silent.started());
+        GroupServiceSettings settings = silent.settings(500);
+        settings.programsFolder = programs.path();
+        SetGroupServiceSettings(settings);
+        operations.attachWriter(*log);
+        ASSERT_TRUE(operations.groups().createGroupItem({"Pellam", "Pellam", "C:\\windows\\notepad.exe", "", 0, "", false}));
+        operations.restoreWriter();
+        ASSERT_TRUE(FileExists(folder + "\\Pellam.lnk"));
+    }
+    ProgmanPeer later({"--hidden"}, service);
+    ASSERT_TRUE(later.started());
+    GroupServiceSettings settings = later.settings();
+    settings.programsFolder = programs.path();
+    SetGroupServiceSettings(settings);
+    {
+        GroupServiceUse use;
+        ASSERT_TRUE(use.service() && use.service()->CreateGroup("Pellam")) << "the group it kept";
+    }
+
+    for (const bool undone : undoAll()) EXPECT_TRUE(undone);
+
+    EXPECT_FALSE(FileExists(folder + "\\Pellam.lnk"));
+    EXPECT_FALSE(DirectoryExists(folder));
+    GroupServiceUse use;
+    ASSERT_NE(use.service(), nullptr);
+    EXPECT_FALSE(use.service()->GroupExists("Pellam")) << later.journal();
+}
+
+}  // namespace
+}  // namespace pellam::installer::test
