@@ -45,6 +45,19 @@ Ran RunProgram(const std::string& commandLine, const std::string& workingDirecto
     return ran;
 }
 
+bool StartProgram(const std::string& commandLine, const std::string& workingDirectory) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string command = commandLine;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
 std::optional<int> RunLinuxShell(const std::string& script, const std::string& doneFile, DWORD timeoutMs) {
     DeleteFileA(doneFile.c_str());
     // The status is written beside, then renamed, so that a half-written

@@ -24,6 +24,10 @@ struct Ran {
 Ran RunProgram(const std::string& commandLine, const std::string& workingDirectory, DWORD timeoutMs,
                const std::string& outputFile = std::string());
 
+// Starts `commandLine` in `workingDirectory` without waiting and without
+// handing it any handle (what it starts in turn holds nothing of ours).
+bool StartProgram(const std::string& commandLine, const std::string& workingDirectory);
+
 // Runs `script` with the Linux /bin/sh (no double quotes in it) and waits
 // at most `timeoutMs` for it; its exit status. `doneFile` is where the shell
 // leaves the status.
