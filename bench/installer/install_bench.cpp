@@ -143,10 +143,11 @@ int main(int argc, char** argv) {
     }
     Remove(kTargets);
 
-    std::printf("install_bench: %d files, %.1f MB (%s); cvmain's package %.1f MB", count,
-                Megabytes(megabytes << 20), Describe(expected).c_str(),
-                Megabytes(SizeOf(distribution + "\\setup.exe")));
-    if (!nsis.empty()) std::printf(", the NSIS installer %.1f MB", Megabytes(SizeOf(nsis)));
+    std::printf("install_bench: %s (%.1f MB); cvmain's package %.1f MB", Describe(expected).c_str(),
+                Megabytes(megabytes << 20), Megabytes(SizeOf(distribution + "\\setup.exe")));
+    if (!nsis.empty())
+        std::printf(", the NSIS installer %.1f MB; every install checked: these files, these sizes",
+                    Megabytes(SizeOf(nsis)));
     std::printf("\n  cvmain, unattended:      median %.3f s  (runs %s)\n", Median(cvmainTimes),
                 JoinedSeconds(cvmainTimes).c_str());
     if (nsis.empty()) {
