@@ -69,7 +69,8 @@ void BinaryContent(Random& random, std::string& out, std::size_t size) {
         for (int i = 0; i < 64; ++i) {
             unsigned char byte;
             if (block < 4) {  // code
-                byte = random.below(4) ? kCodeBytes[random.below(sizeof kCodeBytes)] : static_cast<unsigned char>(random.next());
+                byte = random.below(4) ? kCodeBytes[random.below(sizeof kCodeBytes)]
+                                       : static_cast<unsigned char>(random.next());
             } else if (block < 6) {  // padding and zeroed tables
                 byte = 0;
             } else if (block < 8) {  // tables of addresses

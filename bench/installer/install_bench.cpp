@@ -65,8 +65,8 @@ std::string MakeNsisInstaller(const std::string& scratch, const std::string& des
     }
     const std::string text = "Name \"Pellam Install Bench\"\r\nOutFile \"" + *output +
                              "\"\r\nSetCompressor zlib\r\nInstallDir \"" + destination +
-                             "\"\r\nRequestExecutionLevel user\r\nSection\r\n  SetOutPath \"$INSTDIR\"\r\n  File /r \"" +
-                             *tree + "/*\"\r\nSectionEnd\r\n";
+                             "\"\r\nRequestExecutionLevel user\r\nSection\r\n  SetOutPath \"$INSTDIR\"\r\n" +
+                             "  File /r \"" + *tree + "/*\"\r\nSectionEnd\r\n";
     pellam::test::WriteWholeFile(scratch + "\\bench.nsi", text);
     const auto status =
         RunLinuxShell("makensis -V2 " + ShellQuoted(*script) + " > " + ShellQuoted(*messages) + " 2>&1", done, 600000);

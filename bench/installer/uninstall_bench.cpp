@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
         }
         // The tree, and the uninstaller's own directory below it.
         Listing found = ListTree(kTarget);
-        for (auto it = found.begin(); it != found.end();) it = it->first.rfind("uninst\\", 0) == 0 ? found.erase(it) : ++it;
+        for (auto it = found.begin(); it != found.end();)
+            it = it->first.rfind("uninst\\", 0) == 0 ? found.erase(it) : ++it;
         const std::string difference = FirstDifference(expected, found);
         const auto counted = CountLog(std::string(kTarget) + "\\uninst\\cvlog3.000");
         if (!counted) {
