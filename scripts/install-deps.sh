@@ -1,12 +1,15 @@
 #!/bin/sh
-# Installs every package the build and the tests need on Debian 12.
+# Installs every package the build, the tests and the benchmarks need on Debian 12.
 # Idempotent: returns at once when everything is already present.
 set -eu
 
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev \
  libx11-dev xvfb x11-utils imagemagick openjdk-17-jdk-headless \
  g++-mingw-w64-i686 libz-mingw-w64-dev zlib1g-dev wine wine32:i386 python3 fonts-wine xdotool psmisc \
- wine32-tools:i386 gcc-multilib g++-multilib"
+ wine32-tools:i386 gcc-multilib g++-multilib \
+ nsis"
+# nsis: makensis, for the NSIS installer the install benchmark measures cvmain
+# against; nothing of the product needs it.
 
 missing=""
 for p in $PACKAGES; do

@@ -534,12 +534,9 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
         ok = entry != nullptr &&
              copyEntry(*entry, Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName));
     }
-    // The uninstaller's own companions, when the installer brought them.
-    for (const char* companion : {"cvunpack.dll", "cvmove.exe"}) {
-        if (ok && FileExists(Join(installerDir_, companion))) {
-            ok = operations_.copyFile(Join(installerDir_, companion), Join(request.targetDir, companion));
-        }
-    }
+    // Nothing else goes beside the uninstaller: it unpacks nothing and finds
+    // cvmove.exe in the Windows directory, and a file the log does not know
+    // would keep its directory from being removed without a question.
     if (ok) {
         // The null writer is attached: the registration is not in the log.
         const RegistryKey key{0, std::string(kUninstallKey) + productName_};

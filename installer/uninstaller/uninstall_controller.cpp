@@ -52,7 +52,14 @@ public:
         UndoActions actions(prompts_);
         return record.accept(actions);
     }
-    std::uint32_t ticks() override { return GetTickCount(); }
+    // Milliseconds of the performance counter where there is one: the tick
+    // count advances in steps of 10 to 16 ms under Wine, so a step of a pass
+    // ended a few milliseconds late on average, and sometimes early.
+    std::uint32_t ticks() override {
+        LARGE_INTEGER count;
+        if (frequency_.QuadPart <= 0 || !QueryPerformanceCounter(&count)) return GetTickCount();
+        return static_cast<std::uint32_t>(count.QuadPart / (frequency_.QuadPart / 1000));
+    }
     void pumpBriefly() override {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -72,6 +79,11 @@ public:
 private:
     const std::string& productName_;
     UndoPrompts& prompts_;
+    LARGE_INTEGER frequency_ = [] {
+        LARGE_INTEGER frequency;
+        if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart < 1000) frequency.QuadPart = 0;
+        return frequency;
+    }();
 };
 
 // The pass without a window: each record's line in the unattended log, with

@@ -603,8 +603,21 @@ TEST_F(LastInstallation, IncompleteInTheRootPutsEverythingBack) {
     EXPECT_FALSE(Exists("C:\\cvlog3.000"));
 }
 
+// A question the second stage asks although nobody is there to answer it
+// (it has no pid the test knows): its text, after answering Yes.
+std::string StrayQuestion() {
+    HWND box = FindWindowA("#32770", "Directory Not Empty");
+    if (box == nullptr) return std::string();
+    const std::string text = "; asked: " + pellam::test::MessageBoxText(box);
+    pellam::test::PressButton(box, kFirstButton);
+    return text;
+}
+
 // An installation made by cvmain, then undone by its uninstaller in
 // automatic mode: through the root, since it is the directory's only one.
+// The installer's directory holds what the bootstrap copies from a
+// compressed distribution's first disk: none of it may stay behind in the
+// uninstaller's directory, or that directory could not go without asking.
 TEST_F(LastInstallation, AnInstallationByCvmainIsUndoneCompletely) {
     ScratchDirectory place;
     Product product{"Pellam Round Trip", place.path() + "\\Pellam",
@@ -612,6 +625,10 @@ TEST_F(LastInstallation, AnInstallationByCvmainIsUndoneCompletely) {
     const std::string registration = uninstallKey + product.name;
     {
         CvmainRun install(InstallScript(product, false, false, kAutomatic), product);
+        for (const char* companion : {"companions\\cvunpack\\cvunpack.dll", "companions\\cvmove\\cvmove.exe"}) {
+            const std::string name = PathFindFileNameA(companion);
+            ASSERT_TRUE(pellam::test::CopyWholeFile(BuildFile(companion), install.installerDirectory() + "\\" + name));
+        }
         ASSERT_EQ(install.run(), 0);
         ASSERT_EQ(install.result(), 0);
     }
@@ -619,7 +636,7 @@ TEST_F(LastInstallation, AnInstallationByCvmainIsUndoneCompletely) {
     ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, registration));
     EXPECT_EQ(RunFirstStage(product.target + "\\uninst\\cvmain.exe"), 1);
     EXPECT_TRUE(WaitFor([&] { return !Exists(product.target) && !Exists("C:\\cvmain.exe"); }))
-        << "the files, the uninstaller and the directories they were in" << HelperComplaint();
+        << "the files, the uninstaller and the directories they were in" << HelperComplaint() << StrayQuestion();
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, registration));
     EXPECT_FALSE(Exists("C:\\cvlog3.000"));
