@@ -16,6 +16,7 @@
 #include "groups_test_support.h"
 #include "installer/oplog/oplog.h"
 #include "operations/install_operations.h"
+#include "uninstaller/questions.h"
 #include "uninstaller/undo_actions.h"
 #include "../settings/dialog_driver.h"
 
@@ -96,8 +97,9 @@ protected:
         EXPECT_TRUE(ReadOpLogFile(log->path(), header, records).ok());
         std::vector<bool> results(records.size());
         BoxAnswerer boxes;
+        BoxPrompts prompts;
         for (std::size_t n = records.size(); n-- > 0;) {
-            UndoActions actions;
+            UndoActions actions(prompts);
             results[n] = records[n]->accept(actions);
         }
         const auto shown = boxes.finish();
