@@ -90,7 +90,7 @@ TEST_F(ProgmanGroupsTest, IconPathAndWorkingDirectoryGoInTheirShortForm) {
     EXPECT_EQ(shortFolder.find(' '), std::string::npos) << shortFolder;
     ASSERT_TRUE(groups.ShowGroup("Short", kShowGroupCreate));
     EXPECT_TRUE(groups.AddItem("Item", "P.EXE", folder + "\\P.EXE", 1, folder));
-    EXPECT_NE(peer.journal().find("[AddItem(P.EXE, \"Item\", " + shortFolder + "\\P.EXE, 1, , , " + shortFolder + ")]"),
+    EXPECT_NE(peer.journal().find("[AddItem(P.EXE,\"Item\"," + shortFolder + "\\P.EXE,1,,," + shortFolder + ")]"),
               std::string::npos)
         << peer.journal();
 }
