@@ -503,12 +503,6 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
              files_.copyEntry(*this, packageName(), diskMap_, *entry, unpack_, false,
                               Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName));
     }
-    // The uninstaller's own companions, when the installer brought them.
-    for (const char* companion : {"cvunpack.dll", "cvmove.exe"}) {
-        if (ok && FileExists(Join(installerDir_, companion))) {
-            ok = operations_.copyFile(Join(installerDir_, companion), Join(request.targetDir, companion));
-        }
-    }
     if (ok) {
         // The null writer is attached: the registration is not in the log.
         const RegistryKey key{0, std::string(kUninstallKey) + productName_};
