@@ -44,7 +44,8 @@ public:
     std::size_t size() const { return entries_.size(); }
     bool has(const std::string& what, const std::string& path) const;
 
-    // Readable differences from `before` to this one, in path order:
+    // Readable differences from `before` to this one, by kind and then in
+    // path order, case ignored:
     // "added file C:\...", "removed key HKCU\...", "changed value
     // HKCU\...\x: REG_SZ "a" -> REG_SZ "b"".
     std::vector<std::string> differencesFrom(const MachineSnapshot& before) const;
