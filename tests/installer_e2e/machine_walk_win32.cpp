@@ -185,7 +185,6 @@ SnapshotFilter WineVolatilePaths() {
         {"C:\\users\\*\\AppData\\Local\\Temp\\pellam-test-*", "the test program's own scratch directories"},
         // Walked once, as HKEY_CLASSES_ROOT, which shows it.
         {"HKLM\\Software\\Classes", "seen through HKCR"},
-        {"HKCU\\Software\\Wine\\MenuFiles", "Wine's record of the Unix desktop's menu entries it makes for links"},
         {"HKCU\\Software\\Wine\\Temporary System Parameters", "Wine's settings of the running session"},
         {"HKCU\\Software\\Wine\\Fonts\\Cache", "Wine's cache of the fonts it has loaded"},
         {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer",

@@ -113,26 +113,11 @@ protected:
         ASSERT_TRUE(Exists(DisksDirectory() + "\\setup.exe")) << DisksDirectory();
         ASSERT_FALSE(Exists(kTarget)) << "left from an earlier run: remove " << kTarget;
         RemoveSharedHelper();
-        KeepWineMenusOut();
         StartDesktopHere();
         const auto started = Clock::now();
         before_ = TakeMachineSnapshot(WineVolatilePaths());
         std::printf("snapshot: %zu entries in %lld.%lld s\n", before_.size(), Seconds10(Clock::now() - started) / 10,
                     Seconds10(Clock::now() - started) % 10);
-    }
-
-    // Wine turns every shell link saved into a menu entry of the Unix
-    // desktop, through a winemenubuilder process started in the saving
-    // program's current directory: it writes outside the machine under test
-    // and holds the installer's temporary directory. The road's programs
-    // inherit this from the test.
-    static void KeepWineMenusOut() {
-        char overrides[1024] = {};
-        const DWORD length = GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
-        std::string value(overrides, length < sizeof overrides ? length : 0);
-        if (value.find("winemenubuilder") != std::string::npos) return;
-        value += value.empty() ? "winemenubuilder.exe=d" : ";winemenubuilder.exe=d";
-        SetEnvironmentVariableA("WINEDLLOVERRIDES", value.c_str());
     }
 
     // Wine starts its desktop process with the first window of a session,
