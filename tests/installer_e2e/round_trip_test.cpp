@@ -86,8 +86,10 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-long long Seconds10(Clock::duration d) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count() / 100;
+// "1.2 s" since `start`: the test prints what each step took.
+std::string Since(Clock::time_point start) {
+    const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
 // A window the road must show next; a failure names what showed instead.
@@ -116,8 +118,7 @@ protected:
         StartDesktopHere();
         const auto started = Clock::now();
         before_ = TakeMachineSnapshot(WineVolatilePaths());
-        std::printf("snapshot: %zu entries in %lld.%lld s\n", before_.size(), Seconds10(Clock::now() - started) / 10,
-                    Seconds10(Clock::now() - started) % 10);
+        std::printf("snapshot: %zu entries in %s\n", before_.size(), Since(started).c_str());
     }
 
     // Wine starts its desktop process with the first window of a session,
@@ -140,8 +141,7 @@ protected:
     std::vector<std::string> changesSinceSetUp() {
         const auto started = Clock::now();
         auto lines = TakeMachineSnapshot(WineVolatilePaths()).differencesFrom(before_);
-        std::printf("snapshot compared in %lld.%lld s\n", Seconds10(Clock::now() - started) / 10,
-                    Seconds10(Clock::now() - started) % 10);
+        std::printf("snapshot compared in %s\n", Since(started).c_str());
         return lines;
     }
 
@@ -151,34 +151,33 @@ protected:
         const auto started = Clock::now();
         WindowDriver driver("\"" + DisksDirectory() + "\\setup.exe\"", DisksDirectory());
         if (!driver.started()) return std::nullopt;
-        {
-            if (HWND welcome = Expect(driver, Titled("Welcome"), "welcome page")) {
-                EXPECT_NE(WindowDriver::texts(welcome).find("This program will install Pellam."), std::string::npos)
-                    << WindowDriver::texts(welcome);
-                EXPECT_TRUE(WindowDriver::press(welcome, "&Continue")) << WindowDriver::texts(welcome);
-                WindowDriver::gone(welcome, 10s);
-            }
-            if (HWND destination = Expect(driver, Titled("Destination Directory", kPromptEntry), "destination prompt")) {
-                EXPECT_EQ(ControlText(destination, kPromptEntry), "C:\\Pellam") << "the script's default";
-                WindowDriver::setText(destination, kPromptEntry, target);
-                WindowDriver::press(destination, IDOK);
-                WindowDriver::gone(destination, 10s);
-            }
-            if (HWND prompt = Expect(driver, Titled("Program Group", kPromptGroups), "group prompt")) {
-                WindowDriver::setText(prompt, kPromptGroups, group);
-                WindowDriver::press(prompt, IDOK);
-                WindowDriver::gone(prompt, 10s);
-            }
-            if (HWND done = Expect(driver, Titled("Installation Completed"), "completion message", 60s)) {
-                EXPECT_NE(WindowDriver::texts(done).find("Pellam has been installed successfully"), std::string::npos)
-                    << WindowDriver::texts(done);
-                WindowDriver::press(done, kFirstButton);
-            }
+        if (HWND welcome = Expect(driver, Titled("Welcome"), "welcome page")) {
+            EXPECT_NE(WindowDriver::texts(welcome).find("This program will install Pellam."), std::string::npos)
+                << WindowDriver::texts(welcome);
+            EXPECT_TRUE(WindowDriver::press(welcome, "&Continue")) << WindowDriver::texts(welcome);
+            WindowDriver::gone(welcome, 10s);
+        }
+        if (HWND destination = Expect(driver, Titled("Destination Directory", kPromptEntry), "destination prompt")) {
+            EXPECT_EQ(ControlText(destination, kPromptEntry), "C:\\Pellam") << "the script's default";
+            WindowDriver::setText(destination, kPromptEntry, target);
+            WindowDriver::press(destination, IDOK);
+            WindowDriver::gone(destination, 10s);
+        }
+        if (HWND prompt = Expect(driver, Titled("Program Group", kPromptGroups), "group prompt")) {
+            WindowDriver::setText(prompt, kPromptGroups, group);
+            WindowDriver::press(prompt, IDOK);
+            WindowDriver::gone(prompt, 10s);
+        }
+        if (HWND done = Expect(driver, Titled("Installation Completed"), "completion message", 60s)) {
+            EXPECT_NE(WindowDriver::texts(done).find("Pellam has been installed successfully"), std::string::npos)
+                << WindowDriver::texts(done);
+            WindowDriver::press(done, kFirstButton);
         }
         const auto status = driver.exitCode(60s);
-        if (status != 0u) ADD_FAILURE() << "setup.exe ended with " << (status ? *status : -1) << "; the road shows:\n" << driver.describe();
-        std::printf("installed in %lld.%lld s\n", Seconds10(Clock::now() - started) / 10,
-                    Seconds10(Clock::now() - started) % 10);
+        if (status != 0u)
+            ADD_FAILURE() << "setup.exe ended with " << (status ? static_cast<long long>(*status) : -1LL)
+                          << "; the road shows:\n" << driver.describe();
+        std::printf("installed in %s\n", Since(started).c_str());
         return status;
     }
 
@@ -224,8 +223,7 @@ protected:
             30s))
             << "the uninstaller's road did not end; showing:\n"
             << driver.describe();
-        std::printf("uninstalled (%s) in %lld.%lld s\n", stop == Stop::Never ? "through" : "stopped",
-                    Seconds10(Clock::now() - started) / 10, Seconds10(Clock::now() - started) % 10);
+        std::printf("uninstalled (%s) in %s\n", stop == Stop::Never ? "through" : "stopped", Since(started).c_str());
     }
 
     MachineSnapshot before_;
