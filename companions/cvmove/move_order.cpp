@@ -48,9 +48,31 @@ std::optional<MoveOrder> ReadMoveOrder(const std::string& orderFile, std::string
     return MoveOrder{*from, *to, *start == "1"};
 }
 
+namespace {
+
+// Nothing but blanks and line ends: the file holds no other section.
+bool HoldsNothing(const std::string& file) {
+    HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    bool empty = GetFileSize(handle, nullptr) < 4096;
+    char text[4096];
+    DWORD got = 0;
+    if (empty && ReadFile(handle, text, sizeof text, &got, nullptr)) {
+        for (DWORD i = 0; i < got; ++i)
+            if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') empty = false;
+    }
+    CloseHandle(handle);
+    return empty;
+}
+
+}  // namespace
+
 void RemoveMoveOrder(const std::string& orderFile) {
     WritePrivateProfileStringA("x", nullptr, nullptr, orderFile.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, orderFile.c_str());  // flush the system's cache
+    // The order file exists for the order: the last one leaves no empty
+    // file in the Windows directory.
+    if (HoldsNothing(orderFile)) DeleteFileA(orderFile.c_str());
 }
 
 }  // namespace pellam::cvmove

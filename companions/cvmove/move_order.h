@@ -18,7 +18,8 @@ struct MoveOrder {
 // without wildcards, "t" empty or a full path, "x" "0" or "1".
 std::optional<MoveOrder> ReadMoveOrder(const std::string& orderFile, std::string& problem);
 
-// Drops section "x", so that the order is not carried out twice.
+// Drops section "x", so that the order is not carried out twice, and the
+// file with it when nothing else is in it.
 void RemoveMoveOrder(const std::string& orderFile);
 
 }  // namespace pellam::cvmove

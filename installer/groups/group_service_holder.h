@@ -24,9 +24,9 @@ void ReleaseGroupService(bool closeProgman);
 // The open implementation, or nullptr when no one holds the service.
 ProgramGroupService* CurrentGroupService();
 // Puts shell links in place of a Program Manager that took the conversation
-// but left its last command unanswered (Wine's own never acknowledges
-// AddItem and then falls silent); its groups are folders of the same
-// Programs folder. False, and nothing changed, otherwise.
+// but left its last command unanswered (one that has died or hangs, as
+// Wine's did on an empty argument after a blank); its groups are folders of
+// the same Programs folder. False, and nothing changed, otherwise.
 bool SwitchGroupServiceToShellLinks();
 // Shell links beside the Program Manager now held, opened: the Programs
 // folder where the installer put items (and their groups' folders) when a

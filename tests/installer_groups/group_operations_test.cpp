@@ -186,7 +186,7 @@ TEST_F(GroupOperationsTest, RoundTripThroughProgramManager) {
     RoundTrip(*this, *operations, "", UniqueName("Pellam Round "));
     const std::string journal = peer.journal();
     EXPECT_NE(journal.find("[AddItem(\""), std::string::npos) << journal;
-    EXPECT_NE(journal.find(", 0, 1)] -> ok"), std::string::npos) << journal;
+    EXPECT_NE(journal.find(",0,1)] -> ok"), std::string::npos) << journal;
 }
 
 // Windows 98 with no Program Manager answering: shell links in the user's

@@ -90,7 +90,7 @@ TEST_F(ProgmanGroupsTest, IconPathAndWorkingDirectoryGoInTheirShortForm) {
     EXPECT_EQ(shortFolder.find(' '), std::string::npos) << shortFolder;
     ASSERT_TRUE(groups.ShowGroup("Short", kShowGroupCreate));
     EXPECT_TRUE(groups.AddItem("Item", "P.EXE", folder + "\\P.EXE", 1, folder));
-    EXPECT_NE(peer.journal().find("[AddItem(P.EXE, \"Item\", " + shortFolder + "\\P.EXE, 1, , , " + shortFolder + ")]"),
+    EXPECT_NE(peer.journal().find("[AddItem(P.EXE,\"Item\"," + shortFolder + "\\P.EXE,1,,," + shortFolder + ")]"),
               std::string::npos)
         << peer.journal();
 }
@@ -138,10 +138,11 @@ TEST(ProgmanGroupsRefusing, RefusedItemListReadsNothing) {
 }
 
 // Wine's desktop answers as Program Manager and keeps groups as folders of
-// the Programs folder, but refuses a group's item list. (Its AddItem, as
-// measured here, leaves the desktop's DDE server without an answer for the
-// rest of the session, so no item is added to it.)
-TEST(ProgmanGroupsWine, GroupsAreFoldersAndItemListsAreRefused) {
+// the Programs folder and items as links in them, but refuses a group's item
+// list. Items without an icon or a working directory are the ones its
+// command parser once crashed on (an empty argument after a blank): the
+// desktop still answers after them.
+TEST(ProgmanGroupsWine, GroupsAreFoldersItemsAreLinksAndItemListsAreRefused) {
     GroupServiceSettings settings;
     settings.ddeTimeoutMs = 3000;
     ProgmanGroups groups(settings);
@@ -155,6 +156,15 @@ TEST(ProgmanGroupsWine, GroupsAreFoldersAndItemListsAreRefused) {
     std::vector<ItemRecord> items;
     EXPECT_FALSE(groups.ListItems(group, items));
     EXPECT_FALSE(groups.ItemExists(group, "Anything"));
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string program = std::string(windows) + "\\notepad.exe";
+    EXPECT_TRUE(groups.AddItem("Bare", program, "", 0, ""));
+    EXPECT_TRUE(groups.AddItem("Placed", program, program, 0, windows));
+    EXPECT_TRUE(FileExists(*programs + "\\" + group + "\\Bare.lnk"));
+    EXPECT_TRUE(FileExists(*programs + "\\" + group + "\\Placed.lnk"));
+    EXPECT_TRUE(groups.DeleteItem("Bare"));
+    EXPECT_TRUE(groups.DeleteItem("Placed"));
     EXPECT_TRUE(groups.DeleteGroup(group));
     EXPECT_FALSE(DirectoryExists(*programs + "\\" + group));
     EXPECT_FALSE(groups.GroupExists(group));

@@ -27,9 +27,9 @@ TEST(ProgmanCommands, GroupAndItemCommands) {
 
 TEST(ProgmanCommands, AddItemWithAndWithoutWorkingDirectory) {
     EXPECT_EQ(AddItemCommand("C:\\PELLAM\\PELLAM.EXE -x", "Pellam", "C:\\PELLAM\\PELLAM.ICO", 2, "C:\\PELLAM").value(),
-              "[AddItem(C:\\PELLAM\\PELLAM.EXE -x, \"Pellam\", C:\\PELLAM\\PELLAM.ICO, 2, , , C:\\PELLAM)]");
+              "[AddItem(C:\\PELLAM\\PELLAM.EXE -x,\"Pellam\",C:\\PELLAM\\PELLAM.ICO,2,,,C:\\PELLAM)]");
     EXPECT_EQ(AddItemCommand("\"C:\\Program Files\\p.exe\"", "Pellam", "", 0, "").value(),
-              "[AddItem(\"C:\\Program Files\\p.exe\", \"Pellam\", , 0)]");
+              "[AddItem(\"C:\\Program Files\\p.exe\",\"Pellam\",,0)]");
 }
 
 TEST(ProgmanCommands, AddItemRecordCarriesEveryField) {
@@ -44,7 +44,7 @@ TEST(ProgmanCommands, AddItemRecordCarriesEveryField) {
     SetItemText(item.iconPath, "C:\\PELLAM\\HELP.ICO");
     SetItemText(item.workingDirectory, "C:\\PELLAM");
     EXPECT_EQ(AddItemRecordCommand(item).value(),
-              "[AddItem(C:\\PELLAM\\HELP.EXE, \"Help, index\", C:\\PELLAM\\HELP.ICO, 3, 10, -4, C:\\PELLAM, 833, 1)]");
+              "[AddItem(C:\\PELLAM\\HELP.EXE,\"Help, index\",C:\\PELLAM\\HELP.ICO,3,10,-4,C:\\PELLAM,833,1)]");
 }
 
 // Texts that would end their argument early and so add a command of their own.

@@ -240,6 +240,7 @@ TEST_F(DeferredMoves, CvmoveCarriesOutTheFourOrdersOnceTheirWriterHasEnded) {
         order->writeInput("end\n");
         EXPECT_EQ(order->waitForExit(10s), 0);
         EXPECT_TRUE(WaitFor([&] { return !Entry(orderFile, "x", "f"); }, 15s)) << "the order is removed";
+        EXPECT_TRUE(WaitFor([&] { return !Exists(orderFile); }, 15s)) << "and the file that held only it";
         if (!c.startedAs.empty()) {
             ASSERT_TRUE(test::WaitForFileContaining(log, "started ", 15s));
             // "started <program> in <working directory>"

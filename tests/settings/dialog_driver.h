@@ -1,10 +1,9 @@
 #pragma once
-// Driving another process's dialogs from a test: finding its windows,
-// reading and setting controls, pressing buttons (posted, so a button that
-// opens a modal dialog does not block the test), and the registry fixtures
-// the settings program reads.
+// The settings program run from a test, with the window functions of
+// window_driver.h to drive its dialog, and the registry fixtures it reads.
 
 #include "child_process.h"
+#include "window_driver.h"
 
 #include <windows.h>
 
@@ -14,25 +13,6 @@
 #include <vector>
 
 namespace pellam::test {
-
-// A visible top-level dialog window of process `pid` with this title.
-HWND WaitForDialog(DWORD pid, const std::string& title, std::chrono::milliseconds timeout);
-bool WindowGone(HWND window, std::chrono::milliseconds timeout);
-
-std::string WindowText(HWND window);
-std::string ControlText(HWND dialog, int id);
-bool IsChecked(HWND dialog, int id);
-std::vector<std::string> ComboItems(HWND dialog, int id);
-int ComboSelection(HWND dialog, int id);
-
-void SetControlText(HWND dialog, int id, const std::string& text);
-void SetChecked(HWND dialog, int id, bool checked);
-void SelectComboItem(HWND dialog, int id, int index);
-// Presses a button by posting BM_CLICK to it.
-void PressButton(HWND dialog, int id);
-
-// The text a message box shows (its static controls' texts, joined).
-std::string MessageBoxText(HWND box);
 
 // The settings program started from the build tree with these arguments.
 class ConfigureRun {

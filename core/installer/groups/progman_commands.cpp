@@ -69,8 +69,11 @@ std::optional<std::string> DeleteItemCommand(std::string_view item) {
 
 namespace {
 
-// "[AddItem(commandLine, "name", iconPath, iconIndex", when every text is
-// safe in its place (the working directory is checked here too).
+// "[AddItem(commandLine,"name",iconPath,iconIndex", when every text is
+// safe in its place (the working directory is checked here too). No blank
+// follows a comma: the Program Manager of Wine's shell reads an empty
+// argument after a blank as one of length -1 and crashes, and with it the
+// desktop every later window waits on.
 std::optional<std::string> AddItemStart(std::string_view commandLine, std::string_view name,
                                         std::string_view iconPath, int iconIndex,
                                         std::string_view workingDirectory) {
@@ -79,7 +82,7 @@ std::optional<std::string> AddItemStart(std::string_view commandLine, std::strin
         return std::nullopt;
     }
     std::string command = "[AddItem(";
-    command.append(commandLine).append(", \"").append(name).append("\", ").append(iconPath).append(", ");
+    command.append(commandLine).append(",\"").append(name).append("\",").append(iconPath).append(",");
     AppendNumber(command, iconIndex);
     return command;
 }
@@ -91,7 +94,7 @@ std::optional<std::string> AddItemCommand(std::string_view commandLine, std::str
                                           std::string_view workingDirectory) {
     auto command = AddItemStart(commandLine, name, iconPath, iconIndex, workingDirectory);
     if (!command) return std::nullopt;
-    if (!workingDirectory.empty()) command->append(", , , ").append(workingDirectory);
+    if (!workingDirectory.empty()) command->append(",,,").append(workingDirectory);
     *command += ")]";
     return command;
 }
@@ -102,12 +105,12 @@ std::optional<std::string> AddItemRecordCommand(const ItemRecord& item) {
                                 item.iconIndex, workingDirectory);
     if (!command) return std::nullopt;
     for (int value : {item.x, item.y}) {
-        *command += ", ";
+        *command += ",";
         AppendNumber(*command, value);
     }
-    command->append(", ").append(workingDirectory);
+    command->append(",").append(workingDirectory);
     for (int value : {item.hotkey, item.minimized}) {
-        *command += ", ";
+        *command += ",";
         AppendNumber(*command, value);
     }
     *command += ")]";

@@ -1,0 +1,70 @@
+#pragma once
+// What a machine holds, as flat entries that two snapshots can be compared
+// by: files and directories with size and content hash, registry keys and
+// values with type and data, and the lines of win.ini and system.ini. The
+// walk itself is Win32 (machine_walk_win32.cpp); building entries, the
+// filters and the comparison are plain and tested natively.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pellam::test {
+
+// Paths that the walk leaves out: Wine's and the test's own changes, each
+// with the reason it may change (README.md lists them). A pattern is a
+// Windows path where '*' stands for any run of characters within one
+// component; it leaves out the path it matches and everything below it.
+// Case is ignored, as Windows ignores it.
+struct SnapshotFilter {
+    struct Rule {
+        std::string pattern;
+        std::string reason;
+    };
+    std::vector<Rule> rules;
+
+    bool excludes(const std::string& path) const;
+};
+
+// True when `pattern` matches `path` or one of its leading components.
+bool PatternCovers(const std::string& pattern, const std::string& path);
+
+class MachineSnapshot {
+public:
+    void addDirectory(const std::string& path);
+    void addFile(const std::string& path, std::uint64_t size, std::uint64_t hash);
+    void addKey(const std::string& path);
+    // A registry value: type as the registry numbers it, data as stored.
+    void addValue(const std::string& keyPath, const std::string& name, std::uint32_t type, const std::string& data);
+    // The entries of an INI file's text, as "[section] key" with their
+    // values; a key that occurs more than once keeps every occurrence.
+    void addIniText(const std::string& fileName, const std::string& text);
+
+    std::size_t size() const { return entries_.size(); }
+    bool has(const std::string& what, const std::string& path) const;
+
+    // Readable differences from `before` to this one, by kind and then in
+    // path order, case ignored:
+    // "added file C:\...", "removed key HKCU\...", "changed value
+    // HKCU\...\x: REG_SZ "a" -> REG_SZ "b"".
+    std::vector<std::string> differencesFrom(const MachineSnapshot& before) const;
+
+private:
+    struct Entry {
+        std::string what;  // "file", "directory", "key", "value", "ini entry"
+        std::string path;  // as shown
+        std::string description;
+    };
+    void add(const std::string& what, const std::string& path, const std::string& description);
+
+    std::map<std::string, Entry> entries_;  // by what and lower-cased path
+};
+
+// A 64-bit FNV-1a hash, continued from `hash` over the bytes.
+std::uint64_t HashBytes(const char* data, std::size_t size, std::uint64_t hash = 14695981039346656037ull);
+// "REG_SZ \"text\"", "REG_DWORD 0x00000001", "REG_BINARY 01 02 ..."; long
+// data shortened to its length and hash.
+std::string DescribeValue(std::uint32_t type, const std::string& data);
+
+}  // namespace pellam::test

@@ -1,0 +1,355 @@
+// Pellam's real distribution installed with setup.exe and uninstalled by
+// the uninstaller it leaves, both answered through their dialogs as a user
+// answers them, under Wine. The machine is taken before the installation
+// and after the uninstallation; what differs is the test's finding.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <shlobj.h>
+
+#include "child_process.h"
+#include "machine_walk_win32.h"
+#include "test_files.h"
+#include "window_driver.h"
+
+namespace pellam::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kTarget[] = "C:\\PellamE2E";
+constexpr char kGroup[] = "Pellam E2E";
+constexpr char kLauncherKey[] = "Software\\VANTOR\\PELLAM";
+constexpr char kRegistration[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pellam";
+
+// The installer's message boxes number their buttons from 103; the
+// uninstaller's dialogs use the ids of its templates.
+constexpr int kFirstButton = 103;
+constexpr int kUndoStart = 1, kUndoQuit = 2;
+constexpr int kAskQuitIncomplete = 1;
+constexpr int kPromptEntry = 102, kPromptGroups = 601;  // the group prompt's entry lists the groups
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string WindowsDirectory() {
+    char path[MAX_PATH] = {};
+    GetWindowsDirectoryA(path, sizeof path);
+    return path;
+}
+
+// The disks of the `distribution` target, as CMake passes their Unix path.
+std::string DisksDirectory() {
+    char value[MAX_PATH * 2] = {};
+    const DWORD length = GetEnvironmentVariableA("PELLAM_DISTRIBUTION_DISKS", value, sizeof value);
+    std::string path(value, length < sizeof value ? length : 0);
+    if (!path.empty() && path[0] == '/') {
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        path = "Z:" + path;
+    }
+    return path;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += "  " + line + "\n";
+    return text;
+}
+
+std::optional<std::string> RegistryString(HKEY root, const std::string& key, const char* name) {
+    char value[512] = {};
+    DWORD size = sizeof value - 1;
+    win32::OwnedKey opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, opened.receive()) != ERROR_SUCCESS) return std::nullopt;
+    if (RegQueryValueExA(opened.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::string(value);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        SleepMilliseconds(50);
+    }
+    return true;
+}
+
+// "1.2 s" since `start`: the test prints what each step took.
+std::string Since(Clock::time_point start) {
+    const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+// A window the road must show next; a failure names what showed instead.
+HWND Expect(WindowDriver& driver, const WindowMatch& match, const std::string& what,
+            std::chrono::milliseconds timeout = 30s) {
+    HWND window = driver.waitFor(match, timeout);
+    if (window == nullptr) ADD_FAILURE() << "no " << what << "; the road shows:\n" << driver.describe();
+    return window;
+}
+
+WindowMatch Titled(const std::string& title, int controlId = 0) {
+    WindowMatch match;
+    match.title = title;
+    match.controlId = controlId;
+    return match;
+}
+
+// The machine before a test, and the changes that its end may show.
+class RoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(DisksDirectory().empty()) << "PELLAM_DISTRIBUTION_DISKS is not set: run through ctest";
+        ASSERT_TRUE(Exists(DisksDirectory() + "\\setup.exe")) << DisksDirectory();
+        ASSERT_FALSE(Exists(kTarget)) << "left from an earlier run: remove " << kTarget;
+        RemoveSharedHelper();
+        StartDesktopHere();
+        const auto started = Clock::now();
+        before_ = TakeMachineSnapshot(WineVolatilePaths());
+        std::printf("snapshot: %zu entries in %s\n", before_.size(), Since(started).c_str());
+    }
+
+    // Wine starts its desktop process with the first window of a session,
+    // in the current directory of the program that made it. Started by the
+    // installer, it would hold the installer's temporary directory for the
+    // rest of the session; on Windows the desktop is there before anything.
+    static void StartDesktopHere() {
+        win32::OwnedWindow window(CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+    }
+
+    void TearDown() override { RemoveSharedHelper(); }
+
+    // cvmove.exe, which the installer puts into the Windows directory for
+    // every later uninstallation and nothing removes; a test begins without.
+    static void RemoveSharedHelper() {
+        const std::string helper = WindowsDirectory() + "\\cvmove.exe";
+        WaitUntil([&] { return DeleteFileA(helper.c_str()) || !Exists(helper); }, 10s);
+    }
+
+    std::vector<std::string> changesSinceSetUp() {
+        const auto started = Clock::now();
+        auto lines = TakeMachineSnapshot(WineVolatilePaths()).differencesFrom(before_);
+        std::printf("snapshot compared in %s\n", Since(started).c_str());
+        return lines;
+    }
+
+    // setup.exe from the disks, answered: the welcome page, the destination,
+    // the program group, the completion message. Its exit status.
+    std::optional<DWORD> install(const std::string& target = kTarget, const std::string& group = kGroup) {
+        const auto started = Clock::now();
+        WindowDriver driver("\"" + DisksDirectory() + "\\setup.exe\"", DisksDirectory());
+        if (!driver.started()) return std::nullopt;
+        if (HWND welcome = Expect(driver, Titled("Welcome"), "welcome page")) {
+            EXPECT_NE(WindowDriver::texts(welcome).find("This program will install Pellam."), std::string::npos)
+                << WindowDriver::texts(welcome);
+            EXPECT_TRUE(WindowDriver::press(welcome, "&Continue")) << WindowDriver::texts(welcome);
+            WindowDriver::gone(welcome, 10s);
+        }
+        if (HWND destination = Expect(driver, Titled("Destination Directory", kPromptEntry), "destination prompt")) {
+            EXPECT_EQ(ControlText(destination, kPromptEntry), "C:\\Pellam") << "the script's default";
+            WindowDriver::setText(destination, kPromptEntry, target);
+            WindowDriver::press(destination, IDOK);
+            WindowDriver::gone(destination, 10s);
+        }
+        if (HWND prompt = Expect(driver, Titled("Program Group", kPromptGroups), "group prompt")) {
+            WindowDriver::setText(prompt, kPromptGroups, group);
+            WindowDriver::press(prompt, IDOK);
+            WindowDriver::gone(prompt, 10s);
+        }
+        if (HWND done = Expect(driver, Titled("Installation Completed"), "completion message", 60s)) {
+            EXPECT_NE(WindowDriver::texts(done).find("Pellam has been installed successfully"), std::string::npos)
+                << WindowDriver::texts(done);
+            WindowDriver::press(done, kFirstButton);
+        }
+        const auto status = driver.exitCode(60s);
+        if (status != 0u)
+            ADD_FAILURE() << "setup.exe ended with " << (status ? static_cast<long long>(*status) : -1LL)
+                          << "; the road shows:\n" << driver.describe();
+        std::printf("installed in %s\n", Since(started).c_str());
+        return status;
+    }
+
+    enum class Stop { Never, Halfway };
+
+    // The uninstaller in `directory`, started as a user starts it, answered
+    // in its simple dialog. With `Stop::Halfway` the pass is stopped after a
+    // few records and the uninstallation left incomplete.
+    void uninstall(const std::string& directory, bool lastOfDirectory, Stop stop = Stop::Never) {
+        const auto started = Clock::now();
+        WindowDriver driver("\"" + directory + "\\cvmain.exe\"");
+        ASSERT_TRUE(driver.started()) << "cannot start " << directory << "\\cvmain.exe";
+        HWND dialog = Expect(driver, Titled("Uninstall Pellam", kUndoStart), "uninstall dialog");
+        ASSERT_NE(dialog, nullptr);
+        WindowDriver::press(dialog, kUndoStart);
+        HWND confirm = Expect(driver, Titled("Confirm Uninstall"), "confirmation");
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_NE(WindowDriver::texts(confirm).find("Do you want to uninstall Pellam?"), std::string::npos)
+            << WindowDriver::texts(confirm);
+        WindowDriver::press(confirm, kFirstButton);
+        ASSERT_TRUE(WaitUntil([&] { return ControlText(dialog, kUndoStart) == "&Stop"; }, 10s)) << "the pass began";
+        if (stop == Stop::Halfway) {
+            SleepMilliseconds(800);
+            WindowDriver::press(dialog, kUndoStart);
+            ASSERT_TRUE(WaitUntil([&] { return ControlText(dialog, kUndoStart) == "&Continue"; }, 10s))
+                << "stopped; the dialog shows:\n" << driver.describe();
+            WindowDriver::press(dialog, kUndoQuit);
+            if (HWND ask = Expect(driver, Titled("Quit Uninstall"), "quit question"))
+                WindowDriver::press(ask, kAskQuitIncomplete);
+        } else {
+            const bool ended = WaitUntil([&] { return ControlText(dialog, kUndoStart) == "&Start"; }, 60s);
+            ASSERT_TRUE(ended) << "the pass did not end; showing:\n" << driver.describe();
+            WindowDriver::press(dialog, kUndoQuit);
+        }
+        // Everything of the road has ended, and the program is where it
+        // belongs: gone after the last uninstallation, else in its directory.
+        const bool programGone = lastOfDirectory && stop == Stop::Never;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return driver.allEnded() && !Exists("C:\\cvmain.exe") &&
+                       Exists(directory + "\\cvmain.exe") != programGone;
+            },
+            30s))
+            << "the uninstaller's road did not end; showing:\n"
+            << driver.describe();
+        std::printf("uninstalled (%s) in %s\n", stop == Stop::Never ? "through" : "stopped", Since(started).c_str());
+    }
+
+    MachineSnapshot before_;
+};
+
+// Changes that stay by design, each line's beginning with the reason.
+struct Lasting {
+    std::string line;
+    const char* reason;
+};
+
+// The helper the installer puts into the Windows directory for every later
+// uninstallation (it deletes the uninstaller once that has ended, so it
+// cannot go with it).
+const Lasting kSharedHelper{"added file C:\\windows\\cvmove.exe:", "the shared deferred-move helper"};
+// The launcher installs the diagram font into the system at its first
+// start; it is the system's from then on, shared with whatever uses it.
+const Lasting kFontFile{"added file C:\\windows\\Fonts\\trv10.ttf:", "the diagram font the launcher installed"};
+const Lasting kFontValue{"added value HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts\\TRV10 (TrueType):",
+                         "the diagram font's registration"};
+
+// What is left beyond the lasting changes; each lasting one must be there.
+std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<Lasting>& lasting) {
+    std::vector<std::string> residue;
+    std::vector<bool> seen(lasting.size(), false);
+    for (const std::string& line : changes) {
+        bool known = false;
+        for (std::size_t i = 0; i < lasting.size(); ++i) {
+            if (line.rfind(lasting[i].line, 0) == 0) known = seen[i] = true;
+        }
+        if (!known) residue.push_back(line);
+    }
+    for (std::size_t i = 0; i < lasting.size(); ++i)
+        if (!seen[i]) residue.push_back(std::string("(missing) ") + lasting[i].line + " " + lasting[i].reason);
+    return residue;
+}
+
+std::string ProgramsFolder() {
+    char path[MAX_PATH] = {};
+    SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAMS, FALSE);
+    return path;
+}
+
+void ExpectInstalled(const std::string& target, const std::string& group) {
+    for (const char* file : {"bin\\pellam.exe", "bin\\configure.exe", "bin\\winbridge.dll", "bin\\wedge.exe",
+                             "bin\\wedge2.exe", "pellam.jar", "data\\trv10.ttf", "cvmain.exe", "cvenu.dll", "cvlog3.000"})
+        EXPECT_TRUE(Exists(target + "\\" + file)) << file;
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kLauncherKey, "Arguments"), " -J-Xmx256m");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kLauncherKey, "Java"), "[Default]");
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kRegistration, "UninstallString"), "\"" + target + "\\cvmain.exe\"");
+    for (const char* item : {"Pellam.lnk", "Pellam JVM Settings.lnk"})
+        EXPECT_TRUE(Exists(ProgramsFolder() + "\\" + group + "\\" + item)) << item;
+}
+
+// The installed launcher with the test IDE as its Java (the product brings
+// none): it finds the IDE's jar in the installation and starts it there.
+void StartInstalledLauncher(const std::string& target) {
+    ScratchDirectory scratch;
+    const std::string record = scratch.file("ide-record.txt");
+    ChildOptions options;
+    options.argv = {target + "\\bin\\pellam.exe"};
+    options.env["PELLAM_JAVA"] = BuildDirectory() + "\\fakejdk\\bin\\java.exe";
+    options.env["TESTIDE_RECORD"] = record;
+    options.env["PATH"] = "C:\\windows\\system32;C:\\windows";
+    options.unsetEnv = {"PELLAM_HOME", "PELLAM_CLASSPATH", "PELLAM_EXTENSIONS", "TESTIDE_BEHAVIOUR"};
+    auto launcher = ChildProcess::Start(options);
+    ASSERT_TRUE(launcher);
+    HWND monitor = nullptr;
+    WaitUntil([&] {
+        monitor = FindWindowA("PellamClass", nullptr);
+        return monitor != nullptr;
+    }, 20s);
+    ASSERT_NE(monitor, nullptr) << "no monitor window";
+    ASSERT_TRUE(WaitForFileContaining(record, "cwd=", 20s)) << ReadWholeFile(record);
+    const std::string ide = ReadWholeFile(record);
+    EXPECT_NE(ide.find("cwd=" + target + "\n"), std::string::npos) << ide;
+    EXPECT_NE(ide.find("-classpath \"pellam.jar\""), std::string::npos) << "the installed jar\n" << ide;
+    constexpr int kShutdownButton = 9997;
+    PostMessageA(monitor, WM_COMMAND, MAKEWPARAM(kShutdownButton, BN_CLICKED), 0);
+    EXPECT_EQ(launcher->waitForExit(20s), 0);
+    EXPECT_TRUE(WaitForFileContaining(record, "request exit", 5s)) << ReadWholeFile(record);
+}
+
+// The launcher's font, taken out again so that the next test begins
+// without it.
+void RemoveLauncherFont() {
+    const std::string font = WindowsDirectory() + "\\Fonts\\trv10.ttf";
+    RemoveFontResourceA(font.c_str());
+    DeleteFileA(font.c_str());
+    win32::OwnedKey fonts;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, KEY_SET_VALUE,
+                      fonts.receive()) == ERROR_SUCCESS)
+        RegDeleteValueA(fonts.get(), "TRV10 (TrueType)");
+}
+
+TEST_F(RoundTrip, InstalledStartedAndUninstalledLeavesNothing) {
+    ASSERT_EQ(install(), 0u);
+    ExpectInstalled(kTarget, kGroup);
+    StartInstalledLauncher(kTarget);
+    uninstall(kTarget, true);
+    const auto residue = Residue(changesSinceSetUp(), {kSharedHelper, kFontFile, kFontValue});
+    RemoveLauncherFont();
+    EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
+}
+
+TEST_F(RoundTrip, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) {
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(install(), 0u);
+    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
+    uninstall(kTarget, false);
+    EXPECT_FALSE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "undone in place and gone";
+    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000"));
+    uninstall(kTarget, true);
+    const auto residue = Residue(changesSinceSetUp(), {kSharedHelper});
+    EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
+}
+
+TEST_F(RoundTrip, AnUninstallationStoppedHalfwayIsFinishedLater) {
+    ASSERT_EQ(install(), 0u);
+    uninstall(kTarget, true, Stop::Halfway);
+    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000")) << "the log back in its directory";
+    EXPECT_TRUE(Exists(std::string(kTarget) + "\\bin\\pellam.exe")) << "stopped before the oldest records, the copies";
+    uninstall(kTarget, true);
+    const auto residue = Residue(changesSinceSetUp(), {kSharedHelper});
+    EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
+}
+
+}  // namespace
+}  // namespace pellam::test
