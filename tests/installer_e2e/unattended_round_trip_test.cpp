@@ -1,0 +1,299 @@
+// Pellam's real distribution installed by setup.exe /unattended with an
+// answers file and uninstalled by its uninstaller's /unattended, under Wine,
+// with no window of any process of the road ever shown. The machine is taken
+// before and after; what differs is the finding. Variants of the product's
+// script, made from its staged files with cvauthor, give the other results.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "e2e_machine.h"
+#include "test_files.h"
+#include "window_driver.h"
+
+namespace pellam::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kAnswers[] =
+    "[values]\r\n"
+    "i=C:\\PellamE2E\r\n"
+    "group=Pellam E2E\r\n";
+
+// One program started from the test with every process it starts, watched
+// for visible windows until it ends: nothing of it may wait for a person.
+struct UnseenRun {
+    std::optional<DWORD> status;  // none: still running at the bound, ended
+    std::vector<std::string> shown;
+    std::chrono::milliseconds took{};
+    bool roadEnded = false;  // every process it started has ended too
+};
+
+UnseenRun RunUnseen(const std::string& commandLine, const std::string& directory,
+                    std::chrono::milliseconds bound = 60s) {
+    UnseenRun run;
+    const auto started = E2eClock::now();
+    WindowDriver driver(commandLine, directory);
+    if (!driver.started()) {
+        ADD_FAILURE() << "cannot start " << commandLine;
+        return run;
+    }
+    WindowMatch any;
+    any.className.clear();
+    const auto end = started + bound;
+    while (!(run.status = driver.exitCode(10ms)) && E2eClock::now() < end) {
+        if (driver.waitFor(any, 0ms) != nullptr) {
+            const std::string seen = driver.describe();
+            if (run.shown.empty() || run.shown.back() != seen) run.shown.push_back(seen);
+        }
+    }
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(E2eClock::now() - started);
+    // cvmove.exe may still delete an uninstaller that finished in the root.
+    run.roadEnded = WaitUntil([&] { return driver.allEnded(); }, 30s);
+    if (!run.roadEnded) ADD_FAILURE() << "the road did not end:\n" << driver.describe();
+    return run;
+}
+
+std::string Seconds(std::chrono::milliseconds took) {
+    const long long tenths = took.count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+// The lines of a log that hold `text`, to show what it says instead.
+bool HasLine(const std::string& log, const std::string& line) {
+    return log.find(line + "\r\n") != std::string::npos;
+}
+
+// The distribution made again from the staged product with a script that
+// differs from the real one; `eventsBefore`: the events before the edit.
+struct Variant {
+    std::string disks;
+    std::size_t eventsBefore = 0;
+};
+
+// Where the distribution's staged files are: beside its disks.
+std::string StageDirectory() {
+    char full[MAX_PATH] = {};
+    GetFullPathNameA((DisksDirectory() + "\\..\\stage").c_str(), sizeof full, full, nullptr);
+    return full;
+}
+
+// The product's script with `edit` made (text inserted before the first
+// line `before`, or the line `before` replaced by `replacement`), packed by
+// cvauthor into `out`. The project goes beside the real one, as its paths
+// count from there; the disks into the test's scratch.
+Variant MakeVariant(const std::string& out, const std::string& before, const std::string& inserted,
+                    const std::string& replacement = std::string()) {
+    Variant variant;
+    std::string project = ReadWholeFile(StageDirectory() + "\\pellam.cvp");
+    const std::size_t at = project.find("\n" + before + "\n");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the product's script has no line \"" << before << "\"";
+        return variant;
+    }
+    const std::size_t events = project.find("\n[events]\n");
+    for (std::size_t line = project.find("\nevent = ", events); line < at; line = project.find("\nevent = ", line + 1))
+        ++variant.eventsBefore;
+    if (replacement.empty())
+        project.insert(at + 1, inserted);
+    else
+        project.replace(at + 1, before.size(), replacement);
+    const std::string name = "unattended-variant-" + std::to_string(GetCurrentProcessId()) + ".cvp";
+    const std::string path = StageDirectory() + "\\" + name;
+    EXPECT_TRUE(WriteWholeFile(path, project));
+    ChildOptions options;
+    options.argv = {BuildDirectory() + "\\companions\\authoring\\cvauthor.exe", path, out};
+    auto author = ChildProcess::Start(options);
+    std::optional<int> status;
+    if (author) {
+        author->closeInput();
+        status = author->waitForExit(120s);
+    }
+    DeleteFileA(path.c_str());
+    if (status != 0) {
+        ADD_FAILURE() << "cvauthor failed: " << (author ? author->errors() : std::string("not started"));
+        return variant;
+    }
+    variant.disks = out;
+    return variant;
+}
+
+class Unattended : public MachineTest {
+protected:
+    std::string answersFile(const std::string& text) {
+        const std::string path = scratch_.file("answers-" + std::to_string(++files_) + ".ini");
+        EXPECT_TRUE(WriteWholeFile(path, text));
+        return path;
+    }
+
+    // setup.exe /unattended from `disks`; its run, its log's text in `log`.
+    UnseenRun install(const std::string& answers, std::string& log, const std::string& disks = DisksDirectory()) {
+        const std::string logPath = scratch_.file("setup-" + std::to_string(++files_) + ".log");
+        UnseenRun run = RunUnseen("\"" + disks + "\\setup.exe\" /unattended \"/answers=" + answers + "\" \"/log=" +
+                                      logPath + "\"",
+                                  disks);
+        log = ReadWholeFile(logPath);
+        EXPECT_TRUE(run.shown.empty()) << "windows shown while installing:\n" << Lines(run.shown) << log;
+        std::printf("installed unattended in %s\n", Seconds(run.took).c_str());
+        return run;
+    }
+
+    // The uninstaller in `directory` with /unattended; its log in `log`.
+    UnseenRun uninstall(const std::string& directory, std::string& log) {
+        const std::string logPath = scratch_.file("uninstall-" + std::to_string(++files_) + ".log");
+        UnseenRun run = RunUnseen("\"" + directory + "\\cvmain.exe\" /unattended \"/log=" + logPath + "\"", directory);
+        log = ReadWholeFile(logPath);
+        EXPECT_TRUE(run.shown.empty()) << "windows shown while uninstalling:\n" << Lines(run.shown) << log;
+        EXPECT_FALSE(Exists("C:\\cvmain.exe")) << "the uninstaller's copy in the root";
+        std::printf("uninstalled unattended in %s\n", Seconds(run.took).c_str());
+        return run;
+    }
+
+    void expectNothingLeft(const std::vector<Lasting>& lasting) {
+        const auto residue = Residue(changesSinceSetUp(), lasting);
+        EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
+    }
+
+    ScratchDirectory scratch_;
+    int files_ = 0;
+};
+
+TEST_F(Unattended, InstalledAndUninstalledWithoutAWindowLeavesNothing) {
+    const auto started = E2eClock::now();
+    std::string log;
+    const UnseenRun installed = install(answersFile(kAnswers), log);
+    ASSERT_EQ(installed.status, 0u) << log;
+    ExpectInstalled(kTarget, kGroup);
+    for (const char* line :
+         {"unattended installation",
+          "event 12 PromptString: prompt \"Pellam will be installed into this directory:\": i = \"C:\\PellamE2E\"; done",
+          "event 14 PromptString: prompt \"The program items go into this program group:\": group = \"Pellam E2E\"; "
+          "done",
+          "result 0"})
+        EXPECT_TRUE(HasLine(log, line)) << line << "\nin:\n" << log;
+    EXPECT_NE(log.find("welcome page \""), std::string::npos) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+
+    const UnseenRun uninstalled = uninstall(kTarget, log);
+    const auto roundTrip = E2eClock::now() - started;
+    EXPECT_EQ(uninstalled.status, 0u) << log;
+    EXPECT_TRUE(HasLine(log, "unattended uninstallation")) << log;
+    EXPECT_TRUE(HasLine(log, "result 0")) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    EXPECT_FALSE(Exists(kTarget));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip);
+    std::printf("unattended round trip (install + uninstall): %s\n", Seconds(took).c_str());
+    EXPECT_LT(took, 60s) << "nothing waits for anyone";
+    expectNothingLeft({kSharedHelper});
+}
+
+TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) {
+    const std::string answers = answersFile(kAnswers);
+    std::string log;
+    ASSERT_EQ(install(answers, log).status, 0u) << log;
+    ASSERT_EQ(install(answers, log).status, 0u) << log;
+    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000"));
+    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
+
+    EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
+    EXPECT_FALSE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "the newest undone first";
+    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000"));
+    EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
+    EXPECT_FALSE(Exists(kTarget));
+    expectNothingLeft({kSharedHelper});
+}
+
+// A run that does not end installed, or ends needing a restart: setup.exe's
+// exit status, what the log says, and a machine as it was (after the
+// uninstallation, when it installed).
+struct Outcome {
+    const char* name;
+    // The script's edit (none: the real product): inserted before the line
+    // `before`, or replacing it; "{N}" in `logLine` is the edited event.
+    const char* before;
+    const char* inserted;
+    const char* replacement;
+    const char* answers;
+    DWORD exitStatus;
+    const char* logLine;
+    const char* result;
+    bool installed;  // uninstalled afterwards
+    bool helperStays;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* os) { *os << outcome.name; }
+
+const Outcome kOutcomes[] = {
+    {"QuestionUnansweredFailsAndIsUndone", "event = SetRegistryValue",
+     "event = AskYesNo\nquestionText = Associate .java files with Pellam?\nanswerVariable = found\n",
+     "", kAnswers, 1,
+     "error: event {N} AskYesNo: question \"Associate .java files with Pellam?\" has no answer: give [questions] "
+     "\"event {N}\" or \"found\" = yes or no",
+     "result 1", false, false},
+    {"EmptyDestinationFailsBeforeAnything", "", "", "", "[values]\r\ni=\r\ngroup=Pellam E2E\r\n", 1,
+     "error: event 12 PromptString: prompt \"Pellam will be installed into this directory:\" has no answer and no "
+     "initial text: give [values] \"i\"",
+     "result 1", false, false},
+    {"CompletionAsksForARestart", "completionMode = 0", "", "completionMode = 2", kAnswers, 2,
+     "event {N} Complete: completion message", "result 2", true, true},
+    {"FailureAfterTheUninstallerIsRolledBack", "event = Complete",
+     "event = AskYesNo\nquestionText = Associate .java files with Pellam?\nanswerVariable = found\n",
+     "", kAnswers, 3,
+     "error: event {N} AskYesNo: question \"Associate .java files with Pellam?\" has no answer: give [questions] "
+     "\"event {N}\" or \"found\" = yes or no",
+     "result 6", false, true},
+};
+
+class UnattendedOutcome : public Unattended, public ::testing::WithParamInterface<Outcome> {};
+
+std::string WithIndex(std::string text, std::size_t index) {
+    for (std::size_t at; (at = text.find("{N}")) != std::string::npos;) text.replace(at, 3, std::to_string(index));
+    return text;
+}
+
+TEST_P(UnattendedOutcome, EndsWithItsStatusAndLeavesNothing) {
+    const Outcome& outcome = GetParam();
+    std::string disks = DisksDirectory();
+    std::size_t index = 0;
+    if (*outcome.before != '\0') {
+        // Its disks lie in the test's scratch, which the walk leaves out.
+        const Variant variant = MakeVariant(scratch_.file("disks"), outcome.before, outcome.inserted,
+                                            outcome.replacement);
+        ASSERT_FALSE(variant.disks.empty());
+        disks = variant.disks;
+        // Inserted: the event itself. Replaced: a field of the event that
+        // began before it.
+        index = *outcome.replacement != '\0' ? variant.eventsBefore - 1 : variant.eventsBefore;
+    }
+    std::string log;
+    const UnseenRun run = install(answersFile(outcome.answers), log, disks);
+    EXPECT_EQ(run.status, outcome.exitStatus) << log;
+    EXPECT_LT(run.took, 30s) << "an unanswered question fails at once";
+    const std::string line = WithIndex(outcome.logLine, index);
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
+    EXPECT_TRUE(HasLine(log, outcome.result)) << log;
+    if (outcome.installed) {
+        ExpectInstalled(kTarget, kGroup);
+        std::string uninstallLog;
+        EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
+    }
+    EXPECT_FALSE(Exists(kTarget));
+    std::vector<Lasting> lasting;
+    if (outcome.helperStays) lasting.push_back(kSharedHelper);
+    expectNothingLeft(lasting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, UnattendedOutcome, ::testing::ValuesIn(kOutcomes),
+                         [](const ::testing::TestParamInfo<Outcome>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pellam::test
