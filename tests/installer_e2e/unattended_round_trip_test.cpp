@@ -32,17 +32,17 @@ constexpr char kAnswers[] =
 // One program started from the test with every process it starts, watched
 // for visible windows until it ends: nothing of it may wait for a person.
 struct UnseenRun {
-    std::optional<DWORD> status;  // none: still running at the bound, ended
+    std::optional<DWORD> status;  // none: it showed a window, or ran past the bound, and was ended
     std::vector<std::string> shown;
     std::chrono::milliseconds took{};
-    bool roadEnded = false;  // every process it started has ended too
 };
 
 UnseenRun RunUnseen(const std::string& commandLine, const std::string& directory,
                     std::chrono::milliseconds bound = 60s) {
     UnseenRun run;
     const auto started = E2eClock::now();
-    WindowDriver driver(commandLine, directory);
+    // No standard streams: a message would need a window.
+    WindowDriver driver(commandLine, directory, WindowDriver::Streams::None);
     if (!driver.started()) {
         ADD_FAILURE() << "cannot start " << commandLine;
         return run;
@@ -51,15 +51,16 @@ UnseenRun RunUnseen(const std::string& commandLine, const std::string& directory
     any.className.clear();
     const auto end = started + bound;
     while (!(run.status = driver.exitCode(10ms)) && E2eClock::now() < end) {
+        // Nobody answers a window that shows: the road ends with the driver.
         if (driver.waitFor(any, 0ms) != nullptr) {
-            const std::string seen = driver.describe();
-            if (run.shown.empty() || run.shown.back() != seen) run.shown.push_back(seen);
+            run.shown.push_back(driver.describe());
+            return run;
         }
     }
     run.took = std::chrono::duration_cast<std::chrono::milliseconds>(E2eClock::now() - started);
+    if (!run.status) return run;
     // cvmove.exe may still delete an uninstaller that finished in the root.
-    run.roadEnded = WaitUntil([&] { return driver.allEnded(); }, 30s);
-    if (!run.roadEnded) ADD_FAILURE() << "the road did not end:\n" << driver.describe();
+    if (!WaitUntil([&] { return driver.allEnded(); }, 30s)) ADD_FAILURE() << "the road did not end:\n" << driver.describe();
     return run;
 }
 
@@ -226,6 +227,9 @@ struct Outcome {
     DWORD exitStatus;
     const char* logLine;
     const char* result;
+    // The run that undid it, into the same log after the installer's: the
+    // bootstrap's rollback of the working log, or the installed uninstaller.
+    const char* undoneBy;
     bool installed;  // uninstalled afterwards
     bool helperStays;
 };
@@ -238,19 +242,19 @@ const Outcome kOutcomes[] = {
      "", kAnswers, 1,
      "error: event {N} AskYesNo: question \"Associate .java files with Pellam?\" has no answer: give [questions] "
      "\"event {N}\" or \"found\" = yes or no",
-     "result 1", false, false},
+     "result 1", "unattended rollback", false, false},
     {"EmptyDestinationFailsBeforeAnything", "", "", "", "[values]\r\ni=\r\ngroup=Pellam E2E\r\n", 1,
      "error: event 12 PromptString: prompt \"Pellam will be installed into this directory:\" has no answer and no "
      "initial text: give [values] \"i\"",
-     "result 1", false, false},
+     "result 1", "unattended rollback", false, false},
     {"CompletionAsksForARestart", "completionMode = 0", "", "completionMode = 2", kAnswers, 2,
-     "event {N} Complete: completion message", "result 2", true, true},
+     "event {N} Complete: completion message", "result 2", "", true, true},
     {"FailureAfterTheUninstallerIsRolledBack", "event = Complete",
      "event = AskYesNo\nquestionText = Associate .java files with Pellam?\nanswerVariable = found\n",
      "", kAnswers, 3,
      "error: event {N} AskYesNo: question \"Associate .java files with Pellam?\" has no answer: give [questions] "
      "\"event {N}\" or \"found\" = yes or no",
-     "result 6", false, true},
+     "result 6", "unattended uninstallation", false, true},
 };
 
 class UnattendedOutcome : public Unattended, public ::testing::WithParamInterface<Outcome> {};
@@ -281,6 +285,16 @@ TEST_P(UnattendedOutcome, EndsWithItsStatusAndLeavesNothing) {
     const std::string line = WithIndex(outcome.logLine, index);
     EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
     EXPECT_TRUE(HasLine(log, outcome.result)) << log;
+    if (*outcome.undoneBy != '\0') {
+        const std::size_t undo = log.find(std::string(outcome.undoneBy) + "\r\n");
+        EXPECT_NE(undo, std::string::npos) << log;
+        const std::string undone = "\r\nresult 0\r\n";
+        EXPECT_TRUE(undo != std::string::npos && log.size() >= undone.size() &&
+                    log.compare(log.size() - undone.size(), undone.size(), undone) == 0)
+            << "undone completely, as the last line says\n" << log;
+    } else {
+        EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    }
     if (outcome.installed) {
         ExpectInstalled(kTarget, kGroup);
         std::string uninstallLog;

@@ -160,7 +160,7 @@ std::string MessageBoxText(HWND box) {
 
 // ------------------------------------------------------------- WindowDriver
 
-WindowDriver::WindowDriver(const std::string& commandLine, const std::string& directory) {
+WindowDriver::WindowDriver(const std::string& commandLine, const std::string& directory, Streams streams) {
     job_.reset(CreateJobObjectA(nullptr, nullptr));
     if (!job_) return;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -168,6 +168,7 @@ WindowDriver::WindowDriver(const std::string& commandLine, const std::string& di
     SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    if (streams == Streams::None) startup.dwFlags = STARTF_USESTDHANDLES;  // all three null
     PROCESS_INFORMATION info{};
     std::string command = commandLine;
     // Suspended until it is in the job: nothing it starts escapes.

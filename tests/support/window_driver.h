@@ -53,10 +53,16 @@ struct WindowMatch {
 // still runs when the driver goes is ended with the job.
 class WindowDriver {
 public:
+    // How the started program gets its standard streams: the test's own
+    // (what a program started from a console has), or none at all, so that
+    // each of its messages has nowhere to go but a window.
+    enum class Streams { Inherited, None };
+
     // Starts `commandLine` in `directory` (empty: the test's own) without
     // handing it the test's handles, so that no process of the road holds
     // anything the test waits on.
-    explicit WindowDriver(const std::string& commandLine, const std::string& directory = std::string());
+    explicit WindowDriver(const std::string& commandLine, const std::string& directory = std::string(),
+                          Streams streams = Streams::Inherited);
     ~WindowDriver() = default;
     WindowDriver(const WindowDriver&) = delete;
     WindowDriver& operator=(const WindowDriver&) = delete;
