@@ -86,6 +86,10 @@ void Defer(InstallOperations& operations, CopyJob& job) {
     }
     job.deferredToRestart = true;
     job.result = CopyJob::kCopied;
+    // The waiting content is the installation's until the restart gives it
+    // the destination's name: undone before then, it goes as well, or it
+    // keeps the directory from being removed.
+    operations.writer().logFileCreated(job.tempPath);
     job.destination.complete(operations, job.destPath);
 }
 

@@ -18,6 +18,7 @@
 #include "e2e_machine.h"
 #include "test_files.h"
 #include "window_driver.h"
+#include "win32/owned_handle.h"
 
 namespace pellam::test {
 namespace {
@@ -209,6 +210,73 @@ TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) 
     EXPECT_FALSE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "the newest undone first";
     EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000"));
     EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
+    EXPECT_FALSE(Exists(kTarget));
+    expectNothingLeft({kSharedHelper});
+}
+
+// The moves the system does at its next restart (NT family), as
+// MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT leaves them: pairs of names,
+// the waiting file first.
+std::vector<std::string> MovesAtRestart() {
+    std::vector<std::string> names;
+    win32::OwnedKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                      key.receive()) != ERROR_SUCCESS)
+        return names;
+    std::vector<char> data(65536);
+    DWORD size = static_cast<DWORD>(data.size() - 2);
+    if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+        return names;
+    for (std::size_t at = 0; at < size;) {
+        const std::string name(data.data() + at);
+        names.push_back(name);
+        at += name.size() + 1;
+    }
+    return names;
+}
+
+// The waiting files of the moves at the restart that lie in `directory`
+// ("\??\C:\..." as the system writes them).
+std::vector<std::string> WaitingFilesIn(const std::string& directory) {
+    std::vector<std::string> waiting;
+    const auto moves = MovesAtRestart();
+    for (std::size_t i = 0; i < moves.size(); i += 2) {
+        std::string from = moves[i];
+        if (from.rfind("\\??\\", 0) == 0) from.erase(0, 4);
+        if (_strnicmp(from.c_str(), directory.c_str(), directory.size()) == 0) waiting.push_back(from);
+    }
+    return waiting;
+}
+
+// A second installation while the program of the first is in use: its new
+// content waits beside it for the restart. Uninstalled before any restart,
+// the waiting file goes with the rest, and the move at the restart finds
+// nothing to move.
+TEST_F(Unattended, AFileInUseDeferredToTheRestartGoesWithTheUninstallation) {
+    const std::string answers = answersFile(kAnswers);
+    std::string log;
+    ASSERT_EQ(install(answers, log).status, 0u) << log;
+    const std::string program = std::string(kTarget) + "\\bin\\pellam.exe";
+    {
+        // Held open as a running program holds its file: it can be neither
+        // written nor deleted.
+        win32::OwnedHandle held(CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held.valid());
+        const std::string deferring = answersFile(std::string(kAnswers) + "[files]\r\nin use=defer\r\n");
+        ASSERT_EQ(install(deferring, log).status, 2u) << log;
+    }
+    EXPECT_TRUE(HasLine(log, "event 16 CopyFiles: " + program + " in use: deferred to the restart; done")) << log;
+    EXPECT_TRUE(HasLine(log, "result 2")) << log;
+    const auto waiting = WaitingFilesIn(kTarget);
+    ASSERT_EQ(waiting.size(), 1u) << Lines(MovesAtRestart());
+    EXPECT_TRUE(Exists(waiting[0])) << waiting[0];
+
+    std::string uninstallLog;
+    EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
+    EXPECT_FALSE(Exists(waiting[0])) << "the waiting content is the second installation's\n" << uninstallLog;
+    EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
     EXPECT_FALSE(Exists(kTarget));
     expectNothingLeft({kSharedHelper});
 }

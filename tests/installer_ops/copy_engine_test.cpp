@@ -486,7 +486,8 @@ protected:
         EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
         EXPECT_EQ(ReadFile(file("dest")), "old content");
         EXPECT_NE(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
-        EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("dest")}));
+        // The waiting content is recorded too: undone before the restart, it goes.
+        EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("tmp000.000"), "FileCreated " + file("dest")}));
         ForgetPendingRenames();
         EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
         DeleteFileA(file("tmp000.000").c_str());
@@ -506,7 +507,7 @@ TEST_F(InUse, DeferWithoutAskingAndTheRestartReplaces) {
     EXPECT_TRUE(deferred);
     EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
     EXPECT_EQ(ReadFile(file("dest")), "old content");
-    EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("dest")}));
+    EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("tmp000.000"), "FileCreated " + file("dest")}));
 
     // The program ends, Windows restarts: the waiting content takes the name.
     Release();
