@@ -149,10 +149,13 @@ protected:
         return run;
     }
 
-    // The uninstaller in `directory` with /unattended; its log in `log`.
-    UnseenRun uninstall(const std::string& directory, std::string& log) {
+    // The uninstaller in `directory` with /unattended (and the answers file
+    // when given); its log in `log`.
+    UnseenRun uninstall(const std::string& directory, std::string& log, const std::string& answers = std::string()) {
         const std::string logPath = scratch_.file("uninstall-" + std::to_string(++files_) + ".log");
-        UnseenRun run = RunUnseen("\"" + directory + "\\cvmain.exe\" /unattended \"/log=" + logPath + "\"", directory);
+        const std::string answering = answers.empty() ? std::string() : " \"/answers=" + answers + "\"";
+        UnseenRun run = RunUnseen(
+            "\"" + directory + "\\cvmain.exe\" /unattended" + answering + " \"/log=" + logPath + "\"", directory);
         log = ReadWholeFile(logPath);
         EXPECT_TRUE(run.shown.empty()) << "windows shown while uninstalling:\n" << Lines(run.shown) << log;
         EXPECT_FALSE(Exists("C:\\cvmain.exe")) << "the uninstaller's copy in the root";
@@ -210,6 +213,31 @@ TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) 
     EXPECT_FALSE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "the newest undone first";
     EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000"));
     EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
+    EXPECT_FALSE(Exists(kTarget));
+    expectNothingLeft({kSharedHelper});
+}
+
+// A file of the user's in the installation's directory: unanswered, the
+// uninstallation keeps it and ends incomplete, everything back in place for
+// a later run; answered with [uninstall] directory = yes, it goes.
+TEST_F(Unattended, AUsersFileStaysUntilTheAnswersFileSaysTheDirectoryGoes) {
+    std::string log;
+    ASSERT_EQ(install(answersFile(kAnswers), log).status, 0u) << log;
+    const std::string notes = std::string(kTarget) + "\\bin\\my notes.txt";
+    ASSERT_TRUE(WriteWholeFile(notes, "the user's own"));
+
+    EXPECT_EQ(uninstall(kTarget, log).status, 2u) << log;
+    EXPECT_NE(log.find("kept (the cautious default; [uninstall] directory = yes removes it); failed"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(HasLine(log, "result 2")) << log;
+    EXPECT_EQ(ReadWholeFile(notes), "the user's own");
+    for (const char* file : {"cvmain.exe", "cvenu.dll", "cvlog3.000"})
+        EXPECT_TRUE(Exists(std::string(kTarget) + "\\" + file)) << file << " back for a later run";
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kRegistration, "UninstallString"),
+              "\"" + std::string(kTarget) + "\\cvmain.exe\"");
+
+    EXPECT_EQ(uninstall(kTarget, log, answersFile("[uninstall]\r\ndirectory=yes\r\n")).status, 0u) << log;
     EXPECT_FALSE(Exists(kTarget));
     expectNothingLeft({kSharedHelper});
 }
