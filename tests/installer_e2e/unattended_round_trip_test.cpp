@@ -70,9 +70,9 @@ std::string Seconds(std::chrono::milliseconds took) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
-// The lines of a log that hold `text`, to show what it says instead.
+// True when `line` is one of the log's lines, whole (they end with CR LF).
 bool HasLine(const std::string& log, const std::string& line) {
-    return log.find(line + "\r\n") != std::string::npos;
+    return log.rfind(line + "\r\n", 0) == 0 || log.find("\n" + line + "\r\n") != std::string::npos;
 }
 
 // The distribution made again from the staged product with a script that
