@@ -18,7 +18,7 @@
 #include <shlobj.h>
 
 #include "child_process.h"
-#include "machine_walk_win32.h"
+#include "machine_road.h"
 #include "test_files.h"
 #include "window_driver.h"
 
@@ -26,46 +26,16 @@ namespace pellam::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr char kTarget[] = "C:\\PellamE2E";
 constexpr char kGroup[] = "Pellam E2E";
 constexpr char kLauncherKey[] = "Software\\VANTOR\\PELLAM";
 constexpr char kRegistration[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pellam";
 
-// The installer's message boxes number their buttons from 103; the
-// uninstaller's dialogs use the ids of its templates.
-constexpr int kFirstButton = 103;
+// The uninstaller's dialogs use the ids of its templates.
 constexpr int kUndoStart = 1, kUndoQuit = 2;
 constexpr int kAskQuitIncomplete = 1;
 constexpr int kPromptEntry = 102, kPromptGroups = 601;  // the group prompt's entry lists the groups
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string WindowsDirectory() {
-    char path[MAX_PATH] = {};
-    GetWindowsDirectoryA(path, sizeof path);
-    return path;
-}
-
-// The disks of the `distribution` target, as CMake passes their Unix path.
-std::string DisksDirectory() {
-    char value[MAX_PATH * 2] = {};
-    const DWORD length = GetEnvironmentVariableA("PELLAM_DISTRIBUTION_DISKS", value, sizeof value);
-    std::string path(value, length < sizeof value ? length : 0);
-    if (!path.empty() && path[0] == '/') {
-        for (char& c : path)
-            if (c == '/') c = '\\';
-        path = "Z:" + path;
-    }
-    return path;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += "  " + line + "\n";
-    return text;
-}
 
 std::optional<std::string> RegistryString(HKEY root, const std::string& key, const char* name) {
     char value[512] = {};
@@ -77,72 +47,12 @@ std::optional<std::string> RegistryString(HKEY root, const std::string& key, con
     return std::string(value);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        SleepMilliseconds(50);
-    }
-    return true;
-}
-
-// "1.2 s" since `start`: the test prints what each step took.
-std::string Since(Clock::time_point start) {
-    const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() / 100;
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
-}
-
-// A window the road must show next; a failure names what showed instead.
-HWND Expect(WindowDriver& driver, const WindowMatch& match, const std::string& what,
-            std::chrono::milliseconds timeout = 30s) {
-    HWND window = driver.waitFor(match, timeout);
-    if (window == nullptr) ADD_FAILURE() << "no " << what << "; the road shows:\n" << driver.describe();
-    return window;
-}
-
-WindowMatch Titled(const std::string& title, int controlId = 0) {
-    WindowMatch match;
-    match.title = title;
-    match.controlId = controlId;
-    return match;
-}
-
 // The machine before a test, and the changes that its end may show.
-class RoundTrip : public ::testing::Test {
+class RoundTrip : public MachineTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(DisksDirectory().empty()) << "PELLAM_DISTRIBUTION_DISKS is not set: run through ctest";
-        ASSERT_TRUE(Exists(DisksDirectory() + "\\setup.exe")) << DisksDirectory();
         ASSERT_FALSE(Exists(kTarget)) << "left from an earlier run: remove " << kTarget;
-        RemoveSharedHelper();
-        StartDesktopHere();
-        const auto started = Clock::now();
-        before_ = TakeMachineSnapshot(WineVolatilePaths());
-        std::printf("snapshot: %zu entries in %s\n", before_.size(), Since(started).c_str());
-    }
-
-    // Wine starts its desktop process with the first window of a session,
-    // in the current directory of the program that made it. Started by the
-    // installer, it would hold the installer's temporary directory for the
-    // rest of the session; on Windows the desktop is there before anything.
-    static void StartDesktopHere() {
-        win32::OwnedWindow window(CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
-    }
-
-    void TearDown() override { RemoveSharedHelper(); }
-
-    // cvmove.exe, which the installer puts into the Windows directory for
-    // every later uninstallation and nothing removes; a test begins without.
-    static void RemoveSharedHelper() {
-        const std::string helper = WindowsDirectory() + "\\cvmove.exe";
-        WaitUntil([&] { return DeleteFileA(helper.c_str()) || !Exists(helper); }, 10s);
-    }
-
-    std::vector<std::string> changesSinceSetUp() {
-        const auto started = Clock::now();
-        auto lines = TakeMachineSnapshot(WineVolatilePaths()).differencesFrom(before_);
-        std::printf("snapshot compared in %s\n", Since(started).c_str());
-        return lines;
+        MachineTest::SetUp();
     }
 
     // setup.exe from the disks, answered: the welcome page, the destination,
@@ -225,41 +135,13 @@ protected:
             << driver.describe();
         std::printf("uninstalled (%s) in %s\n", stop == Stop::Never ? "through" : "stopped", Since(started).c_str());
     }
-
-    MachineSnapshot before_;
 };
 
-// Changes that stay by design, each line's beginning with the reason.
-struct Lasting {
-    std::string line;
-    const char* reason;
-};
-
-// The helper the installer puts into the Windows directory for every later
-// uninstallation (it deletes the uninstaller once that has ended, so it
-// cannot go with it).
-const Lasting kSharedHelper{"added file C:\\windows\\cvmove.exe:", "the shared deferred-move helper"};
 // The launcher installs the diagram font into the system at its first
 // start; it is the system's from then on, shared with whatever uses it.
 const Lasting kFontFile{"added file C:\\windows\\Fonts\\trv10.ttf:", "the diagram font the launcher installed"};
 const Lasting kFontValue{"added value HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts\\TRV10 (TrueType):",
                          "the diagram font's registration"};
-
-// What is left beyond the lasting changes; each lasting one must be there.
-std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<Lasting>& lasting) {
-    std::vector<std::string> residue;
-    std::vector<bool> seen(lasting.size(), false);
-    for (const std::string& line : changes) {
-        bool known = false;
-        for (std::size_t i = 0; i < lasting.size(); ++i) {
-            if (line.rfind(lasting[i].line, 0) == 0) known = seen[i] = true;
-        }
-        if (!known) residue.push_back(line);
-    }
-    for (std::size_t i = 0; i < lasting.size(); ++i)
-        if (!seen[i]) residue.push_back(std::string("(missing) ") + lasting[i].line + " " + lasting[i].reason);
-    return residue;
-}
 
 std::string ProgramsFolder() {
     char path[MAX_PATH] = {};

@@ -1,0 +1,119 @@
+#include "machine_road.h"
+
+#include <cstdio>
+
+#include "test_files.h"
+#include "win32/owned_handle.h"
+
+namespace pellam::test {
+
+using namespace std::chrono_literals;
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string WindowsDirectory() {
+    char path[MAX_PATH] = {};
+    GetWindowsDirectoryA(path, sizeof path);
+    return path;
+}
+
+std::string DisksDirectory() {
+    char value[MAX_PATH * 2] = {};
+    const DWORD length = GetEnvironmentVariableA("PELLAM_DISTRIBUTION_DISKS", value, sizeof value);
+    std::string path(value, length < sizeof value ? length : 0);
+    if (!path.empty() && path[0] == '/') {
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        path = "Z:" + path;
+    }
+    return path;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += "  " + line + "\n";
+    return text;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        SleepMilliseconds(50);
+    }
+    return true;
+}
+
+std::string Since(Clock::time_point start) {
+    const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+HWND Expect(WindowDriver& driver, const WindowMatch& match, const std::string& what,
+            std::chrono::milliseconds timeout) {
+    HWND window = driver.waitFor(match, timeout);
+    if (window == nullptr) ADD_FAILURE() << "no " << what << "; the road shows:\n" << driver.describe();
+    return window;
+}
+
+WindowMatch Titled(const std::string& title, int controlId) {
+    WindowMatch match;
+    match.title = title;
+    match.controlId = controlId;
+    return match;
+}
+
+const Lasting kSharedHelper{"added file C:\\windows\\cvmove.exe:", "the shared deferred-move helper"};
+
+std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<Lasting>& lasting) {
+    std::vector<std::string> residue;
+    std::vector<bool> seen(lasting.size(), false);
+    for (const std::string& line : changes) {
+        bool known = false;
+        for (std::size_t i = 0; i < lasting.size(); ++i) {
+            if (line.rfind(lasting[i].line, 0) == 0) known = seen[i] = true;
+        }
+        if (!known) residue.push_back(line);
+    }
+    for (std::size_t i = 0; i < lasting.size(); ++i)
+        if (!seen[i]) residue.push_back(std::string("(missing) ") + lasting[i].line + " " + lasting[i].reason);
+    return residue;
+}
+
+namespace {
+
+// Wine starts its desktop process with the first window of a session, in
+// the current directory of the program that made it. Started by the
+// installer, it would hold the installer's temporary directory for the rest
+// of the session; on Windows the desktop is there before anything.
+void StartDesktopHere() {
+    win32::OwnedWindow window(CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+}
+
+}  // namespace
+
+void MachineTest::SetUp() {
+    ASSERT_FALSE(DisksDirectory().empty()) << "PELLAM_DISTRIBUTION_DISKS is not set: run through ctest";
+    ASSERT_TRUE(Exists(DisksDirectory() + "\\setup.exe")) << DisksDirectory();
+    RemoveSharedHelper();
+    StartDesktopHere();
+    const auto started = Clock::now();
+    before_ = TakeMachineSnapshot(WineVolatilePaths());
+    std::printf("snapshot: %zu entries in %s\n", before_.size(), Since(started).c_str());
+}
+
+void MachineTest::TearDown() { RemoveSharedHelper(); }
+
+void MachineTest::RemoveSharedHelper() {
+    const std::string helper = WindowsDirectory() + "\\cvmove.exe";
+    WaitUntil([&] { return DeleteFileA(helper.c_str()) || !Exists(helper); }, 10s);
+}
+
+std::vector<std::string> MachineTest::changesSinceSetUp() {
+    const auto started = Clock::now();
+    auto lines = TakeMachineSnapshot(WineVolatilePaths()).differencesFrom(before_);
+    std::printf("snapshot compared in %s\n", Since(started).c_str());
+    return lines;
+}
+
+}  // namespace pellam::test
