@@ -145,13 +145,14 @@ const FailurePoint kPoints[] = {
          kAbortConfirmed,
      kFailedAndUndone},
     {"AbortedWhenAFileCannotBeCopied", FileWhereTheFontsDirectoryGoes, {},
-     kToTheCopy + std::vector<Step>{Box("Unable to create directory C:\\PellamE2E\\data", kFirstButton, "the copy's failure")} +
+     kToTheCopy + std::vector<Step>{Box("Unable to create directory C:\\PellamE2E\\data", kFirstButton, "the directory's failure"),
+                                   Box("could not be copied", kSecondButton, "the copy's failure")} +
          kAbortConfirmed,
      kFailedAndUndone},
     {"FailingJustBeforeTheUninstaller", {}, FailingEventAtTheUninstaller(0),
-     kToTheCopy + std::vector<Step>{kFailingEventReported} + kAbortConfirmed, kFailedAndUndone},
+     kToTheCopy + std::vector<Step>{kFailingEventReported}, kFailedAndUndone},
     {"FailingAfterTheUninstaller", {}, FailingEventAtTheUninstaller(1),
-     kToTheCopy + std::vector<Step>{kFailingEventReported} + kAbortConfirmed + kUninstallerRollsBack, kRolledBack,
+     kToTheCopy + std::vector<Step>{kFailingEventReported} + kUninstallerRollsBack, kRolledBack,
      true},
 };
 
