@@ -21,7 +21,9 @@
 #include "installer/script/script_writer.h"
 #include "machine_road.h"
 #include "test_files.h"
+#include "win32/owned_handle.h"
 #include "window_driver.h"
+#include "wine_drive.h"
 
 namespace pellam::test {
 namespace {
@@ -128,6 +130,8 @@ struct FailurePoint {
     // The uninstaller's helper in the Windows directory stays once the
     // uninstaller has been installed (and has run).
     bool helperStays = false;
+    // The disks on a drive of this type (0: where they are).
+    UINT driveType = 0;
 };
 
 void PrintTo(const FailurePoint& point, std::ostream* os) { *os << point.name; }
@@ -137,6 +141,19 @@ void PrintTo(const FailurePoint& point, std::ostream* os) { *os << point.name; }
 void FileWhereTheFontsDirectoryGoes() {
     CreateDirectoryA(kTarget, nullptr);
     WriteWholeFile(std::string(kTarget) + "\\data", "not a directory");
+}
+
+// The font's data on a second disk, which is not there.
+void FontOnASecondDisk(ScriptDocument& script) {
+    auto& build = script.buildSet.builds.at(static_cast<std::size_t>(script.buildSet.currentBuild));
+    build.disks.push_back(installer::BuildDisk{"Pellam Setup 2", ""});
+    int moved = 0;
+    for (auto& entry : build.packagedFiles) {
+        if (script.buildSet.projectFiles.at(static_cast<std::size_t>(entry.file)).fileName != "trv10.ttf") continue;
+        entry.diskIndex = 1;
+        ++moved;
+    }
+    ASSERT_EQ(moved, 1) << "the script packages trv10.ttf once";
 }
 
 const FailurePoint kPoints[] = {
@@ -154,7 +171,33 @@ const FailurePoint kPoints[] = {
     {"FailingAfterTheUninstaller", {}, FailingEventAtTheUninstaller(1),
      kToTheCopy + std::vector<Step>{kFailingEventReported} + kUninstallerRollsBack, kRolledBack,
      true},
+    // A drive of a type the installer does not know it asks disks for, as
+    // from a floppy.
+    {"CancelledAtTheDiskPrompt", {}, FontOnASecondDisk,
+     kToTheCopy + std::vector<Step>{Box("Please insert disk: Pellam Setup 2", kSecondButton, "disk prompt")} +
+         kAbortConfirmed,
+     kFailedAndUndone, false, DRIVE_RAMDISK},
 };
+
+constexpr char kWineDrivesKey[] = "Software\\Wine\\Drives";
+
+bool RegistryKeyExists(const char* key) {
+    win32::OwnedKey opened;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, opened.receive()) == ERROR_SUCCESS;
+}
+
+void RemoveEmptyKey(const char* key) {
+    bool empty = false;
+    {
+        win32::OwnedKey opened;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, opened.receive()) != ERROR_SUCCESS) return;
+        DWORD subkeys = 0, values = 0;
+        empty = RegQueryInfoKeyA(opened.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                 nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                subkeys == 0 && values == 0;
+    }
+    if (empty) RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+}
 
 class FailedInstallation : public MachineTest, public ::testing::WithParamInterface<FailurePoint> {
 protected:
@@ -222,11 +265,18 @@ protected:
 
 TEST_P(FailedInstallation, IsUndoneCompletely) {
     const FailurePoint& point = GetParam();
-    const std::string from = disks();
+    std::string from = disks();
     if (HasFailure()) return;
+    std::unique_ptr<WineDrive> drive;
+    const bool driveKeyThere = RegistryKeyExists(kWineDrivesKey);
+    if (point.driveType != 0) {
+        drive = std::make_unique<WineDrive>(point.driveType, from);
+        if (!drive->defined()) GTEST_SKIP() << "Wine's mount manager did not define the drive";
+        from = drive->root().substr(0, 2);
+    }
     const auto started = Clock::now();
     {
-        WindowDriver driver("\"" + from + "\\setup.exe\"", from);
+        WindowDriver driver("\"" + from + "\\setup.exe\"", from + "\\");
         ASSERT_TRUE(driver.started());
         for (const Step& step : point.road) {
             HWND window = Expect(driver, step.match, step.what, step.timeout);
@@ -240,6 +290,10 @@ TEST_P(FailedInstallation, IsUndoneCompletely) {
             << "the road did not end; showing:\n" << driver.describe();
     }
     std::printf("%s: failed and undone in %s\n", point.name, Since(started).c_str());
+    drive.reset();
+    // Wine's mount manager makes the key of its drive types for the drive
+    // and leaves it when the drive goes: the test's doing, not the installer's.
+    if (!driveKeyThere) RemoveEmptyKey(kWineDrivesKey);
     const auto residue =
         Residue(changesSinceSetUp(), point.helperStays ? std::vector<Lasting>{kSharedHelper} : std::vector<Lasting>{});
     EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
