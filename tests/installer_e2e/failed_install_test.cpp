@@ -162,15 +162,15 @@ const FailurePoint kPoints[] = {
          kAbortConfirmed,
      kFailedAndUndone},
     {"AbortedWhenAFileCannotBeCopied", FileWhereTheFontsDirectoryGoes, {},
-     kToTheCopy + std::vector<Step>{Box("Unable to create directory C:\\PellamE2E\\data", kFirstButton, "the directory's failure"),
-                                   Box("could not be copied", kSecondButton, "the copy's failure")} +
+     kToTheCopy +
+         std::vector<Step>{Box("Unable to create directory C:\\PellamE2E\\data", kFirstButton, "the directory's failure"),
+                           Box("could not be copied", kSecondButton, "the copy's failure")} +
          kAbortConfirmed,
      kFailedAndUndone},
     {"FailingJustBeforeTheUninstaller", {}, FailingEventAtTheUninstaller(0),
      kToTheCopy + std::vector<Step>{kFailingEventReported}, kFailedAndUndone},
     {"FailingAfterTheUninstaller", {}, FailingEventAtTheUninstaller(1),
-     kToTheCopy + std::vector<Step>{kFailingEventReported} + kUninstallerRollsBack, kRolledBack,
-     true},
+     kToTheCopy + std::vector<Step>{kFailingEventReported} + kUninstallerRollsBack, kRolledBack, true},
     // A drive of a type the installer does not know it asks disks for, as
     // from a floppy.
     {"CancelledAtTheDiskPrompt", {}, FontOnASecondDisk,
@@ -202,7 +202,10 @@ void RemoveEmptyKey(const char* key) {
 class FailedInstallation : public MachineTest, public ::testing::WithParamInterface<FailurePoint> {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(Exists(kTarget)) << "left from an earlier run: remove " << kTarget;
+        // A rollback that went wrong leaves the uninstaller's copy in the
+        // root too; later cases would find it and fail for that.
+        for (const std::string& left : {std::string(kTarget), std::string("C:\\cvmain.exe")})
+            ASSERT_FALSE(Exists(left)) << "left from an earlier run: remove " << left;
         if (GetParam().prepare) GetParam().prepare();
         MachineTest::SetUp();
     }
