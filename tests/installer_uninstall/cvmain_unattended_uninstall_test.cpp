@@ -21,6 +21,7 @@
 #include "child_process.h"
 #include "installer/oplog/oplog.h"
 #include "test_files.h"
+#include "window_driver.h"
 
 namespace pellam::installer {
 namespace {
@@ -53,21 +54,10 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 
 bool Has(const std::string& text, const std::string& line) { return text.find(line + "\r\n") != std::string::npos; }
 
-BOOL CALLBACK NoteVisible(HWND window, LPARAM list) {
-    if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> VisibleWindows() {
-    std::vector<HWND> windows;
-    EnumWindows(&NoteVisible, reinterpret_cast<LPARAM>(&windows));
-    return windows;
-}
-
 // One run of cvmain with its arguments, started as a deployment script
 // starts it (no handles inherited, so that the programs it hands over to
 // hold nothing of the test's): its exit status, how long it took, and every
-// window that became visible meanwhile, of whatever process.
+// window of its road (every process it started) that became visible.
 struct CvmainExit {
     std::optional<int> exit;
     std::chrono::milliseconds took{};
@@ -77,29 +67,30 @@ struct CvmainExit {
 CvmainExit RunCvmain(const std::string& program, const std::string& arguments,
                      const std::string& workingDirectory = std::string()) {
     CvmainExit run;
-    const std::vector<HWND> before = VisibleWindows();
-    std::set<HWND> noted(before.begin(), before.end());
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::string command = "\"" + program + "\" " + arguments;
+    std::set<HWND> noted;
     const auto started = std::chrono::steady_clock::now();
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process))
-        return run;
-    CloseHandle(process.hThread);
+    pellam::test::WindowDriver road("\"" + program + "\" " + arguments, workingDirectory);
+    if (!road.started()) return run;
     // Nothing may wait for a person: the run ends well within the bound.
-    while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < started + 30s) {
-        for (HWND window : VisibleWindows()) {
+    // Only the road's own windows count: other programs of the session may
+    // show theirs meanwhile, and are left alone.
+    const auto noteWindows = [&] {
+        for (HWND window : road.visibleWindows()) {
             if (!noted.insert(window).second) continue;
             run.shownWindows.push_back(pellam::test::WindowText(window) + ": " + pellam::test::MessageBoxText(window));
             PostMessageA(window, WM_COMMAND, IDOK, 0);
         }
-    }
+    };
+    std::optional<DWORD> code;
+    while (!(code = road.exitCode(10ms)) && std::chrono::steady_clock::now() < started + 30s) noteWindows();
     run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    DWORD code = 0;
-    if (GetExitCodeProcess(process.hProcess, &code) && code != STILL_ACTIVE) run.exit = static_cast<int>(code);
-    CloseHandle(process.hProcess);
+    if (code) run.exit = static_cast<int>(*code);
+    // What it handed over to (cvmove, the copy in the root) finishes too
+    // before the road, and anything of it still running, goes.
+    while (!road.allEnded() && std::chrono::steady_clock::now() < started + 30s) {
+        noteWindows();
+        Sleep(10);
+    }
     return run;
 }
 
