@@ -21,7 +21,6 @@ namespace pellam::installer {
 namespace {
 
 using namespace std::chrono_literals;
-using pellam::test::ScratchDirectory;
 
 TEST(CvmainInstall, InstallsFilesRegistryAndUninstallerAndPlacesTheLog) {
     ScratchDirectory target;
