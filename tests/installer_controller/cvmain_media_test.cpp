@@ -158,12 +158,7 @@ TEST_F(CvmainMedia, DiskDirectoriesOnAFloppyAreRefused) {
     CvmainRun run(TwoDiskScript(), product);
     StartFrom(run, "A:\\DISK001\\SETUP.EXE");
     std::string message;
-    const auto exit = run.run([&](DWORD pid) {
-        HWND box = pellam::test::WaitForDialog(pid, "Error", 10s);
-        if (box == nullptr) return;
-        message = pellam::test::MessageBoxText(box);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-    });
+    const auto exit = run.run([&](DWORD pid) { message = TakeErrorBox(pid); });
     EXPECT_EQ(exit, 1);
     EXPECT_NE(message.find("Invalid packaging-media combination"), std::string::npos) << message;
     EXPECT_EQ(run.result(), -1) << "no result written";

@@ -107,15 +107,15 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM data) {
     return FALSE;
 }
 
-bool Running(DWORD pid) {
+}  // namespace
+
+bool ProcessRunning(DWORD pid) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
     DWORD code = 0;
     const bool running = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
     if (process) CloseHandle(process);
     return running;
 }
-
-}  // namespace
 
 HWND FindProcessWindow(DWORD pid, const std::string& className, const std::function<bool(HWND)>& accept) {
     WindowSearch search{pid, className, accept};
@@ -131,7 +131,7 @@ void AnswerBoxes(DWORD pid, const std::vector<BoxAnswer>& answers, int* checks, 
         const HWND box = FindProcessWindow(
             pid, "#32770", [](HWND window) { return IsWindowVisible(window) && GetWindowTextLengthA(window) > 0; });
         if (box == nullptr) {
-            if (!Running(pid)) break;
+            if (!ProcessRunning(pid)) break;
             pellam::test::SleepMilliseconds(30);
             continue;
         }
@@ -154,6 +154,14 @@ void AnswerBoxes(DWORD pid, const std::vector<BoxAnswer>& answers, int* checks, 
         pellam::test::WindowGone(box, 5s);
     }
     EXPECT_EQ(next, answers.size()) << "boxes answered";
+}
+
+std::string TakeErrorBox(DWORD pid, std::chrono::milliseconds timeout) {
+    HWND box = pellam::test::WaitForDialog(pid, "Error", timeout);
+    if (box == nullptr) return std::string();
+    const std::string text = pellam::test::MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return text;
 }
 
 std::vector<OpLogKind> LogKinds(const std::string& path) {

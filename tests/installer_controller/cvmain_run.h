@@ -106,6 +106,10 @@ HWND FindProcessWindow(DWORD pid, const std::string& className, const std::funct
 // test. Returns once the process has ended (or after `timeout`).
 void AnswerBoxes(DWORD pid, const std::vector<BoxAnswer>& answers, int* checks = nullptr,
                  std::chrono::milliseconds timeout = std::chrono::seconds(40));
+// The text of the "Error" box process `pid` shows within `timeout`, the box
+// dismissed; empty when none shows.
+std::string TakeErrorBox(DWORD pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool ProcessRunning(DWORD pid);
 
 std::vector<OpLogKind> LogKinds(const std::string& path);
 std::string RegistryText(HKEY root, const std::string& key, const char* name);

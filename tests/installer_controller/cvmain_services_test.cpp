@@ -458,14 +458,6 @@ class CvmainRunProgram : public CvmainServices, public testing::WithParamInterfa
 
 constexpr char kTargetClass[] = "WedgeTargetWindow", kTargetTitle[] = "wedge target";
 
-bool ProcessRunning(DWORD pid) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
-    DWORD code = 0;
-    const bool running = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    if (process) CloseHandle(process);
-    return running;
-}
-
 TEST_P(CvmainRunProgram, WaitsAsAskedAndKeepsTheExitCode) {
     const ProgramRun& c = GetParam();
     ScriptDocument script = DistributionScript(product);
