@@ -82,9 +82,10 @@ public:
     // windows (class, caption, texts), one a line: what a test prints when
     // the window it waited for did not come.
     std::string describe();
+    // The ids of the road's processes that run now.
+    std::vector<DWORD> runningProcesses();
 
 private:
-    std::vector<DWORD> runningProcesses();
     std::vector<HWND> visibleWindows();
 
     win32::OwnedHandle job_;
