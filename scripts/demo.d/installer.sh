@@ -112,3 +112,13 @@ installer_left_behind() {
     return $status
 }
 step "what the round trip left behind: nothing but what stays by design" installer_left_behind
+
+# What stays by design goes again, as the tests take it away at their end:
+# the tests that later run in this tree's prefix begin without it.
+installer_tidy() {
+    rm -f "$prefix_c/windows/cvmove.exe" "$prefix_c/windows/Fonts/trv10.ttf" &&
+        wine_run "$prefix_c/windows/system32/reg.exe" delete \
+            'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'TRV10 (TrueType)' /f >/dev/null 2>&1
+    [ ! -f "$prefix_c/windows/cvmove.exe" ] && [ ! -f "$prefix_c/windows/Fonts/trv10.ttf" ]
+}
+step "the shared helper and the diagram font taken out of the prefix again, for the tests" installer_tidy

@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr char kProgram[] = "installer_demo_driver";
 
 constexpr char kUsage[] =
-    "usage: installer_demo_driver COMMAND ARGUMENTS [--pause-dir DIR]\n"
+    "usage: installer_demo_driver COMMAND ARGUMENTS\n"
     "\n"
     "  install DISKS [--directory DIR] [--group NAME]\n"
     "      runs DISKS\\setup.exe and answers its dialogs: the welcome page, the\n"
@@ -51,8 +51,9 @@ constexpr char kUsage[] =
     "      --left-behind, sorts it into what stays by design and what is left\n"
     "      behind, and fails when anything is left behind\n"
     "\n"
-    "  --pause-dir DIR  at each window worth a look, prints \"showing: NAME\" and\n"
-    "                   waits (at most 30 s) until DIR\\NAME.done exists\n"
+    "  install, start and uninstall also take --pause-dir DIR: at each window\n"
+    "  worth a look they print \"showing: NAME\" and wait (at most 30 s) until\n"
+    "  DIR\\NAME.done exists, so that a watcher can take a screenshot first\n"
     "\n"
     "A path that begins with / is one of the Unix file system (Wine's drive Z:).\n"
     "Exit status: 0 done, 1 the step failed, 2 a wrong command line.\n";
@@ -186,6 +187,54 @@ WindowMatch Titled(const std::string& title, int controlId = 0) {
     return match;
 }
 
+bool IsFolderWindow(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return IsWindowVisible(window) && (lstrcmpA(name, "ExplorerWClass") == 0 || lstrcmpA(name, "CabinetWClass") == 0);
+}
+
+BOOL CALLBACK CollectFolderWindow(HWND window, LPARAM list) {
+    if (IsFolderWindow(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+// The shell opens a folder window for a new program group, once for the
+// group and once for each item; a user closes them, and they would cover
+// the dialogs that come later (and turn to the desktop when the group goes).
+// Waits up to `appearing` for one titled `title`, then closes folder windows
+// until none has come for a second.
+void CloseFolderWindows(std::chrono::milliseconds appearing, const std::string& title = std::string()) {
+    std::vector<HWND> found;
+    const auto collect = [&] {
+        found.clear();
+        EnumWindows(&CollectFolderWindow, reinterpret_cast<LPARAM>(&found));
+    };
+    WaitUntil([&] {
+        collect();
+        for (HWND window : found)
+            if (title.empty() || WindowText(window) == title) return true;
+        return false;
+    }, appearing);
+    const auto end = Clock::now() + 5s;
+    auto quietSince = Clock::now();
+    do {
+        collect();
+        for (HWND window : found) {
+            Say("closing the shell's folder window \"" + WindowText(window) + "\"");
+            PostMessageA(window, WM_CLOSE, 0, 0);
+            WindowGone(window, 2s);
+            quietSince = Clock::now();
+        }
+        SleepMilliseconds(50);
+    } while (appearing.count() > 0 && Clock::now() - quietSince < 1s && Clock::now() < end);
+}
+
+// Brings a window the watcher is to see in front of the others.
+void Raise(HWND window) {
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+}
+
 // Wine starts its desktop process with the first window of a session, in
 // the current directory of the program that made it; started by the
 // installer, it would hold the installer's temporary directory.
@@ -232,7 +281,8 @@ int Install(const Options& options, Pauses& pauses) {
     HWND prompt = Expect(driver, Titled("Program Group", kPromptGroups), "program group prompt", watch);
     if (!prompt) return 1;
     if (group != options.values.end()) WindowDriver::setText(prompt, kPromptGroups, group->second);
-    Say("program group prompt: answered \"" + ControlText(prompt, kPromptGroups) + "\"");
+    const std::string groupName = ControlText(prompt, kPromptGroups);
+    Say("program group prompt: answered \"" + groupName + "\"");
     WindowDriver::press(prompt, IDOK);
     WindowDriver::gone(prompt, 10s);
 
@@ -260,6 +310,7 @@ int Install(const Options& options, Pauses& pauses) {
     for (const char* file : {"bin\\pellam.exe", "pellam.jar", "cvmain.exe", "cvlog3.000"})
         if (!Exists(target + "\\" + file)) return Failed("installed, but " + target + "\\" + file + " is not there");
     Say("installed into " + target);
+    CloseFolderWindows(3s, groupName);
     return 0;
 }
 
@@ -298,6 +349,12 @@ int Start(const Options& options, Pauses& pauses) {
     const std::string ide = ReadWholeFile(record);
     Say("the IDE runs after " + Since(started) + "; it recorded:");
     std::printf("%s", ide.c_str());
+    // The monitor stays minimized while the IDE runs; a user looks at it
+    // by restoring it.
+    ShowWindow(monitor, SW_RESTORE);
+    Raise(monitor);
+    Say("the monitor window restored: " + OneLine(WindowText(monitor)));
+    SleepMilliseconds(300);
     pauses.at("launcher-monitor");
     PostMessageA(monitor, WM_COMMAND, MAKEWPARAM(kMonitorShutdown, BN_CLICKED), 0);
     const auto status = process->waitForExit(20s);
@@ -332,6 +389,9 @@ int Uninstall(const Options& options, Pauses& pauses) {
     WindowDriver::press(confirm, kFirstButton);
     if (!WaitUntil([&] { return ControlText(dialog, kUndoStart) == "&Stop"; }, 10s, &watch))
         return Failed("the pass did not begin; the road shows:\n" + driver.describe());
+    CloseFolderWindows(0ms);
+    Raise(dialog);
+    SleepMilliseconds(300);
     pauses.at("uninstall-pass");
     if (!WaitUntil([&] { return ControlText(dialog, kUndoStart) == "&Start"; }, 60s, &watch))
         return Failed("the pass did not end within 60 s; the road shows:\n" + driver.describe());
