@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ public:
             if (seen_.count(pid)) continue;
             const std::string path = ImagePath(pid);
             if (path.empty()) continue;  // not yet loaded: next time
-            seen_[pid] = true;
+            seen_.insert(pid);
             road_.push_back(path);
         }
     }
@@ -133,7 +134,7 @@ private:
     }
 
     WindowDriver& driver_;
-    std::map<DWORD, bool> seen_;
+    std::set<DWORD> seen_;
     std::vector<std::string> road_;
 };
 
@@ -147,7 +148,7 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
 }
 
-// The command line's options after the command's own arguments.
+// A command's arguments and options as the command line gave them.
 struct Options {
     std::vector<std::string> arguments;
     std::map<std::string, std::string> values;  // "--java" -> path
