@@ -229,36 +229,11 @@ protected:
     MachineSnapshot before_;
 };
 
-// Changes that stay by design, each line's beginning with the reason.
-struct Lasting {
-    std::string line;
-    const char* reason;
-};
-
-// The helper the installer puts into the Windows directory for every later
-// uninstallation (it deletes the uninstaller once that has ended, so it
-// cannot go with it).
-const Lasting kSharedHelper{"added file C:\\windows\\cvmove.exe:", "the shared deferred-move helper"};
-// The launcher installs the diagram font into the system at its first
-// start; it is the system's from then on, shared with whatever uses it.
-const Lasting kFontFile{"added file C:\\windows\\Fonts\\trv10.ttf:", "the diagram font the launcher installed"};
-const Lasting kFontValue{"added value HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts\\TRV10 (TrueType):",
-                         "the diagram font's registration"};
-
 // What is left beyond the lasting changes; each lasting one must be there.
-std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<Lasting>& lasting) {
-    std::vector<std::string> residue;
-    std::vector<bool> seen(lasting.size(), false);
-    for (const std::string& line : changes) {
-        bool known = false;
-        for (std::size_t i = 0; i < lasting.size(); ++i) {
-            if (line.rfind(lasting[i].line, 0) == 0) known = seen[i] = true;
-        }
-        if (!known) residue.push_back(line);
-    }
-    for (std::size_t i = 0; i < lasting.size(); ++i)
-        if (!seen[i]) residue.push_back(std::string("(missing) ") + lasting[i].line + " " + lasting[i].reason);
-    return residue;
+std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<LastingChange>& lasting) {
+    SortedChanges sorted = SortChanges(changes, lasting);
+    for (const std::string& missing : sorted.missing) sorted.residue.push_back("(missing) " + missing);
+    return sorted.residue;
 }
 
 std::string ProgramsFolder() {
