@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cvmain_fixture.h"
 #include "cvmain_run.h"
 #include "test_files.h"
 #include "wine_drive.h"
@@ -22,12 +23,7 @@ namespace pellam::installer {
 namespace {
 
 using namespace std::chrono_literals;
-using pellam::test::ReadWholeFile;
-using pellam::test::ScratchDirectory;
 using pellam::test::WineDrive;
-using pellam::test::WriteWholeFile;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Drive A: as a floppy: removable, on the small tmpfs the test fixture
 // mounted, with less room than a removable hard disk has. Nothing when there
@@ -53,9 +49,9 @@ void EmptyFloppy() {
     FindClose(search);
 }
 
-class CvmainMedia : public testing::Test {
+class CvmainMedia : public CvmainProductTest {
 protected:
-    void TearDown() override { Cleanup(product); }
+    CvmainMedia() : CvmainProductTest("Pellam Media") {}
 
     // The product's files on two disks: README.TXT on the first, PELLAM.JAR
     // on the one of index `secondDisk` (the disks between hold nothing).
@@ -75,10 +71,6 @@ protected:
             EXPECT_EQ(ReadWholeFile(product.target + "\\" + name), content) << name;
         }
     }
-
-    ScratchDirectory scratch;
-    Product product{"Pellam Media", scratch.file("Pellam"),
-                    {{"README.TXT", "Pellam, the IDE\r\n"}, {"PELLAM.JAR", std::string(30000, 'j')}}};
 };
 
 TEST_F(CvmainMedia, DiskDirectoriesOnAFloppyAreRefused) {
@@ -87,16 +79,11 @@ TEST_F(CvmainMedia, DiskDirectoriesOnAFloppyAreRefused) {
     CvmainRun run(TwoDiskScript(), product);
     StartFrom(run, "A:\\DISK001\\SETUP.EXE");
     std::string message;
-    const auto exit = run.run([&](DWORD pid) {
-        HWND box = pellam::test::WaitForDialog(pid, "Error", 10s);
-        if (box == nullptr) return;
-        message = pellam::test::MessageBoxText(box);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-    });
+    const auto exit = run.run([&](DWORD pid) { message = TakeErrorBox(pid); });
     EXPECT_EQ(exit, 1);
     EXPECT_NE(message.find("Invalid packaging-media combination"), std::string::npos) << message;
     EXPECT_EQ(run.result(), -1) << "no result written";
-    EXPECT_FALSE(Exists(product.target));
+    EXPECT_FALSE(PathExists(product.target));
 }
 
 // Disk directories on any drive that is not a floppy: the disk of index 2
@@ -182,7 +169,7 @@ TEST_P(CvmainDiskPrompt, AsksForTheSecondDisk) {
     } else {
         EXPECT_EQ(run.result(), GetParam().result);
         EXPECT_EQ(ReadWholeFile(product.target + "\\README.TXT"), product.files[0].second) << "from the first disk";
-        EXPECT_FALSE(Exists(product.target + "\\PELLAM.JAR"));
+        EXPECT_FALSE(PathExists(product.target + "\\PELLAM.JAR"));
     }
 }
 

@@ -205,7 +205,7 @@ protected:
         // A rollback that went wrong leaves the uninstaller's copy in the
         // root too; later cases would find it and fail for that.
         for (const std::string& left : {std::string(kTarget), std::string("C:\\cvmain.exe")})
-            ASSERT_FALSE(Exists(left)) << "left from an earlier run: remove " << left;
+            ASSERT_FALSE(PathExists(left)) << "left from an earlier run: remove " << left;
         if (GetParam().prepare) GetParam().prepare();
         MachineTest::SetUp();
     }
@@ -298,7 +298,7 @@ TEST_P(FailedInstallation, IsUndoneCompletely) {
     // and leaves it when the drive goes: the test's doing, not the installer's.
     if (!driveKeyThere) RemoveEmptyKey(kWineDrivesKey);
     const auto residue =
-        Residue(changesSinceSetUp(), point.helperStays ? std::vector<Lasting>{kSharedHelper} : std::vector<Lasting>{});
+        Residue(changesSinceSetUp(), point.helperStays ? std::vector<LastingChange>{kSharedHelper} : std::vector<LastingChange>{});
     EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
 }
 

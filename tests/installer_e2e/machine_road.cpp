@@ -9,8 +9,6 @@ namespace pellam::test {
 
 using namespace std::chrono_literals;
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 std::string WindowsDirectory() {
     char path[MAX_PATH] = {};
     GetWindowsDirectoryA(path, sizeof path);
@@ -35,15 +33,6 @@ std::string Lines(const std::vector<std::string>& lines) {
     return text;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        SleepMilliseconds(50);
-    }
-    return true;
-}
-
 std::string Since(Clock::time_point start) {
     const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() / 100;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
@@ -63,21 +52,10 @@ WindowMatch Titled(const std::string& title, int controlId) {
     return match;
 }
 
-const Lasting kSharedHelper{"added file C:\\windows\\cvmove.exe:", "the shared deferred-move helper"};
-
-std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<Lasting>& lasting) {
-    std::vector<std::string> residue;
-    std::vector<bool> seen(lasting.size(), false);
-    for (const std::string& line : changes) {
-        bool known = false;
-        for (std::size_t i = 0; i < lasting.size(); ++i) {
-            if (line.rfind(lasting[i].line, 0) == 0) known = seen[i] = true;
-        }
-        if (!known) residue.push_back(line);
-    }
-    for (std::size_t i = 0; i < lasting.size(); ++i)
-        if (!seen[i]) residue.push_back(std::string("(missing) ") + lasting[i].line + " " + lasting[i].reason);
-    return residue;
+std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<LastingChange>& lasting) {
+    SortedChanges sorted = SortChanges(changes, lasting);
+    for (const std::string& missing : sorted.missing) sorted.residue.push_back("(missing) " + missing);
+    return sorted.residue;
 }
 
 namespace {
@@ -94,7 +72,7 @@ void StartDesktopHere() {
 
 void MachineTest::SetUp() {
     ASSERT_FALSE(DisksDirectory().empty()) << "PELLAM_DISTRIBUTION_DISKS is not set: run through ctest";
-    ASSERT_TRUE(Exists(DisksDirectory() + "\\setup.exe")) << DisksDirectory();
+    ASSERT_TRUE(PathExists(DisksDirectory() + "\\setup.exe")) << DisksDirectory();
     RemoveSharedHelper();
     StartDesktopHere();
     const auto started = Clock::now();
@@ -106,7 +84,7 @@ void MachineTest::TearDown() { RemoveSharedHelper(); }
 
 void MachineTest::RemoveSharedHelper() {
     const std::string helper = WindowsDirectory() + "\\cvmove.exe";
-    WaitUntil([&] { return DeleteFileA(helper.c_str()) || !Exists(helper); }, 10s);
+    WaitUntil([&] { return DeleteFileA(helper.c_str()) || !PathExists(helper); }, 10s);
 }
 
 std::vector<std::string> MachineTest::changesSinceSetUp() {

@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "machine_snapshot.h"
 #include "machine_walk_win32.h"
+#include "test_files.h"
 #include "window_driver.h"
 
 namespace pellam::test {
 
 using Clock = std::chrono::steady_clock;
 
-bool Exists(const std::string& path);
 std::string WindowsDirectory();
 // The disks of the `distribution` target, as CMake passes their Unix path.
 std::string DisksDirectory();
 // Each line indented, one a line: a finding as a failure prints it.
 std::string Lines(const std::vector<std::string>& lines);
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 // "1.2 s" since `start`: the tests print what each step took.
 std::string Since(Clock::time_point start);
 
@@ -38,19 +38,8 @@ WindowMatch Titled(const std::string& title, int controlId = 0);
 // The installer's message boxes number their buttons from 103.
 constexpr int kFirstButton = 103, kSecondButton = 104;
 
-// A change that stays by design, with the reason.
-struct Lasting {
-    std::string line;
-    const char* reason;
-};
-
-// The helper the installer puts into the Windows directory for every later
-// uninstallation (it deletes the uninstaller once that has ended, so it
-// cannot go with it).
-extern const Lasting kSharedHelper;
-
 // What is left beyond the lasting changes; each lasting one must be there.
-std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<Lasting>& lasting);
+std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<LastingChange>& lasting);
 
 // The machine before a test, and the changes that its end shows.
 class MachineTest : public ::testing::Test {

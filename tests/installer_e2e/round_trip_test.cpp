@@ -51,7 +51,7 @@ std::optional<std::string> RegistryString(HKEY root, const std::string& key, con
 class RoundTrip : public MachineTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(Exists(kTarget)) << "left from an earlier run: remove " << kTarget;
+        ASSERT_FALSE(PathExists(kTarget)) << "left from an earlier run: remove " << kTarget;
         MachineTest::SetUp();
     }
 
@@ -127,8 +127,8 @@ protected:
         const bool programGone = lastOfDirectory && stop == Stop::Never;
         EXPECT_TRUE(WaitUntil(
             [&] {
-                return driver.allEnded() && !Exists("C:\\cvmain.exe") &&
-                       Exists(directory + "\\cvmain.exe") != programGone;
+                return driver.allEnded() && !PathExists("C:\\cvmain.exe") &&
+                       PathExists(directory + "\\cvmain.exe") != programGone;
             },
             30s))
             << "the uninstaller's road did not end; showing:\n"
@@ -136,12 +136,6 @@ protected:
         std::printf("uninstalled (%s) in %s\n", stop == Stop::Never ? "through" : "stopped", Since(started).c_str());
     }
 };
-
-// The launcher installs the diagram font into the system at its first
-// start; it is the system's from then on, shared with whatever uses it.
-const Lasting kFontFile{"added file C:\\windows\\Fonts\\trv10.ttf:", "the diagram font the launcher installed"};
-const Lasting kFontValue{"added value HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts\\TRV10 (TrueType):",
-                         "the diagram font's registration"};
 
 std::string ProgramsFolder() {
     char path[MAX_PATH] = {};
@@ -152,12 +146,12 @@ std::string ProgramsFolder() {
 void ExpectInstalled(const std::string& target, const std::string& group) {
     for (const char* file : {"bin\\pellam.exe", "bin\\configure.exe", "bin\\winbridge.dll", "bin\\wedge.exe",
                              "bin\\wedge2.exe", "pellam.jar", "data\\trv10.ttf", "cvmain.exe", "cvenu.dll", "cvlog3.000"})
-        EXPECT_TRUE(Exists(target + "\\" + file)) << file;
+        EXPECT_TRUE(PathExists(target + "\\" + file)) << file;
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kLauncherKey, "Arguments"), " -J-Xmx256m");
     EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kLauncherKey, "Java"), "[Default]");
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kRegistration, "UninstallString"), "\"" + target + "\\cvmain.exe\"");
     for (const char* item : {"Pellam.lnk", "Pellam JVM Settings.lnk"})
-        EXPECT_TRUE(Exists(ProgramsFolder() + "\\" + group + "\\" + item)) << item;
+        EXPECT_TRUE(PathExists(ProgramsFolder() + "\\" + group + "\\" + item)) << item;
 }
 
 // The installed launcher with the test IDE as its Java (the product brings
@@ -214,10 +208,10 @@ TEST_F(RoundTrip, InstalledStartedAndUninstalledLeavesNothing) {
 TEST_F(RoundTrip, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) {
     ASSERT_EQ(install(), 0u);
     ASSERT_EQ(install(), 0u);
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
     uninstall(kTarget, false);
-    EXPECT_FALSE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "undone in place and gone";
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000"));
+    EXPECT_FALSE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "undone in place and gone";
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
     uninstall(kTarget, true);
     const auto residue = Residue(changesSinceSetUp(), {kSharedHelper});
     EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
@@ -226,8 +220,8 @@ TEST_F(RoundTrip, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) {
 TEST_F(RoundTrip, AnUninstallationStoppedHalfwayIsFinishedLater) {
     ASSERT_EQ(install(), 0u);
     uninstall(kTarget, true, Stop::Halfway);
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000")) << "the log back in its directory";
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\bin\\pellam.exe")) << "stopped before the oldest records, the copies";
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000")) << "the log back in its directory";
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\bin\\pellam.exe")) << "stopped before the oldest records, the copies";
     uninstall(kTarget, true);
     const auto residue = Residue(changesSinceSetUp(), {kSharedHelper});
     EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
