@@ -1,6 +1,7 @@
 #include "bench_distribution.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -101,6 +102,13 @@ CvmainRun InstallWithCvmain(const std::string& distribution, const std::string& 
     fs::remove_all(directory, removeError);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return run;
+}
+
+bool Installed(const CvmainRun& run, const std::string& log, const char* program) {
+    if (run.finished && run.exitCode == 0 && run.result == 0) return true;
+    std::fprintf(stderr, "%s: cvmain ended with %d, result %d: %s\n", program, run.exitCode, run.result,
+                 pellam::test::ReadWholeFile(log).c_str());
+    return false;
 }
 
 }  // namespace pellam::bench

@@ -37,5 +37,8 @@ struct CvmainRun {
 // (with "unattended" and the log), cvmain.exe run there until it ends, the
 // directory removed.
 CvmainRun InstallWithCvmain(const std::string& distribution, const std::string& scratch, const std::string& log);
+// Whether the run installed: it ended with 0 and result 0; if not, says so
+// on stderr as `program` does, with the unattended log.
+bool Installed(const CvmainRun& run, const std::string& log, const char* program);
 
 }  // namespace pellam::bench

@@ -76,7 +76,7 @@ std::optional<int> RunLinuxShell(const std::string& script, const std::string& d
     if (process.hThread) CloseHandle(process.hThread);
     if (process.hProcess) CloseHandle(process.hProcess);
     const auto start = Clock::now();
-    while (!Exists(doneFile)) {
+    while (!PathExists(doneFile)) {
         if (Since(start) * 1000 > timeoutMs) return std::nullopt;
         Sleep(20);
     }
@@ -107,8 +107,6 @@ std::optional<std::string> LinuxPath(const std::string& windowsPath) {
 std::string ShellQuoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;

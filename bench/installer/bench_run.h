@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace pellam::bench {
 
 struct Ran {
@@ -41,7 +43,7 @@ std::string ShellQuoted(const std::string& path);
 // "path" for a Win32 command line.
 std::string Quoted(const std::string& path);
 
-bool Exists(const std::string& path);
+using pellam::test::PathExists;
 double Median(std::vector<double> values);
 std::string JoinedSeconds(const std::vector<double>& values);
 

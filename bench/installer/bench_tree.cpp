@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -101,6 +102,19 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
+std::optional<BenchSize> ReadBenchSize(int argc, char** argv, const char* program, const BenchSize& defaults) {
+    BenchSize size = defaults;
+    if (argc > 1) size.files = std::atoi(argv[1]);
+    if (argc > 2) size.megabytes = static_cast<std::size_t>(std::atoi(argv[2]));
+    if (argc > 3) size.runs = std::atoi(argv[3]);
+    if (size.files < 1 || size.megabytes < 1 || size.runs < 1) {
+        std::fprintf(stderr, "usage: %s [files=%d] [megabytes=%zu] [runs=%d]\n", program, defaults.files,
+                     defaults.megabytes, defaults.runs);
+        return std::nullopt;
+    }
+    return size;
+}
+
 std::vector<TreeFile> PlanTree(int count, std::size_t totalBytes, std::uint32_t seed) {
     Random random(seed);
     std::vector<std::string> directories;
@@ -166,6 +180,15 @@ bool WriteTree(const std::string& root, const std::vector<TreeFile>& plan, std::
         if (!out) return false;
     }
     return true;
+}
+
+std::optional<std::vector<TreeFile>> PutDownTree(const std::string& scratch, const BenchSize& size, const char* program) {
+    std::vector<TreeFile> plan = PlanTree(size.files, size.megabytes << 20, kTreeSeed);
+    if (!WriteTree(scratch + "\\tree", plan, kTreeSeed)) {
+        std::fprintf(stderr, "%s: cannot write the tree in %s\n", program, scratch.c_str());
+        return std::nullopt;
+    }
+    return plan;
 }
 
 Listing ListTree(const std::string& root) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@ struct TreeFile {
     int kind = 0;  // 0 text, 1 binary, 2 compressed
 };
 
+// Every benchmark's tree is made from this seed.
+constexpr std::uint32_t kTreeSeed = 20261221;
+
+// A benchmark's command line: [files] [megabytes] [runs].
+struct BenchSize {
+    int files;
+    std::size_t megabytes;
+    int runs;
+};
+// The command line's values, `defaults` for those it leaves out; nullopt,
+// with the usage on stderr, when one is not a positive number.
+std::optional<BenchSize> ReadBenchSize(int argc, char** argv, const char* program, const BenchSize& defaults);
+
 // `count` files of `totalBytes` together.
 std::vector<TreeFile> PlanTree(int count, std::size_t totalBytes, std::uint32_t seed);
 
@@ -26,6 +40,10 @@ std::string FileContent(const TreeFile& file, std::uint32_t seed, int index);
 
 // Writes the files below `root`; false when one cannot be written.
 bool WriteTree(const std::string& root, const std::vector<TreeFile>& plan, std::uint32_t seed);
+
+// The tree of `size` from kTreeSeed, planned and written below
+// `scratch`\tree; nullopt, said on stderr, when it cannot be written.
+std::optional<std::vector<TreeFile>> PutDownTree(const std::string& scratch, const BenchSize& size, const char* program);
 
 // What lies below a directory: relative path (lower case, backslashes) to size.
 using Listing = std::map<std::string, std::uintmax_t>;

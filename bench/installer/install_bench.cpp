@@ -17,7 +17,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,7 +31,6 @@ namespace {
 using namespace pellam::bench;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kSeed = 20261221;
 constexpr char kTargets[] = "C:\\pellam-install-bench";
 
 void Remove(const std::string& path) {
@@ -70,7 +68,7 @@ std::string MakeNsisInstaller(const std::string& scratch, const std::string& des
     pellam::test::WriteWholeFile(scratch + "\\bench.nsi", text);
     const auto status =
         RunLinuxShell("makensis -V2 " + ShellQuoted(*script) + " > " + ShellQuoted(*messages) + " 2>&1", done, 600000);
-    if (status != 0 || !Exists(scratch + "\\nsis-setup.exe")) {
+    if (status != 0 || !PathExists(scratch + "\\nsis-setup.exe")) {
         why = "makensis failed: " + pellam::test::ReadWholeFile(scratch + "\\makensis.txt");
         return std::string();
     }
@@ -89,27 +87,19 @@ bool Check(const char* who, const std::string& destination, const Listing& expec
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const std::size_t megabytes = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 100;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
-    if (count < 1 || megabytes < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: install_bench [files=1000] [megabytes=100] [runs=5]\n");
-        return 2;
-    }
+    const auto size = ReadBenchSize(argc, argv, "install_bench", {1000, 100, 5});
+    if (!size) return 2;
     pellam::test::ScratchDirectory scratch;
-    const std::vector<TreeFile> plan = PlanTree(count, megabytes << 20, kSeed);
-    if (!WriteTree(scratch.file("tree"), plan, kSeed)) {
-        std::fprintf(stderr, "install_bench: cannot write the tree in %s\n", scratch.path().c_str());
-        return 3;
-    }
-    const Listing expected = PlanListing(plan);
+    const auto plan = PutDownTree(scratch.path(), *size, "install_bench");
+    if (!plan) return 3;
+    const Listing expected = PlanListing(*plan);
 
     const std::string cvmainTarget = std::string(kTargets) + "\\cvmain";
     const std::string nsisTarget = std::string(kTargets) + "\\nsis";
     Remove(kTargets);
     std::string error;
     const std::string distribution =
-        MakeDistribution(scratch.path(), plan, Installation{"Pellam Install Bench", cvmainTarget, false}, error);
+        MakeDistribution(scratch.path(), *plan, Installation{"Pellam Install Bench", cvmainTarget, false}, error);
     if (distribution.empty()) {
         std::fprintf(stderr, "install_bench: %s\n", error.c_str());
         return 4;
@@ -117,15 +107,12 @@ int main(int argc, char** argv) {
     std::string whyNoNsis;
     const std::string nsis = MakeNsisInstaller(scratch.path(), nsisTarget, whyNoNsis);
 
+    const std::string log = scratch.file("unattended.log");
     std::vector<double> cvmainTimes, nsisTimes;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < size->runs; ++run) {
         Remove(cvmainTarget);
-        const CvmainRun installed = InstallWithCvmain(distribution, scratch.path(), scratch.file("unattended.log"));
-        if (!installed.finished || installed.exitCode != 0 || installed.result != 0) {
-            std::fprintf(stderr, "install_bench: cvmain ended with %d, result %d: %s\n", installed.exitCode,
-                         installed.result, pellam::test::ReadWholeFile(scratch.file("unattended.log")).c_str());
-            return 5;
-        }
+        const CvmainRun installed = InstallWithCvmain(distribution, scratch.path(), log);
+        if (!Installed(installed, log, "install_bench")) return 5;
         if (!Check("cvmain", cvmainTarget, expected)) return 6;
         cvmainTimes.push_back(installed.seconds);
         Remove(cvmainTarget);
@@ -144,7 +131,7 @@ int main(int argc, char** argv) {
     Remove(kTargets);
 
     std::printf("install_bench: %s (%.1f MB); cvmain's package %.1f MB", Describe(expected).c_str(),
-                Megabytes(megabytes << 20), Megabytes(SizeOf(distribution + "\\setup.exe")));
+                Megabytes(size->megabytes << 20), Megabytes(SizeOf(distribution + "\\setup.exe")));
     if (!nsis.empty())
         std::printf(", the NSIS installer %.1f MB; every install checked: these files, these sizes",
                     Megabytes(SizeOf(nsis)));

@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -37,7 +36,6 @@ using namespace pellam::bench;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kSeed = 20261221;
 constexpr char kTarget[] = "C:\\pellam-uninstall-bench";
 constexpr char kRootCopy[] = "C:\\cvmain.exe";
 constexpr double kStepSeconds = 0.1;
@@ -69,25 +67,18 @@ std::string Kinds(const LogCount& count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const std::size_t megabytes = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 100;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-    if (count < 1 || megabytes < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: uninstall_bench [files=1000] [megabytes=100] [runs=3]\n");
-        return 2;
-    }
+    const auto size = ReadBenchSize(argc, argv, "uninstall_bench", {1000, 100, 3});
+    if (!size) return 2;
+    const int count = size->files;
     pellam::test::ScratchDirectory scratch;
-    const std::vector<TreeFile> plan = PlanTree(count, megabytes << 20, kSeed);
-    if (!WriteTree(scratch.file("tree"), plan, kSeed)) {
-        std::fprintf(stderr, "uninstall_bench: cannot write the tree in %s\n", scratch.path().c_str());
-        return 3;
-    }
-    const Listing expected = PlanListing(plan);
+    const auto plan = PutDownTree(scratch.path(), *size, "uninstall_bench");
+    if (!plan) return 3;
+    const Listing expected = PlanListing(*plan);
     std::error_code ignored;
     fs::remove_all(kTarget, ignored);
     std::string error;
     const std::string distribution =
-        MakeDistribution(scratch.path(), plan, Installation{"Pellam Uninstall Bench", kTarget, true}, error);
+        MakeDistribution(scratch.path(), *plan, Installation{"Pellam Uninstall Bench", kTarget, true}, error);
     if (distribution.empty()) {
         std::fprintf(stderr, "uninstall_bench: %s\n", error.c_str());
         return 4;
@@ -95,18 +86,15 @@ int main(int argc, char** argv) {
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, sizeof windows);
     const std::string helper = std::string(windows) + "\\cvmove.exe";
-    const bool helperThere = Exists(helper);
+    const bool helperThere = PathExists(helper);
 
     const std::string uninstaller = std::string(kTarget) + "\\uninst\\cvmain.exe";
     std::vector<double> times;
     LogCount log;
-    for (int run = 0; run < runs; ++run) {
-        const CvmainRun installed = InstallWithCvmain(distribution, scratch.path(), scratch.file("unattended.log"));
-        if (!installed.finished || installed.exitCode != 0 || installed.result != 0) {
-            std::fprintf(stderr, "uninstall_bench: cvmain ended with %d, result %d: %s\n", installed.exitCode,
-                         installed.result, pellam::test::ReadWholeFile(scratch.file("unattended.log")).c_str());
-            return 5;
-        }
+    const std::string unattendedLog = scratch.file("unattended.log");
+    for (int run = 0; run < size->runs; ++run) {
+        const CvmainRun installed = InstallWithCvmain(distribution, scratch.path(), unattendedLog);
+        if (!Installed(installed, unattendedLog, "uninstall_bench")) return 5;
         // The tree, and the uninstaller's own directory below it.
         Listing found = ListTree(kTarget);
         for (auto it = found.begin(); it != found.end();)
@@ -129,7 +117,7 @@ int main(int argc, char** argv) {
             return 7;
         }
         double took = 0;
-        while (Exists(kTarget) || Exists(kRootCopy)) {
+        while (PathExists(kTarget) || PathExists(kRootCopy)) {
             took = std::chrono::duration<double>(Clock::now() - start).count();
             if (took > bound) {
                 std::fprintf(stderr, "uninstall_bench: the uninstallation has not finished after %.0f s\n", took);
@@ -144,7 +132,7 @@ int main(int argc, char** argv) {
     const double median = Median(times);
     const double filesFloor = count * kStepSeconds, recordsFloor = static_cast<double>(log.records) * kStepSeconds;
     std::printf("uninstall_bench: %d files, %.1f MB installed by cvmain; the log holds %zu records (%s)\n", count,
-                static_cast<double>(megabytes), log.records, Kinds(log).c_str());
+                static_cast<double>(size->megabytes), log.records, Kinds(log).c_str());
     std::printf("  uninstallation, automatic:  median %.3f s  (runs %s)\n", median, JoinedSeconds(times).c_str());
     std::printf("  floor, %d files x 100 ms:  %.3f s  overhead %.1f%%  (goal <= 5%%)\n", count, filesFloor,
                 (median / filesFloor - 1) * 100);

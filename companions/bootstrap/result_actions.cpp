@@ -19,6 +19,9 @@ std::string UnattendedSwitches(const SetupReport& report) {
     return "/unattended " + QuoteCommandLineArgument("/log=" + report.logPath());
 }
 
+// The attended undo's log, in the temporary directory.
+constexpr char kUndoLogName[] = "cvundo.log";
+
 }  // namespace
 
 SetupStatus OfferRestart(int result, const SetupReport& report) {
@@ -41,7 +44,11 @@ SetupStatus OfferRestart(int result, const SetupReport& report) {
 
 SetupStatus UndoFailedInstallation(const std::string& directory, const SetupReport& report, std::string& problem) {
     const std::string installer = directory + "\\" + kInstallerProgram;
-    const std::string arguments = report.unattended() ? "/rollback " + UnattendedSwitches(report) : "/rollback";
+    // Attended, the undo's own log goes with the temporary directory: nobody
+    // reads it, and cvmain's default place would keep it on the machine.
+    const std::string arguments =
+        report.unattended() ? "/rollback " + UnattendedSwitches(report)
+                            : "/rollback " + QuoteCommandLineArgument("/log=" + directory + "\\" + kUndoLogName);
     DWORD exitCode = 0;
     if (!RunAndWait(installer, arguments, directory, exitCode, problem)) return kRollbackNotDone;
     if (exitCode != 0) {

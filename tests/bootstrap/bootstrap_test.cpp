@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "bootstrap_fixture.h"
+#include "cmdline/split_command_line.h"
 #include "dialog_driver.h"
 #include "installer/script/script_reader.h"
 
@@ -151,7 +152,7 @@ TEST_F(Bootstrap, AFailedInstallationIsUndoneBeforeItsDirectoryGoes) {
         {"r=1", 1, ""},
         {"r=1 undo-exit=1", 4,
          "Setup: The installation failed, and what it changed cannot be undone completely: Undoing it (cvmain.exe "
-         "/rollback) ended with exit status 1.\r\n"},
+         "/rollback /log=%s\\cvundo.log) ended with exit status 1.\r\n"},
     };
     const std::string undo = scratch.file("undo.txt");
     for (const Case& c : cases) {
@@ -159,10 +160,13 @@ TEST_F(Bootstrap, AFailedInstallationIsUndoneBeforeItsDirectoryGoes) {
         DeleteFileA(undo.c_str());
         SetupRun setup = run(std::string(c.arguments) + " report=" + report + " undo-report=" + undo);
         EXPECT_EQ(setup.status, c.status);
-        EXPECT_EQ(setup.errors(), c.message);
         auto installer = ReadReport(report);
         auto undone = ReadReport(undo);
-        EXPECT_EQ(undone["args"], "/rollback");
+        // The undo's log goes into the temporary directory, and with it.
+        std::string message = c.message;
+        if (const auto at = message.find("%s"); at != std::string::npos) message.replace(at, 2, installer["dir"]);
+        EXPECT_EQ(setup.errors(), message);
+        EXPECT_EQ(undone["args"], "/rollback " + QuoteCommandLineArgument("/log=" + installer["dir"] + "\\cvundo.log"));
         EXPECT_EQ(undone["dir"], installer["dir"]) << "the installer's copy in the temporary directory";
         EXPECT_EQ(undone["cwd"], installer["dir"]);
         EXPECT_EQ(undone["r"], "1") << "the control file is still there";

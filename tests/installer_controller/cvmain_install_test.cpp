@@ -21,7 +21,6 @@ namespace pellam::installer {
 namespace {
 
 using namespace std::chrono_literals;
-using pellam::test::ScratchDirectory;
 
 TEST(CvmainInstall, InstallsFilesRegistryAndUninstallerAndPlacesTheLog) {
     ScratchDirectory target;
@@ -148,12 +147,7 @@ TEST_P(CvmainRefusedStart, ReportsWhyAndInstallsNothing) {
     CvmainRun run(InstallScript(product, false, false), product);
     c.damage(run);
     std::string message;
-    const auto exit = run.run([&](DWORD pid) {
-        HWND box = pellam::test::WaitForDialog(pid, "Error", 10s);
-        if (box == nullptr) return;
-        message = pellam::test::MessageBoxText(box);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-    });
+    const auto exit = run.run([&](DWORD pid) { message = TakeErrorBox(pid); });
     EXPECT_EQ(exit, c.exit);
     std::string expected = c.message;
     for (std::size_t at; (at = expected.find("{installer}")) != std::string::npos;)

@@ -8,105 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <winioctl.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cvmain_fixture.h"
 #include "cvmain_run.h"
 #include "test_files.h"
+#include "wine_drive.h"
 #include "../settings/dialog_driver.h"
 
 namespace pellam::installer {
 namespace {
 
 using namespace std::chrono_literals;
-using pellam::test::ReadWholeFile;
-using pellam::test::ScratchDirectory;
-using pellam::test::WriteWholeFile;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// A drive letter that Wine's mount manager maps to a directory with a drive
-// type of our choosing, for as long as the object lives. The request is
-// Wine's own extension of the mount manager (what its configuration program
-// sends); on anything else it fails and the drive is not defined.
-class WineDrive {
-public:
-    // `letter` 0: the first free one from P: on.
-    WineDrive(UINT type, const std::string& directory, char letter = 0) : letter_(letter) {
-        using UnixName = char*(CDECL*)(const WCHAR*);
-        auto unixName = reinterpret_cast<UnixName>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-        if (unixName == nullptr) return;
-        std::wstring wide(directory.begin(), directory.end());
-        char* path = unixName(wide.c_str());
-        if (path == nullptr) return;
-        const std::string mountPoint = path;
-        HeapFree(GetProcessHeap(), 0, path);
-        const DWORD used = GetLogicalDrives();
-        for (char c = 'p'; letter_ == 0 && c <= 'y'; ++c) {
-            if ((used & (1u << (c - 'a'))) == 0) {
-                letter_ = c;
-                break;
-            }
-        }
-        if (letter_ == 0 || !define(type, mountPoint)) {
-            letter_ = 0;
-            return;
-        }
-        const std::string root = std::string(1, letter_) + ":\\";
-        defined_ = GetDriveTypeA(root.c_str()) == type;
-    }
-    ~WineDrive() {
-        if (letter_ != 0) define(DRIVE_NO_ROOT_DIR, "");
-    }
-    WineDrive(const WineDrive&) = delete;
-    WineDrive& operator=(const WineDrive&) = delete;
-
-    bool defined() const { return defined_; }
-    std::string root() const { return std::string(1, static_cast<char>(letter_ - 'a' + 'A')) + ":\\"; }
-
-private:
-    // The request's layout, as Wine's mount manager takes it.
-    struct UnixDrive {
-        ULONG size;
-        ULONG type;
-        ULONG fsType;
-        DWORD serial;
-        ULONGLONG unixDevice;
-        WCHAR letter;
-        USHORT mountPointOffset;
-        USHORT deviceOffset;
-        USHORT labelOffset;
-    };
-    static constexpr DWORD kDefineUnixDrive = CTL_CODE('m', 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS);
-
-    bool define(UINT type, const std::string& mountPoint) {
-        std::vector<char> request(sizeof(UnixDrive) + mountPoint.size() + 1, '\0');
-        auto* drive = reinterpret_cast<UnixDrive*>(request.data());
-        drive->size = static_cast<ULONG>(request.size());
-        drive->type = type;
-        drive->letter = static_cast<WCHAR>(letter_);
-        if (!mountPoint.empty()) {
-            drive->mountPointOffset = sizeof(UnixDrive);
-            std::memcpy(request.data() + sizeof(UnixDrive), mountPoint.c_str(), mountPoint.size() + 1);
-        }
-        HANDLE manager = CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (manager == INVALID_HANDLE_VALUE) return false;
-        DWORD returned = 0;
-        const BOOL ok = DeviceIoControl(manager, kDefineUnixDrive, request.data(), static_cast<DWORD>(request.size()),
-                                        nullptr, 0, &returned, nullptr);
-        CloseHandle(manager);
-        return ok != FALSE;
-    }
-
-    char letter_ = 0;
-    bool defined_ = false;
-};
+using pellam::test::WineDrive;
 
 // Drive A: as a floppy: removable, on the small tmpfs the test fixture
 // mounted, with less room than a removable hard disk has. Nothing when there
@@ -132,9 +49,9 @@ void EmptyFloppy() {
     FindClose(search);
 }
 
-class CvmainMedia : public testing::Test {
+class CvmainMedia : public CvmainProductTest {
 protected:
-    void TearDown() override { Cleanup(product); }
+    CvmainMedia() : CvmainProductTest("Pellam Media") {}
 
     // The product's files on two disks: README.TXT on the first, PELLAM.JAR
     // on the one of index `secondDisk` (the disks between hold nothing).
@@ -154,10 +71,6 @@ protected:
             EXPECT_EQ(ReadWholeFile(product.target + "\\" + name), content) << name;
         }
     }
-
-    ScratchDirectory scratch;
-    Product product{"Pellam Media", scratch.file("Pellam"),
-                    {{"README.TXT", "Pellam, the IDE\r\n"}, {"PELLAM.JAR", std::string(30000, 'j')}}};
 };
 
 TEST_F(CvmainMedia, DiskDirectoriesOnAFloppyAreRefused) {
@@ -166,16 +79,11 @@ TEST_F(CvmainMedia, DiskDirectoriesOnAFloppyAreRefused) {
     CvmainRun run(TwoDiskScript(), product);
     StartFrom(run, "A:\\DISK001\\SETUP.EXE");
     std::string message;
-    const auto exit = run.run([&](DWORD pid) {
-        HWND box = pellam::test::WaitForDialog(pid, "Error", 10s);
-        if (box == nullptr) return;
-        message = pellam::test::MessageBoxText(box);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-    });
+    const auto exit = run.run([&](DWORD pid) { message = TakeErrorBox(pid); });
     EXPECT_EQ(exit, 1);
     EXPECT_NE(message.find("Invalid packaging-media combination"), std::string::npos) << message;
     EXPECT_EQ(run.result(), -1) << "no result written";
-    EXPECT_FALSE(Exists(product.target));
+    EXPECT_FALSE(PathExists(product.target));
 }
 
 // Disk directories on any drive that is not a floppy: the disk of index 2
@@ -261,7 +169,7 @@ TEST_P(CvmainDiskPrompt, AsksForTheSecondDisk) {
     } else {
         EXPECT_EQ(run.result(), GetParam().result);
         EXPECT_EQ(ReadWholeFile(product.target + "\\README.TXT"), product.files[0].second) << "from the first disk";
-        EXPECT_FALSE(Exists(product.target + "\\PELLAM.JAR"));
+        EXPECT_FALSE(PathExists(product.target + "\\PELLAM.JAR"));
     }
 }
 

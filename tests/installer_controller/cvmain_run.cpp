@@ -88,26 +88,28 @@ HeldFile::~HeldFile() {
 
 namespace {
 
-struct BoxSearch {
+struct WindowSearch {
     DWORD pid;
+    const std::string& className;
+    const std::function<bool(HWND)>& accept;
     HWND found = nullptr;
 };
 
-BOOL CALLBACK FindBox(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<BoxSearch*>(data);
+BOOL CALLBACK VisitWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    char className[16] = {};
+    char className[64] = {};
     GetClassNameA(window, className, sizeof className);
-    // Boxes have a caption; the install screen's own dialog pages have none.
-    if (owner != search->pid || !IsWindowVisible(window) || std::string(className) != "#32770" ||
-        GetWindowTextLengthA(window) == 0)
+    if (owner != search->pid || search->className != className || (search->accept && !search->accept(window)))
         return TRUE;
     search->found = window;
     return FALSE;
 }
 
-bool Running(DWORD pid) {
+}  // namespace
+
+bool ProcessRunning(DWORD pid) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
     DWORD code = 0;
     const bool running = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
@@ -115,38 +117,51 @@ bool Running(DWORD pid) {
     return running;
 }
 
-}  // namespace
+HWND FindProcessWindow(DWORD pid, const std::string& className, const std::function<bool(HWND)>& accept) {
+    WindowSearch search{pid, className, accept};
+    EnumWindows(&VisitWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 void AnswerBoxes(DWORD pid, const std::vector<BoxAnswer>& answers, int* checks, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     std::size_t next = 0;
     while (std::chrono::steady_clock::now() < end) {
-        BoxSearch search{pid};
-        EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&search));
-        if (search.found == nullptr) {
-            if (!Running(pid)) break;
+        // Boxes have a caption; the install screen's own dialog pages have none.
+        const HWND box = FindProcessWindow(
+            pid, "#32770", [](HWND window) { return IsWindowVisible(window) && GetWindowTextLengthA(window) > 0; });
+        if (box == nullptr) {
+            if (!ProcessRunning(pid)) break;
             pellam::test::SleepMilliseconds(30);
             continue;
         }
         // A box is filled in after it becomes visible.
         pellam::test::SleepMilliseconds(100);
-        const std::string title = pellam::test::WindowText(search.found);
-        const std::string text = pellam::test::MessageBoxText(search.found);
+        const std::string title = pellam::test::WindowText(box);
+        const std::string text = pellam::test::MessageBoxText(box);
         if (text.find("Check failed at line") != std::string::npos) {
             if (checks) ++*checks;
-            PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
         } else if (next < answers.size() && text.find(answers[next].text) != std::string::npos) {
             if (answers[next].before) answers[next].before();
-            pellam::test::PressButton(search.found, answers[next].button);
+            pellam::test::PressButton(box, answers[next].button);
             ++next;
         } else {
             ADD_FAILURE() << "box " << (next + 1) << ": \"" << title << "\": " << text;
             // Cancel: a Retry would only bring the box back.
-            PostMessageA(search.found, WM_COMMAND, IDCANCEL, 0);
+            PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
         }
-        pellam::test::WindowGone(search.found, 5s);
+        pellam::test::WindowGone(box, 5s);
     }
     EXPECT_EQ(next, answers.size()) << "boxes answered";
+}
+
+std::string TakeErrorBox(DWORD pid, std::chrono::milliseconds timeout) {
+    HWND box = pellam::test::WaitForDialog(pid, "Error", timeout);
+    if (box == nullptr) return std::string();
+    const std::string text = pellam::test::MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return text;
 }
 
 std::vector<OpLogKind> LogKinds(const std::string& path) {
@@ -166,6 +181,13 @@ std::string RegistryText(HKEY root, const std::string& key, const char* name) {
     const LONG status = RegQueryValueExA(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
     RegCloseKey(opened);
     return status == ERROR_SUCCESS ? std::string(value) : "(no value)";
+}
+
+bool KeyExists(HKEY root, const std::string& key) {
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
 }
 
 void Cleanup(const Product& product) {

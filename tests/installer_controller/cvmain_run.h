@@ -22,6 +22,13 @@
 
 namespace pellam::installer {
 
+// The test support the tests of cvmain's runs use throughout.
+using pellam::test::PathExists;
+using pellam::test::ReadWholeFile;
+using pellam::test::ScratchDirectory;
+using pellam::test::WaitUntil;
+using pellam::test::WriteWholeFile;
+
 template <class Event>
 Event& Add(ScriptDocument& document) {
     auto event = std::make_unique<Event>();
@@ -91,14 +98,22 @@ struct BoxAnswer {
     std::function<void()> before = {};
 };
 constexpr int kFirstButton = 103, kSecondButton = 104;  // the installer's own boxes
+// A top-level window of process `pid` of window class `className` that
+// `accept` takes (none: the first one); nullptr when there is none.
+HWND FindProcessWindow(DWORD pid, const std::string& className, const std::function<bool(HWND)>& accept = {});
 // Answers the boxes of cvmain `pid` in this order; boxes of failed internal
 // checks are acknowledged and counted in `checks`; any other box fails the
 // test. Returns once the process has ended (or after `timeout`).
 void AnswerBoxes(DWORD pid, const std::vector<BoxAnswer>& answers, int* checks = nullptr,
                  std::chrono::milliseconds timeout = std::chrono::seconds(40));
+// The text of the "Error" box process `pid` shows within `timeout`, the box
+// dismissed; empty when none shows.
+std::string TakeErrorBox(DWORD pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool ProcessRunning(DWORD pid);
 
 std::vector<OpLogKind> LogKinds(const std::string& path);
 std::string RegistryText(HKEY root, const std::string& key, const char* name);
+bool KeyExists(HKEY root, const std::string& key);
 // Removes the product's key and its uninstall registration.
 void Cleanup(const Product& product);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cvmain_fixture.h"
 #include "cvmain_run.h"
 #include "../installer_ops/pending_renames.h"
 #include "test_files.h"
@@ -23,11 +24,6 @@ namespace pellam::installer {
 namespace {
 
 using namespace std::chrono_literals;
-using pellam::test::ReadWholeFile;
-using pellam::test::ScratchDirectory;
-using pellam::test::WriteWholeFile;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 template <class Event>
 Event& Find(ScriptDocument& script) {
@@ -37,13 +33,10 @@ Event& Find(ScriptDocument& script) {
     throw std::logic_error("no such event");
 }
 
-class CvmainServices : public testing::Test {
+class CvmainServices : public CvmainProductTest {
 protected:
-    void TearDown() override { Cleanup(product); }
+    CvmainServices() : CvmainProductTest("Pellam Services") {}
 
-    ScratchDirectory scratch;
-    Product product{"Pellam Services", scratch.file("Pellam"),
-                    {{"README.TXT", "Pellam, the IDE\r\n"}, {"PELLAM.JAR", std::string(30000, 'j')}}};
     std::string uninstallDir = product.target + "\\uninst";
 };
 
@@ -91,10 +84,10 @@ TEST_P(CvmainLogPlacement, ExtendsTheLastLogOrTakesTheNextNumber) {
     EXPECT_EQ(kinds.front(), OpLogKind::DirCreated) << "the earlier record first";
     if (c.log005) {
         EXPECT_EQ(kinds.size(), 1u);
-        EXPECT_FALSE(Exists(run.installerDirectory() + "\\cvlog3.nnn")) << "the working log was moved";
+        EXPECT_FALSE(PathExists(run.installerDirectory() + "\\cvlog3.nnn")) << "the working log was moved";
     }
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), OpLogKind::FileCreated), c.log005 ? 0 : 2);
-    EXPECT_EQ(Exists(uninstallDir + "\\cvlog3.005"), c.log005);
+    EXPECT_EQ(PathExists(uninstallDir + "\\cvlog3.005"), c.log005);
     if (c.log005) {
         const auto placed = LogKinds(uninstallDir + "\\cvlog3.005");
         EXPECT_EQ(std::count(placed.begin(), placed.end(), OpLogKind::FileCreated), 2) << "this run's two files";
@@ -124,7 +117,7 @@ TEST_F(CvmainServices, NoFreeLogNumberArrangesNoRollback) {
     CvmainRun run(InstallScript(product, false, true), product);
     ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {{"C:\\no|such<directory", kFirstButton}}); }), 0);
     EXPECT_EQ(run.result(), 1);
-    EXPECT_FALSE(Exists(order)) << "no rollback ordered";
+    EXPECT_FALSE(PathExists(order)) << "no rollback ordered";
     EXPECT_FALSE(LogKinds(run.installerDirectory() + "\\cvlog3.nnn").empty()) << "the working log stays";
     DeleteFileA(order.c_str());
 }
@@ -138,7 +131,7 @@ TEST_F(CvmainServices, ASecondUninstallerEventDoesNothing) {
     CvmainRun run(script, product);
     ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {}); }), 0);
     EXPECT_EQ(run.result(), 0);
-    EXPECT_FALSE(Exists(product.target + "\\second")) << "not even its directory";
+    EXPECT_FALSE(PathExists(product.target + "\\second")) << "not even its directory";
     EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product.name,
                            "UninstallString"),
               "\"" + uninstallDir + "\\cvmain.exe\"");
@@ -165,8 +158,8 @@ TEST_P(CvmainUninstallerFiles, GoIntoTheWindowsDirectoryAndBesideTheUninstaller)
     ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {}); }), 0);
     EXPECT_EQ(run.result(), 0);
     EXPECT_EQ(ReadWholeFile(inWindows), product.files[2].second);
-    EXPECT_EQ(Exists(uninstallDir + "\\PLMUNIN2.DAT"), second);
-    EXPECT_FALSE(Exists(uninstallDir + "\\PLMUNIN1.DAT"));
+    EXPECT_EQ(PathExists(uninstallDir + "\\PLMUNIN2.DAT"), second);
+    EXPECT_FALSE(PathExists(uninstallDir + "\\PLMUNIN1.DAT"));
     const auto kinds = LogKinds(uninstallDir + "\\cvlog3.000");
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), OpLogKind::FileCreated), 4) << "the CopyFiles event's four";
     DeleteFileA(inWindows.c_str());
@@ -189,13 +182,7 @@ struct Completion {
 
 void PrintTo(const Completion& c, std::ostream* os) { *os << c.name; }
 
-class CvmainCompletion : public CvmainServices, public testing::WithParamInterface<Completion> {
-protected:
-    void TearDown() override {
-        pellam::installer::test::ForgetPendingRenames(scratch.path());
-        CvmainServices::TearDown();
-    }
-};
+class CvmainCompletion : public CvmainServices, public testing::WithParamInterface<Completion> {};
 
 TEST_P(CvmainCompletion, AutomaticModeAsksForTheRestartAPendingReplacementNeeds) {
     const Completion& c = GetParam();
@@ -320,28 +307,6 @@ void PrintTo(const ScreenAbort& c, std::ostream* os) { *os << c.name; }
 
 class CvmainScreenAbort : public CvmainServices, public testing::WithParamInterface<ScreenAbort> {};
 
-struct ScreenSearch {
-    DWORD pid;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK FindInstallScreen(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<ScreenSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[32] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (owner != search->pid || std::string(className) != "wndclasscvbk") return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-HWND InstallScreenOf(DWORD pid) {
-    ScreenSearch search{pid};
-    EnumWindows(&FindInstallScreen, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 TEST_P(CvmainScreenAbort, StopsTheNextCopyWhenConfirmed) {
     const ScreenAbort& c = GetParam();
     ScriptDocument script = InstallScript(product, false, false);
@@ -349,13 +314,13 @@ TEST_P(CvmainScreenAbort, StopsTheNextCopyWhenConfirmed) {
     CvmainRun run(script, product);
     ASSERT_EQ(run.run([&](DWORD pid) {
         ASSERT_TRUE(pellam::test::WaitForFileContaining(product.target + "\\README.TXT", product.files[0].second, 15s));
-        HWND screen = InstallScreenOf(pid);
+        HWND screen = FindProcessWindow(pid, "wndclasscvbk");
         ASSERT_NE(screen, nullptr);
         PostMessageA(screen, WM_CLOSE, 0, 0);
         AnswerBoxes(pid, {{"abort the installation", c.button}});
     }), 0);
     EXPECT_EQ(run.result(), c.result);
-    EXPECT_EQ(Exists(product.target + "\\PELLAM.JAR"), c.result == 0);
+    EXPECT_EQ(PathExists(product.target + "\\PELLAM.JAR"), c.result == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CvmainScreenAbort,
@@ -381,13 +346,7 @@ struct InUse {
 
 void PrintTo(const InUse& c, std::ostream* os) { *os << c.name; }
 
-class CvmainInUse : public CvmainServices, public testing::WithParamInterface<InUse> {
-protected:
-    void TearDown() override {
-        pellam::installer::test::ForgetPendingRenames(scratch.path());
-        CvmainServices::TearDown();
-    }
-};
+class CvmainInUse : public CvmainServices, public testing::WithParamInterface<InUse> {};
 
 TEST_P(CvmainInUse, TheModeAndTheAnswersDecide) {
     const InUse& c = GetParam();
@@ -414,7 +373,7 @@ TEST_P(CvmainInUse, TheModeAndTheAnswersDecide) {
     holder.reset();
     EXPECT_EQ(run.result(), c.result);
     EXPECT_EQ(ReadWholeFile(jar), std::string(c.content) == "old" ? "old" : product.files[1].second);
-    EXPECT_EQ(Exists(product.target + "\\tmp000.000"), c.waiting);
+    EXPECT_EQ(PathExists(product.target + "\\tmp000.000"), c.waiting);
     const std::string pending = pellam::installer::test::PendingRenames();
     EXPECT_EQ(pending.find(product.target + "\\tmp000.000") != std::string::npos, c.waiting) << pending;
 }
@@ -468,7 +427,7 @@ TEST_P(CvmainFailedCopy, TheFailureReportAndTheAbortQueryDecide) {
         EXPECT_EQ(ReadWholeFile(product.target + "\\PELLAM.JAR"), product.files[1].second);
         EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name, "Home"), product.target);
     } else {
-        EXPECT_FALSE(Exists(product.target + "\\PELLAM.JAR"));
+        EXPECT_FALSE(PathExists(product.target + "\\PELLAM.JAR"));
         EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name, "Home"), "(no key)")
             << "the run ended at the copy";
     }
@@ -498,14 +457,6 @@ void PrintTo(const ProgramRun& c, std::ostream* os) { *os << c.name; }
 class CvmainRunProgram : public CvmainServices, public testing::WithParamInterface<ProgramRun> {};
 
 constexpr char kTargetClass[] = "WedgeTargetWindow", kTargetTitle[] = "wedge target";
-
-bool ProcessRunning(DWORD pid) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
-    DWORD code = 0;
-    const bool running = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    if (process) CloseHandle(process);
-    return running;
-}
 
 TEST_P(CvmainRunProgram, WaitsAsAskedAndKeepsTheExitCode) {
     const ProgramRun& c = GetParam();

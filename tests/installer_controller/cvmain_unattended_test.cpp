@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cvmain_fixture.h"
 #include "cvmain_run.h"
 #include "../installer_ops/pending_renames.h"
 #include "test_files.h"
@@ -19,9 +20,6 @@ namespace pellam::installer {
 namespace {
 
 using namespace std::chrono_literals;
-using pellam::test::ReadWholeFile;
-using pellam::test::ScratchDirectory;
-using pellam::test::WriteWholeFile;
 
 constexpr char kQuestion[] = "Associate .java files with Pellam?";
 
@@ -116,13 +114,10 @@ void ExpectUnattended(const UnattendedRun& run, int exit = 0) {
 
 bool Has(const std::string& text, const std::string& line) { return text.find(line + "\r\n") != std::string::npos; }
 
-class CvmainUnattended : public testing::Test {
+class CvmainUnattended : public CvmainProductTest {
 protected:
-    void TearDown() override { Cleanup(product); }
+    CvmainUnattended() : CvmainProductTest("Pellam Unattended") {}
 
-    ScratchDirectory scratch;
-    Product product{"Pellam Unattended", scratch.file("Pellam"),
-                    {{"README.TXT", "Pellam, the IDE\r\n"}, {"PELLAM.JAR", std::string(30000, 'j')}}};
     std::string log = scratch.file("unattended.log");
     std::string answers = scratch.file("answers.ini");
     std::string key = "Software\\VANTOR\\" + product.name;
@@ -336,13 +331,7 @@ struct InUseRun {
 
 void PrintTo(const InUseRun& c, std::ostream* os) { *os << c.name; }
 
-class CvmainUnattendedInUse : public CvmainUnattended, public testing::WithParamInterface<InUseRun> {
-protected:
-    void TearDown() override {
-        pellam::installer::test::ForgetPendingRenames(scratch.path());
-        CvmainUnattended::TearDown();
-    }
-};
+class CvmainUnattendedInUse : public CvmainUnattended, public testing::WithParamInterface<InUseRun> {};
 
 TEST_P(CvmainUnattendedInUse, TheAnswerDecidesWhatBecomesOfTheHeldFile) {
     const InUseRun& c = GetParam();

@@ -66,6 +66,26 @@ std::string StoredText(std::string data) {
 
 constexpr std::size_t kShownBytes = 64;
 
+// The kinds of entry a listing may hold.
+bool KnownKind(const std::string& what) {
+    for (const char* kind : {"directory", "file", "key", "value", "ini section", "ini entry"})
+        if (what == kind) return true;
+    return false;
+}
+
+// A path on one line of a listing: tabs and line ends written out.
+std::string ListedPath(const std::string& path) {
+    std::string listed;
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20)
+            listed += "\\x" + Hex(byte, 2);
+        else
+            listed += c;
+    }
+    return listed;
+}
+
 }  // namespace
 
 bool PatternCovers(const std::string& pattern, const std::string& path) {
@@ -200,6 +220,70 @@ std::vector<std::string> MachineSnapshot::differencesFrom(const MachineSnapshot&
         }
     }
     return lines;
+}
+
+std::string MachineSnapshot::listing() const {
+    std::string text;
+    for (const auto& entry : entries_)
+        text += entry.second.what + "\t" + ListedPath(entry.second.path) + "\t" + entry.second.description + "\n";
+    return text;
+}
+
+bool MachineSnapshot::FromListing(const std::string& text, MachineSnapshot& snapshot, std::string& error) {
+    snapshot = MachineSnapshot();
+    std::size_t start = 0;
+    for (int number = 1; start < text.size(); ++number) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        if (second == std::string::npos) {
+            error = "line " + std::to_string(number) + ": not \"what<TAB>path<TAB>description\"";
+            return false;
+        }
+        const std::string what = line.substr(0, first);
+        const std::string path = line.substr(first + 1, second - first - 1);
+        if (!KnownKind(what)) {
+            error = "line " + std::to_string(number) + ": unknown entry kind \"" + what + "\"";
+            return false;
+        }
+        if (path.empty()) {
+            error = "line " + std::to_string(number) + ": no path";
+            return false;
+        }
+        snapshot.add(what, path, line.substr(second + 1));
+    }
+    return true;
+}
+
+const LastingChange kSharedHelper{"added file C:\\windows\\cvmove.exe:", "the shared deferred-move helper"};
+const LastingChange kFontFile{"added file C:\\windows\\Fonts\\trv10.ttf:", "the diagram font the launcher installed"};
+const LastingChange kFontValue{
+    "added value HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts\\TRV10 (TrueType):",
+    "the diagram font's registration"};
+
+SortedChanges SortChanges(const std::vector<std::string>& changes, const std::vector<LastingChange>& lasting) {
+    SortedChanges sorted;
+    std::vector<bool> seen(lasting.size(), false);
+    for (const std::string& line : changes) {
+        const LastingChange* known = nullptr;
+        for (std::size_t i = 0; i < lasting.size(); ++i) {
+            if (line.rfind(lasting[i].line, 0) == 0) {
+                known = &lasting[i];
+                seen[i] = true;
+            }
+        }
+        if (known)
+            sorted.lasting.push_back(line + "  (" + known->reason + ")");
+        else
+            sorted.residue.push_back(line);
+    }
+    for (std::size_t i = 0; i < lasting.size(); ++i)
+        if (!seen[i]) sorted.missing.push_back(lasting[i].line + " " + lasting[i].reason);
+    return sorted;
 }
 
 }  // namespace pellam::test

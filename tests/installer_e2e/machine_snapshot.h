@@ -50,6 +50,13 @@ public:
     // HKCU\...\x: REG_SZ "a" -> REG_SZ "b"".
     std::vector<std::string> differencesFrom(const MachineSnapshot& before) const;
 
+    // The entries as text, one a line ("what<TAB>path<TAB>description"),
+    // so that a snapshot taken by one process can be compared by another.
+    // A control character in a path is written as \xNN.
+    std::string listing() const;
+    // A listing read back; false with `error` naming the line it cannot read.
+    static bool FromListing(const std::string& text, MachineSnapshot& snapshot, std::string& error);
+
 private:
     struct Entry {
         std::string what;  // "file", "directory", "key", "value", "ini entry"
@@ -60,6 +67,30 @@ private:
 
     std::map<std::string, Entry> entries_;  // by what and lower-cased path
 };
+
+// A change that stays after an uninstallation by design, known by the
+// beginning of its line in `differencesFrom`.
+struct LastingChange {
+    std::string line;
+    std::string reason;
+};
+
+// The helper the installer puts into the Windows directory for every later
+// uninstallation (it deletes the uninstaller once that has ended, so it
+// cannot go with it).
+extern const LastingChange kSharedHelper;
+// The launcher installs the diagram font into the system at its first
+// start; it is the system's from then on, shared with whatever uses it.
+extern const LastingChange kFontFile;
+extern const LastingChange kFontValue;
+
+// Changes sorted by the lasting ones they may hold.
+struct SortedChanges {
+    std::vector<std::string> lasting;  // lines of lasting changes, each followed by "  (reason)"
+    std::vector<std::string> residue;  // every other line
+    std::vector<std::string> missing;  // lasting changes not among them: "line reason"
+};
+SortedChanges SortChanges(const std::vector<std::string>& changes, const std::vector<LastingChange>& lasting);
 
 // A 64-bit FNV-1a hash, continued from `hash` over the bytes.
 std::uint64_t HashBytes(const char* data, std::size_t size, std::uint64_t hash = 14695981039346656037ull);

@@ -91,6 +91,68 @@ TEST(MachineSnapshot, IniEntriesKeepSectionsAndRepeatedKeys) {
               }));
 }
 
+// A snapshot written by one process and read by another compares as the
+// one it was taken as.
+TEST(MachineSnapshotListing, ReadBackComparesAsTheOriginal) {
+    MachineSnapshot before;
+    before.addDirectory("C:\\Pellam");
+    before.addFile("C:\\Pellam\\pellam.jar", 10, 0xabcdef);
+    before.addKey("HKCU\\Software\\VANTOR");
+    before.addValue("HKCU\\Software\\VANTOR", "tab\there", 1, std::string("x\ty\0", 4));
+    before.addIniText("win.ini", "[windows]\r\nload=a b\r\nload=c\r\n");
+    MachineSnapshot after = before;
+    after.addFile("C:\\Pellam\\pellam.jar", 11, 0xabcdef);
+    after.addValue("HKCU\\Software\\VANTOR", "", 4, std::string(4, '\0'));
+
+    MachineSnapshot readBefore, readAfter;
+    std::string error;
+    ASSERT_TRUE(MachineSnapshot::FromListing(before.listing(), readBefore, error)) << error;
+    ASSERT_TRUE(MachineSnapshot::FromListing(after.listing(), readAfter, error)) << error;
+    EXPECT_EQ(readBefore.size(), before.size());
+    EXPECT_EQ(readAfter.differencesFrom(readBefore), after.differencesFrom(before));
+    EXPECT_TRUE(readBefore.differencesFrom(readBefore).empty());
+    // The value name's tab is written out, so the line stays one line.
+    EXPECT_NE(before.listing().find("value\tHKCU\\Software\\VANTOR\\tab\\x09here\tREG_SZ \"x\\x09y\"\n"),
+              std::string::npos)
+        << before.listing();
+}
+
+struct BadListing {
+    const char* text;
+    const char* error;
+};
+
+class MachineSnapshotBadListing : public ::testing::TestWithParam<BadListing> {};
+
+TEST_P(MachineSnapshotBadListing, IsRefusedNamingTheLine) {
+    MachineSnapshot snapshot;
+    snapshot.addKey("HKCU\\Left");
+    std::string error;
+    EXPECT_FALSE(MachineSnapshot::FromListing(GetParam().text, snapshot, error));
+    EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MachineSnapshotBadListing,
+    ::testing::Values(BadListing{"key\tHKCU\t\nfile C:\\x 1 bytes\n", "line 2: not \"what<TAB>path<TAB>description\""},
+                      BadListing{"key\tHKCU\t\nfolder\tC:\\x\t\n", "line 2: unknown entry kind \"folder\""},
+                      BadListing{"directory\t\t\n", "line 1: no path"}),
+    [](const ::testing::TestParamInfo<BadListing>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(SortChanges, SeparatesLastingChangesFromResidueAndNamesTheMissing) {
+    const std::vector<std::string> changes = {
+        "added file C:\\windows\\cvmove.exe: 10 bytes, hash 0000000000000001",
+        "added file C:\\windows\\cvmove.exe.bak: 10 bytes, hash 0000000000000001",
+        // Changed, not added: an earlier one was replaced, which is residue.
+        "changed file C:\\windows\\Fonts\\trv10.ttf: 1 bytes, hash 0000000000000001 -> 2 bytes, hash 0000000000000002",
+    };
+    const SortedChanges sorted = SortChanges(changes, {kSharedHelper, kFontFile});
+    EXPECT_EQ(sorted.lasting, (std::vector<std::string>{changes[0] + "  (the shared deferred-move helper)"}));
+    EXPECT_EQ(sorted.residue, (std::vector<std::string>{changes[1], changes[2]}));
+    EXPECT_EQ(sorted.missing,
+              (std::vector<std::string>{"added file C:\\windows\\Fonts\\trv10.ttf: the diagram font the launcher installed"}));
+}
+
 TEST(HashBytes, ContinuesAcrossBlocks) {
     const std::string text = "the quick brown fox";
     EXPECT_EQ(HashBytes(text.data(), text.size()), HashBytes(text.data() + 4, text.size() - 4, HashBytes(text.data(), 4)));

@@ -18,7 +18,7 @@
 #include <shlobj.h>
 
 #include "child_process.h"
-#include "e2e_machine.h"
+#include "machine_road.h"
 #include "test_files.h"
 #include "window_driver.h"
 
@@ -26,34 +26,23 @@ namespace pellam::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = E2eClock;
 
-// The installer's message boxes number their buttons from 103; the
-// uninstaller's dialogs use the ids of its templates.
-constexpr int kFirstButton = 103;
+constexpr char kTarget[] = "C:\\PellamE2E";
+constexpr char kGroup[] = "Pellam E2E";
+
+// The uninstaller's dialogs use the ids of its templates.
 constexpr int kUndoStart = 1, kUndoQuit = 2;
 constexpr int kAskQuitIncomplete = 1;
 constexpr int kPromptEntry = 102, kPromptGroups = 601;  // the group prompt's entry lists the groups
 
-// A window the road must show next; a failure names what showed instead.
-HWND Expect(WindowDriver& driver, const WindowMatch& match, const std::string& what,
-            std::chrono::milliseconds timeout = 30s) {
-    HWND window = driver.waitFor(match, timeout);
-    if (window == nullptr) ADD_FAILURE() << "no " << what << "; the road shows:\n" << driver.describe();
-    return window;
-}
-
-WindowMatch Titled(const std::string& title, int controlId = 0) {
-    WindowMatch match;
-    match.title = title;
-    match.controlId = controlId;
-    return match;
-}
-
-// The machine before a test, and the road of dialogs that installs and
-// uninstalls.
+// The machine before a test, and the changes that its end may show.
 class RoundTrip : public MachineTest {
 protected:
+    void SetUp() override {
+        ASSERT_FALSE(PathExists(kTarget)) << "left from an earlier run: remove " << kTarget;
+        MachineTest::SetUp();
+    }
+
     // setup.exe from the disks, answered: the welcome page, the destination,
     // the program group, the completion message. Its exit status.
     std::optional<DWORD> install(const std::string& target = kTarget, const std::string& group = kGroup) {
@@ -126,15 +115,14 @@ protected:
         const bool programGone = lastOfDirectory && stop == Stop::Never;
         EXPECT_TRUE(WaitUntil(
             [&] {
-                return driver.allEnded() && !Exists("C:\\cvmain.exe") &&
-                       Exists(directory + "\\cvmain.exe") != programGone;
+                return driver.allEnded() && !PathExists("C:\\cvmain.exe") &&
+                       PathExists(directory + "\\cvmain.exe") != programGone;
             },
             30s))
             << "the uninstaller's road did not end; showing:\n"
             << driver.describe();
         std::printf("uninstalled (%s) in %s\n", stop == Stop::Never ? "through" : "stopped", Since(started).c_str());
     }
-
 };
 
 // The installed launcher with the test IDE as its Java (the product brings
@@ -191,10 +179,10 @@ TEST_F(RoundTrip, InstalledStartedAndUninstalledLeavesNothing) {
 TEST_F(RoundTrip, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) {
     ASSERT_EQ(install(), 0u);
     ASSERT_EQ(install(), 0u);
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
     uninstall(kTarget, false);
-    EXPECT_FALSE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "undone in place and gone";
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000"));
+    EXPECT_FALSE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "undone in place and gone";
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
     uninstall(kTarget, true);
     const auto residue = Residue(changesSinceSetUp(), {kSharedHelper});
     EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
@@ -203,8 +191,8 @@ TEST_F(RoundTrip, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) {
 TEST_F(RoundTrip, AnUninstallationStoppedHalfwayIsFinishedLater) {
     ASSERT_EQ(install(), 0u);
     uninstall(kTarget, true, Stop::Halfway);
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000")) << "the log back in its directory";
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\bin\\pellam.exe")) << "stopped before the oldest records, the copies";
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000")) << "the log back in its directory";
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\bin\\pellam.exe")) << "stopped before the oldest records, the copies";
     uninstall(kTarget, true);
     const auto residue = Residue(changesSinceSetUp(), {kSharedHelper});
     EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "e2e_machine.h"
+#include "machine_road.h"
 #include "test_files.h"
 #include "window_driver.h"
 #include "win32/owned_handle.h"
@@ -24,6 +24,9 @@ namespace pellam::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr char kTarget[] = "C:\\PellamE2E";
+constexpr char kGroup[] = "Pellam E2E";
 
 constexpr char kAnswers[] =
     "[values]\r\n"
@@ -41,7 +44,7 @@ struct UnseenRun {
 UnseenRun RunUnseen(const std::string& commandLine, const std::string& directory,
                     std::chrono::milliseconds bound = 60s) {
     UnseenRun run;
-    const auto started = E2eClock::now();
+    const auto started = Clock::now();
     // No standard streams: a message would need a window.
     WindowDriver driver(commandLine, directory, WindowDriver::Streams::None);
     if (!driver.started()) {
@@ -51,14 +54,14 @@ UnseenRun RunUnseen(const std::string& commandLine, const std::string& directory
     WindowMatch any;
     any.className.clear();
     const auto end = started + bound;
-    while (!(run.status = driver.exitCode(10ms)) && E2eClock::now() < end) {
+    while (!(run.status = driver.exitCode(10ms)) && Clock::now() < end) {
         // Nobody answers a window that shows: the road ends with the driver.
         if (driver.waitFor(any, 0ms) != nullptr) {
             run.shown.push_back(driver.describe());
             return run;
         }
     }
-    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(E2eClock::now() - started);
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     if (!run.status) return run;
     // cvmove.exe may still delete an uninstaller that finished in the root.
     if (!WaitUntil([&] { return driver.allEnded(); }, 30s)) ADD_FAILURE() << "the road did not end:\n" << driver.describe();
@@ -158,12 +161,12 @@ protected:
             "\"" + directory + "\\cvmain.exe\" /unattended" + answering + " \"/log=" + logPath + "\"", directory);
         log = ReadWholeFile(logPath);
         EXPECT_TRUE(run.shown.empty()) << "windows shown while uninstalling:\n" << Lines(run.shown) << log;
-        EXPECT_FALSE(Exists("C:\\cvmain.exe")) << "the uninstaller's copy in the root";
+        EXPECT_FALSE(PathExists("C:\\cvmain.exe")) << "the uninstaller's copy in the root";
         std::printf("uninstalled unattended in %s\n", Seconds(run.took).c_str());
         return run;
     }
 
-    void expectNothingLeft(const std::vector<Lasting>& lasting) {
+    void expectNothingLeft(const std::vector<LastingChange>& lasting) {
         const auto residue = Residue(changesSinceSetUp(), lasting);
         EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
     }
@@ -173,7 +176,7 @@ protected:
 };
 
 TEST_F(Unattended, InstalledAndUninstalledWithoutAWindowLeavesNothing) {
-    const auto started = E2eClock::now();
+    const auto started = Clock::now();
     std::string log;
     const UnseenRun installed = install(answersFile(kAnswers), log);
     ASSERT_EQ(installed.status, 0u) << log;
@@ -189,12 +192,12 @@ TEST_F(Unattended, InstalledAndUninstalledWithoutAWindowLeavesNothing) {
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 
     const UnseenRun uninstalled = uninstall(kTarget, log);
-    const auto roundTrip = E2eClock::now() - started;
+    const auto roundTrip = Clock::now() - started;
     EXPECT_EQ(uninstalled.status, 0u) << log;
     EXPECT_TRUE(HasLine(log, "unattended uninstallation")) << log;
     EXPECT_TRUE(HasLine(log, "result 0")) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
-    EXPECT_FALSE(Exists(kTarget));
+    EXPECT_FALSE(PathExists(kTarget));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip);
     std::printf("unattended round trip (install + uninstall): %s\n", Seconds(took).c_str());
     EXPECT_LT(took, 60s) << "nothing waits for anyone";
@@ -206,14 +209,14 @@ TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) 
     std::string log;
     ASSERT_EQ(install(answers, log).status, 0u) << log;
     ASSERT_EQ(install(answers, log).status, 0u) << log;
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000"));
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
 
     EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
-    EXPECT_FALSE(Exists(std::string(kTarget) + "\\cvlog3.001")) << "the newest undone first";
-    EXPECT_TRUE(Exists(std::string(kTarget) + "\\cvlog3.000"));
+    EXPECT_FALSE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "the newest undone first";
+    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
     EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
-    EXPECT_FALSE(Exists(kTarget));
+    EXPECT_FALSE(PathExists(kTarget));
     expectNothingLeft({kSharedHelper});
 }
 
@@ -233,12 +236,12 @@ TEST_F(Unattended, AUsersFileStaysUntilTheAnswersFileSaysTheDirectoryGoes) {
     EXPECT_TRUE(HasLine(log, "result 2")) << log;
     EXPECT_EQ(ReadWholeFile(notes), "the user's own");
     for (const char* file : {"cvmain.exe", "cvenu.dll", "cvlog3.000"})
-        EXPECT_TRUE(Exists(std::string(kTarget) + "\\" + file)) << file << " back for a later run";
+        EXPECT_TRUE(PathExists(std::string(kTarget) + "\\" + file)) << file << " back for a later run";
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kRegistration, "UninstallString"),
               "\"" + std::string(kTarget) + "\\cvmain.exe\"");
 
     EXPECT_EQ(uninstall(kTarget, log, answersFile("[uninstall]\r\ndirectory=yes\r\n")).status, 0u) << log;
-    EXPECT_FALSE(Exists(kTarget));
+    EXPECT_FALSE(PathExists(kTarget));
     expectNothingLeft({kSharedHelper});
 }
 
@@ -299,13 +302,13 @@ TEST_F(Unattended, AFileInUseDeferredToTheRestartGoesWithTheUninstallation) {
     EXPECT_TRUE(HasLine(log, "result 2")) << log;
     const auto waiting = WaitingFilesIn(kTarget);
     ASSERT_EQ(waiting.size(), 1u) << Lines(MovesAtRestart());
-    EXPECT_TRUE(Exists(waiting[0])) << waiting[0];
+    EXPECT_TRUE(PathExists(waiting[0])) << waiting[0];
 
     std::string uninstallLog;
     EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
-    EXPECT_FALSE(Exists(waiting[0])) << "the waiting content is the second installation's\n" << uninstallLog;
+    EXPECT_FALSE(PathExists(waiting[0])) << "the waiting content is the second installation's\n" << uninstallLog;
     EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
-    EXPECT_FALSE(Exists(kTarget));
+    EXPECT_FALSE(PathExists(kTarget));
     expectNothingLeft({kSharedHelper});
 }
 
@@ -396,8 +399,8 @@ TEST_P(UnattendedOutcome, EndsWithItsStatusAndLeavesNothing) {
         std::string uninstallLog;
         EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
     }
-    EXPECT_FALSE(Exists(kTarget));
-    std::vector<Lasting> lasting;
+    EXPECT_FALSE(PathExists(kTarget));
+    std::vector<LastingChange> lasting;
     if (outcome.helperStays) lasting.push_back(kSharedHelper);
     expectNothingLeft(lasting);
 }

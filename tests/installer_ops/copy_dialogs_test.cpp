@@ -139,7 +139,7 @@ TEST_F(CopyDialogs, APackagedCopyFillsTheProgressWindowAndHearsTheCancel) {
     job.destPath = dir.file("cancelled");
     EXPECT_FALSE(RunCopyReported(quiet.operations, job));
     EXPECT_EQ(job.result, CopyJob::kCancelled);
-    EXPECT_FALSE(Exists(dir.file("cancelled")));
+    EXPECT_FALSE(PathExists(dir.file("cancelled")));
     EXPECT_EQ(quiet.log.take(), (Lines{"FileCreated " + dir.file("dest")}));
     window.hide();
 }

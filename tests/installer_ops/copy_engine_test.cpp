@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "cvpack.h"
 #include "operations_fixture.h"
+#include "pending_renames.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST_F(CopyEngine, ProtectedDestinationNotInUseIsReplacedWithoutRecordsOfTheOldF
         EXPECT_EQ(ReadFile(file("dest")), "new") << attributes;
         EXPECT_EQ(Attributes(file("dest")) & 7, 0u) << attributes;
         EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("dest")})) << attributes;
-        EXPECT_FALSE(Exists(tempPath)) << attributes;
+        EXPECT_FALSE(PathExists(tempPath)) << attributes;
     }
 }
 
@@ -164,7 +165,7 @@ TEST_F(CopyEngine, ExistenceTimeAndSizeRules) {
         if (c.destinationExists) WriteFile(file("dest"), "older");
         const int result = Copy(file("src"), file("dest"), c.rule, *SelectorOfVersionRule(c.versionRule));
         EXPECT_EQ(result, c.copies ? CopyJob::kCopied : CopyJob::kNotCopied) << c.name;
-        EXPECT_EQ(Exists(file("dest")) ? ReadFile(file("dest")) : "", c.copies ? "new" : (c.destinationExists ? "older" : ""))
+        EXPECT_EQ(PathExists(file("dest")) ? ReadFile(file("dest")) : "", c.copies ? "new" : (c.destinationExists ? "older" : ""))
             << c.name;
         EXPECT_EQ(log.take(), c.copies ? Lines{"FileCreated " + file("dest")} : Lines{}) << c.name;
     }
@@ -263,7 +264,7 @@ TEST_F(CopyEngine, VersionOfAnUnpackedStreamIsJudgedFromItsTemporaryFile) {
         CopyJob job(source, rule, writer, notifier, none);
         job.destPath = file("dest");
         RunCopyReported(operations, job);
-        EXPECT_FALSE(Exists(job.tempPath)) << packed;
+        EXPECT_FALSE(PathExists(job.tempPath)) << packed;
         return job.result;
     };
     EXPECT_EQ(copy("v1.dl_"), CopyJob::kNotCopied);
@@ -289,7 +290,7 @@ TEST_F(CopyEngine, AFullDiskLeavesNothingBehindAndKeepsTheOldFile) {
     WriteFile(file("src"), std::string(200000, 'n'));
     FillingWriter full(100000);
     EXPECT_EQ(Copy(file("src"), file("dest"), 0, 2, &full), CopyJob::kFailed);
-    EXPECT_FALSE(Exists(file("dest")));
+    EXPECT_FALSE(PathExists(file("dest")));
     EXPECT_TRUE(operations.errorOccurred());
     EXPECT_EQ(log.take(), Lines{});
 
@@ -298,7 +299,7 @@ TEST_F(CopyEngine, AFullDiskLeavesNothingBehindAndKeepsTheOldFile) {
     FillingWriter fullAgain(100000);
     EXPECT_EQ(Copy(file("src"), file("dest"), 0, 2, &fullAgain), CopyJob::kFailed);
     EXPECT_EQ(ReadFile(file("dest")), "old");
-    EXPECT_FALSE(Exists(tempPath));
+    EXPECT_FALSE(PathExists(tempPath));
     EXPECT_EQ(log.take(), Lines{});
 
     // An append that fills the disk is cut back to the old size.
@@ -322,7 +323,7 @@ TEST_F(CopyEngine, ARealDriveThatFillsUp) {
     WriteFile(file("src"), std::string(1024 * 1024, 'b'));
     showErrors = true;  // the message, then Cancel
     EXPECT_EQ(Copy(file("src"), target), CopyJob::kFailed);
-    EXPECT_FALSE(Exists(target));
+    EXPECT_FALSE(PathExists(target));
     ASSERT_EQ(questions.asked.size(), 1u);
     EXPECT_EQ(questions.asked[0], "The file " + target + " could not be copied.");
     EXPECT_TRUE(operations.errorOccurred());
@@ -362,7 +363,7 @@ TEST_F(CopyEngine, ASourceThatFailsOrEndsEarlyLeavesNoDestination) {
     CopyJob job(failing, rule, writer, notifier, none);
     job.destPath = file("dest");
     EXPECT_FALSE(RunCopyReported(operations, job));
-    EXPECT_FALSE(Exists(file("dest")));
+    EXPECT_FALSE(PathExists(file("dest")));
 
     // A compressed file cut short.
     const std::string bytes(100000, 'z');
@@ -372,11 +373,11 @@ TEST_F(CopyEngine, ASourceThatFailsOrEndsEarlyLeavesNoDestination) {
     CopyJob unpacking(cut, rule, writer, notifier, none);
     unpacking.destPath = file("dest");
     EXPECT_FALSE(RunCopyReported(operations, unpacking));
-    EXPECT_FALSE(Exists(file("dest")));
+    EXPECT_FALSE(PathExists(file("dest")));
 
     // A missing source.
     EXPECT_EQ(Copy(file("none"), file("dest")), CopyJob::kFailed);
-    EXPECT_FALSE(Exists(file("dest")));
+    EXPECT_FALSE(PathExists(file("dest")));
     EXPECT_EQ(log.take(), Lines{});
 }
 
@@ -399,7 +400,7 @@ TEST_F(CopyEngine, CancelledCopyLeavesNoDestination) {
     job.destPath = file("dest");
     EXPECT_FALSE(RunCopyReported(operations, job));
     EXPECT_EQ(job.result, CopyJob::kCancelled);
-    EXPECT_FALSE(Exists(file("dest")));
+    EXPECT_FALSE(PathExists(file("dest")));
     EXPECT_FALSE(operations.errorOccurred());
     EXPECT_EQ(log.take(), Lines{});
 }
@@ -429,57 +430,6 @@ protected:
         Release();
         CopyEngine::TearDown();
     }
-    // The scheduled replacements the system holds for the next restart.
-    static std::string PendingRenames() {
-        HKEY key = nullptr;
-        std::string text;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                          &key) != ERROR_SUCCESS)
-            return text;
-        char data[8192] = {};
-        DWORD size = sizeof data - 2;
-        if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(data),
-                             &size) == ERROR_SUCCESS)
-            text.assign(data, size);
-        RegCloseKey(key);
-        for (char& c : text)
-            if (c == '\0') c = '|';
-        return text;
-    }
-    // Takes this test's scheduled replacements back out, so that a later
-    // restart in the session does not act on them.
-    void ForgetPendingRenames() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
-                          KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
-            return;
-        std::vector<char> data(65536);
-        DWORD size = static_cast<DWORD>(data.size());
-        if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
-                             &size) == ERROR_SUCCESS) {
-            std::vector<std::string> parts;
-            // Pairs of source and target; an empty target is a deletion.
-            for (std::size_t at = 0; at < size;) {
-                parts.emplace_back(&data[at]);
-                at += parts.back().size() + 1;
-            }
-            if (parts.size() % 2 == 1 && parts.back().empty()) parts.pop_back();
-            std::string kept;
-            const std::string mine = dir.path().substr(dir.path().find_last_of('\\') + 1);
-            for (std::size_t i = 0; i < parts.size(); i += 2) {
-                if (parts[i].find(mine) != std::string::npos) continue;
-                kept += parts[i] + '\0' + (i + 1 < parts.size() ? parts[i + 1] : std::string()) + '\0';
-            }
-            if (kept.empty()) {
-                RegDeleteValueA(key, "PendingFileRenameOperations");
-            } else {
-                kept += '\0';
-                RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
-                               reinterpret_cast<const BYTE*>(kept.data()), static_cast<DWORD>(kept.size()));
-            }
-        }
-        RegCloseKey(key);
-    }
     void ExpectDeferred() {
         EXPECT_TRUE(deferred);
         EXPECT_EQ(tempPath, file("tmp000.000"));
@@ -488,7 +438,8 @@ protected:
         EXPECT_NE(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
         // The waiting content is recorded too: undone before the restart, it goes.
         EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("tmp000.000"), "FileCreated " + file("dest")}));
-        ForgetPendingRenames();
+        // The scratch directory's own name marks this test's replacements.
+        ForgetPendingRenames(dir.path().substr(dir.path().find_last_of('\\') + 1));
         EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
         DeleteFileA(file("tmp000.000").c_str());
     }
@@ -518,7 +469,7 @@ TEST_F(InUse, DeferWithoutAskingAndTheRestartReplaces) {
     EXPECT_TRUE(restart->waitForExit(60s));
     for (int i = 0; i < 100 && ReadFile(file("dest")) != "new content"; ++i) Sleep(100);
     EXPECT_EQ(ReadFile(file("dest")), "new content");
-    EXPECT_FALSE(Exists(file("tmp000.000")));
+    EXPECT_FALSE(PathExists(file("tmp000.000")));
     EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
 }
 
@@ -556,7 +507,7 @@ TEST_F(InUse, AskThenFail) {
     ASSERT_EQ(questions.asked.size(), 1u);
     EXPECT_NE(questions.asked[0].find("or Cancel to stop the installation."), std::string::npos) << questions.asked[0];
     EXPECT_FALSE(deferred);
-    EXPECT_FALSE(Exists(file("tmp000.000")));
+    EXPECT_FALSE(PathExists(file("tmp000.000")));
     EXPECT_EQ(ReadFile(file("dest")), "old content");
     EXPECT_TRUE(operations.errorOccurred());
     EXPECT_EQ(log.take(), Lines{});
@@ -581,7 +532,7 @@ TEST_F(InUse, RetryAfterTheProgramLetGo) {
     EXPECT_EQ(releasing.asked.size(), 1u);
     EXPECT_FALSE(deferred);
     EXPECT_EQ(ReadFile(file("dest")), "new content");
-    EXPECT_FALSE(Exists(file("tmp000.000")));
+    EXPECT_FALSE(PathExists(file("tmp000.000")));
     EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("dest")}));
 }
 

@@ -5,6 +5,7 @@
 #include "deferredmove/deferred_move.h"
 #include "deferredmove/short_path.h"
 #include "fpath/system_folders.h"
+#include "pending_renames.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 namespace pellam::installer {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ChildOptions;
-using test::ChildProcess;
-using test::ReadWholeFile;
-using test::ScratchDirectory;
-using test::WriteWholeFile;
+using pellam::installer::test::PendingRenames;
+using pellam::test::ChildOptions;
+using pellam::test::ChildProcess;
+using pellam::test::PathExists;
+using pellam::test::ReadWholeFile;
+using pellam::test::ScratchDirectory;
+using pellam::test::WaitUntil;
+using pellam::test::WriteWholeFile;
 
 std::string WindowsFile(const char* name) { return WindowsDirectory().value().text() + "\\" + name; }
 
@@ -42,23 +45,12 @@ std::optional<std::string> Entry(const std::string& file, const char* section, c
     return std::string(value, length);
 }
 
-std::string Exe(const std::string& relative) { return test::BuildDirectory() + "\\" + relative; }
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        test::SleepMilliseconds(50);
-    }
-    return true;
-}
+std::string Exe(const std::string& relative) { return pellam::test::BuildDirectory() + "\\" + relative; }
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return text;
 }
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The Windows directory holds the helper and the order file while a test
 // runs; both are removed afterwards, as is anything left in C:\.
@@ -118,27 +110,6 @@ TEST_F(DeferredMoves, TheOrderFileHoldsOneOrderInShortForm) {
     EXPECT_EQ(ShortPathForm("c:"), "c:");
 }
 
-// The scheduled rename as the NT family keeps it in the registry.
-std::string PendingRenames() {
-    HKEY key = nullptr;
-    std::string value;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
-                      &key) != ERROR_SUCCESS)
-        return value;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
-        size > 0) {
-        value.resize(size);
-        RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(&value[0]),
-                         &size);
-        value.resize(size);
-    }
-    RegCloseKey(key);
-    for (char& c : value)
-        if (c == '\0') c = '|';
-    return value;
-}
-
 TEST_F(DeferredMoves, ReplacingAtRestartOnNtIsScheduledAndDoneByTheRestart) {
     const std::string wininit = WindowsFile("wininit.ini");
     const std::string before = ReadWholeFile(wininit);
@@ -156,8 +127,8 @@ TEST_F(DeferredMoves, ReplacingAtRestartOnNtIsScheduledAndDoneByTheRestart) {
     auto restart = Run("C:\\windows\\system32\\wineboot.exe", {"-r"});
     ASSERT_TRUE(restart);
     EXPECT_TRUE(restart->waitForExit(60s));
-    EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(target) == "new"; }, 10s)) << ReadWholeFile(target);
-    EXPECT_FALSE(Exists(source));
+    EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(target) == "new"; }, 10s)) << ReadWholeFile(target);
+    EXPECT_FALSE(PathExists(source));
     EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
 }
 
@@ -232,17 +203,17 @@ TEST_F(DeferredMoves, CvmoveCarriesOutTheFourOrdersOnceTheirWriterHasEnded) {
         ASSERT_TRUE(order->waitForOutput("helper started", 10s)) << order->output() << order->errors();
 
         // While the writer lives, the helper waits.
-        test::SleepMilliseconds(700);
-        EXPECT_TRUE(Exists(c.from));
-        EXPECT_FALSE(Exists(log));
+        pellam::test::SleepMilliseconds(700);
+        EXPECT_TRUE(PathExists(c.from));
+        EXPECT_FALSE(PathExists(log));
         EXPECT_EQ(Entry(orderFile, "x", "f"), ShortName(c.from));
 
         order->writeInput("end\n");
         EXPECT_EQ(order->waitForExit(10s), 0);
-        EXPECT_TRUE(WaitFor([&] { return !Entry(orderFile, "x", "f"); }, 15s)) << "the order is removed";
-        EXPECT_TRUE(WaitFor([&] { return !Exists(orderFile); }, 15s)) << "and the file that held only it";
+        EXPECT_TRUE(WaitUntil([&] { return !Entry(orderFile, "x", "f"); }, 15s)) << "the order is removed";
+        EXPECT_TRUE(WaitUntil([&] { return !PathExists(orderFile); }, 15s)) << "and the file that held only it";
         if (!c.startedAs.empty()) {
-            ASSERT_TRUE(test::WaitForFileContaining(log, "started ", 15s));
+            ASSERT_TRUE(pellam::test::WaitForFileContaining(log, "started ", 15s));
             // "started <program> in <working directory>"
             std::string text = ReadWholeFile(log);
             text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
@@ -255,14 +226,14 @@ TEST_F(DeferredMoves, CvmoveCarriesOutTheFourOrdersOnceTheirWriterHasEnded) {
             EXPECT_EQ(Lower(ShortName(program)), Lower(ShortName(c.startedAs))) << text;
             EXPECT_EQ(Lower(ShortName(cwd)), Lower(ShortName(directory))) << text;
         } else {
-            test::SleepMilliseconds(300);
-            EXPECT_FALSE(Exists(log)) << ReadWholeFile(log);
+            pellam::test::SleepMilliseconds(300);
+            EXPECT_FALSE(PathExists(log)) << ReadWholeFile(log);
         }
         if (c.movedTo.empty()) {
-            EXPECT_FALSE(Exists(c.from));
+            EXPECT_FALSE(PathExists(c.from));
         } else {
-            EXPECT_TRUE(Exists(c.movedTo));
-            if (c.movedTo != c.from) EXPECT_FALSE(Exists(c.from));
+            EXPECT_TRUE(PathExists(c.movedTo));
+            if (c.movedTo != c.from) EXPECT_FALSE(PathExists(c.from));
         }
     }
     EXPECT_EQ(ReadWholeFile(neighbour), "log") << "nothing the orders do not name is touched";

@@ -140,7 +140,7 @@ TEST_F(FileEvents, PackagedEntriesStoredAsTheyAreAndADamagedEntry) {
     event.storedAsIs = 0;
     event.destName = "a.txt";
     EXPECT_FALSE(RunCopyFilesEvent(operations, Request(event), context));
-    EXPECT_FALSE(Exists(file("out\\a.txt")));
+    EXPECT_FALSE(PathExists(file("out\\a.txt")));
     EXPECT_TRUE(operations.errorOccurred());
     EXPECT_EQ(log.take(), Lines{});
 }

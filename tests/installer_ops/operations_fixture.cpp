@@ -90,8 +90,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(pellam::test::WriteWholeFile(path, bytes)) << path;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
 }  // namespace pellam::installer::test

@@ -5,6 +5,7 @@
 
 #include "operations/copy_questions.h"
 #include "operations/install_operations.h"
+#include "test_files.h"
 
 #include <deque>
 #include <string>
@@ -54,7 +55,7 @@ std::string BesideTest(const std::string& name);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
+using pellam::test::PathExists;
 DWORD Attributes(const std::string& path);
 
 }  // namespace pellam::installer::test

@@ -66,7 +66,7 @@ TEST_F(Operations, DeleteFileClearsProtectingAttributesFirst) {
     const DWORD before = Attributes(file("guarded"));
     ASSERT_EQ(before & guarded, guarded);
     EXPECT_TRUE(operations.deleteFile(file("guarded")));
-    EXPECT_FALSE(Exists(file("guarded")));
+    EXPECT_FALSE(PathExists(file("guarded")));
     EXPECT_EQ(log.take(), (Lines{"AttributesChanged " + file("guarded") + " " + std::to_string(before) + " 128",
                                  "FileDeleted " + file("guarded")}));
     EXPECT_TRUE(operations.deleteFile(file("guarded")));  // missing: done
@@ -95,7 +95,7 @@ TEST_F(Operations, RemoveTreeLogsEachPart) {
     WriteFile(file("t\\a"), "a");
     WriteFile(file("t\\s\\b"), "b");
     EXPECT_TRUE(operations.removeTree(file("t")));
-    EXPECT_FALSE(Exists(file("t")));
+    EXPECT_FALSE(PathExists(file("t")));
     EXPECT_EQ(log.take(), (Lines{"FileDeleted " + file("t\\a"), "FileDeleted " + file("t\\s\\b"),
                                  "DirRemoved " + file("t\\s"), "DirRemoved " + file("t")}));
     EXPECT_TRUE(operations.removeDirectory(file("t")));  // missing: done
@@ -107,7 +107,7 @@ TEST_F(Operations, RemoveTreeLogsEachPart) {
     ASSERT_EQ(operations.createDirectory(file("here")), InstallOperations::kDirectoryCreated);
     ASSERT_TRUE(SetCurrentDirectoryA(file("here").c_str()));
     EXPECT_TRUE(operations.removeDirectory(file("here")));
-    EXPECT_FALSE(Exists(file("here")));
+    EXPECT_FALSE(PathExists(file("here")));
     char now[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, now);
     EXPECT_STREQ(now, "C:\\");
@@ -176,7 +176,7 @@ TEST_F(Operations, FontInstallation) {
     char fonts[MAX_PATH] = {};
     GetWindowsDirectoryA(fonts, MAX_PATH);
     const std::string source = std::string(fonts) + "\\Fonts\\tahoma.ttf";
-    if (!Exists(source)) GTEST_SKIP() << "no font in the prefix";
+    if (!PathExists(source)) GTEST_SKIP() << "no font in the prefix";
     ASSERT_TRUE(CopyFileA(source.c_str(), file("font.ttf").c_str(), FALSE));
     EXPECT_TRUE(operations.installFont(file("font.ttf")));
     EXPECT_EQ(log.take(), (Lines{"FontAdded " + file("font.ttf")}));

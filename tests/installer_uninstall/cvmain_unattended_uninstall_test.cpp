@@ -10,7 +10,6 @@
 #include <shlwapi.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,54 +19,24 @@
 #include "../settings/dialog_driver.h"
 #include "child_process.h"
 #include "installer/oplog/oplog.h"
+#include "root_road.h"
 #include "test_files.h"
+#include "window_driver.h"
 
 namespace pellam::installer {
 namespace {
 
 using namespace std::chrono_literals;
-using pellam::test::ReadWholeFile;
-using pellam::test::ScratchDirectory;
-using pellam::test::WriteWholeFile;
 
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char kAppDefaults[] = "Software\\Wine\\AppDefaults\\cvmain.exe";
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool KeyExists(HKEY root, const std::string& key) {
-    HKEY opened;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
-    RegCloseKey(opened);
-    return true;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        pellam::test::SleepMilliseconds(50);
-    }
-    return true;
-}
-
 bool Has(const std::string& text, const std::string& line) { return text.find(line + "\r\n") != std::string::npos; }
-
-BOOL CALLBACK NoteVisible(HWND window, LPARAM list) {
-    if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> VisibleWindows() {
-    std::vector<HWND> windows;
-    EnumWindows(&NoteVisible, reinterpret_cast<LPARAM>(&windows));
-    return windows;
-}
 
 // One run of cvmain with its arguments, started as a deployment script
 // starts it (no handles inherited, so that the programs it hands over to
 // hold nothing of the test's): its exit status, how long it took, and every
-// window that became visible meanwhile, of whatever process.
+// window of its road (every process it started) that became visible.
 struct CvmainExit {
     std::optional<int> exit;
     std::chrono::milliseconds took{};
@@ -77,29 +46,30 @@ struct CvmainExit {
 CvmainExit RunCvmain(const std::string& program, const std::string& arguments,
                      const std::string& workingDirectory = std::string()) {
     CvmainExit run;
-    const std::vector<HWND> before = VisibleWindows();
-    std::set<HWND> noted(before.begin(), before.end());
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::string command = "\"" + program + "\" " + arguments;
+    std::set<HWND> noted;
     const auto started = std::chrono::steady_clock::now();
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process))
-        return run;
-    CloseHandle(process.hThread);
+    pellam::test::WindowDriver road("\"" + program + "\" " + arguments, workingDirectory);
+    if (!road.started()) return run;
     // Nothing may wait for a person: the run ends well within the bound.
-    while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < started + 30s) {
-        for (HWND window : VisibleWindows()) {
+    // Only the road's own windows count: other programs of the session may
+    // show theirs meanwhile, and are left alone.
+    const auto noteWindows = [&] {
+        for (HWND window : road.visibleWindows()) {
             if (!noted.insert(window).second) continue;
             run.shownWindows.push_back(pellam::test::WindowText(window) + ": " + pellam::test::MessageBoxText(window));
             PostMessageA(window, WM_COMMAND, IDOK, 0);
         }
-    }
+    };
+    std::optional<DWORD> code;
+    while (!(code = road.exitCode(10ms)) && std::chrono::steady_clock::now() < started + 30s) noteWindows();
     run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    DWORD code = 0;
-    if (GetExitCodeProcess(process.hProcess, &code) && code != STILL_ACTIVE) run.exit = static_cast<int>(code);
-    CloseHandle(process.hProcess);
+    if (code) run.exit = static_cast<int>(*code);
+    // What it handed over to (cvmove, the copy in the root) finishes too
+    // before the road, and anything of it still running, goes.
+    while (!road.allEnded() && std::chrono::steady_clock::now() < started + 30s) {
+        noteWindows();
+        Sleep(10);
+    }
     return run;
 }
 
@@ -115,30 +85,15 @@ void ExpectWindowless(const CvmainExit& run) {
 class UnattendedUninstall : public testing::Test {
 protected:
     void SetUp() override {
-        char windows[MAX_PATH];
-        GetWindowsDirectoryA(windows, sizeof windows);
-        helper_ = std::string(windows) + "\\cvmove.exe";
-        order_ = std::string(windows) + "\\cvmove.ini";
-        ASSERT_TRUE(pellam::test::CopyWholeFile(BuildFile("companions\\cvmove\\cvmove.exe"), helper_));
-        WriteProfileStringA("CVMAIN", nullptr, nullptr);
-        RemoveRootFiles();
+        ASSERT_NO_FATAL_FAILURE(PlaceRootRoad());
         for (int i = 0; i < 40; ++i) product.files.push_back({"FILE" + std::to_string(i) + ".TXT", "file"});
     }
     void TearDown() override {
-        // The last program of the road may still be ending.
-        WaitFor([&] { return DeleteFileA(helper_.c_str()) || !Exists(helper_); }, 10s);
-        RemoveRootFiles();
-        DeleteFileA(order_.c_str());
+        RemoveRootRoad();
         SHDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
         Cleanup(product);
         WriteProfileStringA("CVMAIN", nullptr, nullptr);
     }
-    static void RemoveRootFiles() {
-        for (const char* name : {"C:\\cvmain.exe", "C:\\cvlog3.000", "C:\\cvenu.dll"}) {
-            WaitFor([&] { return DeleteFileA(name) || !Exists(name); }, 10s);
-        }
-    }
-
     void Install() {
         ScriptDocument script = InstallScript(product, false, false, 2);
         auto& ini = Add<events::WriteIniEntryEvent>(script);
@@ -152,7 +107,7 @@ protected:
         CvmainRun install(script, product);
         ASSERT_EQ(install.run(), 0);
         ASSERT_EQ(install.result(), 0);
-        ASSERT_TRUE(Exists(uninstaller() + "\\cvlog3.000"));
+        ASSERT_TRUE(PathExists(uninstaller() + "\\cvlog3.000"));
         ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + product.name));
     }
     std::string uninstaller() const { return product.target + "\\uninst"; }
@@ -160,10 +115,11 @@ protected:
     std::size_t RecordCount() const { return LogKinds(uninstaller() + "\\cvlog3.000").size(); }
 
     void ExpectNothingLeft() {
-        EXPECT_TRUE(WaitFor([&] { return !Exists("C:\\cvmain.exe"); })) << "the program deleted from the root";
-        EXPECT_FALSE(Exists(product.target)) << "files, uninstaller and directories";
-        EXPECT_FALSE(Exists("C:\\cvlog3.000"));
-        EXPECT_FALSE(Exists("C:\\cvenu.dll"));
+        EXPECT_TRUE(WaitUntil([&] { return !PathExists("C:\\cvmain.exe"); }, 30s))
+            << "the program deleted from the root";
+        EXPECT_FALSE(PathExists(product.target)) << "files, uninstaller and directories";
+        EXPECT_FALSE(PathExists("C:\\cvlog3.000"));
+        EXPECT_FALSE(PathExists("C:\\cvenu.dll"));
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + product.name));
         EXPECT_EQ(ReadWholeFile(iniFile).find("Pellam Unattended"), std::string::npos) << ReadWholeFile(iniFile);
@@ -173,11 +129,11 @@ protected:
     }
     // The installation as it was made, nothing of it undone.
     void ExpectAllThere() {
-        EXPECT_TRUE(Exists(program()));
-        EXPECT_TRUE(Exists(uninstaller() + "\\cvlog3.000"));
-        EXPECT_TRUE(Exists(product.target + "\\README.TXT"));
+        EXPECT_TRUE(PathExists(program()));
+        EXPECT_TRUE(PathExists(uninstaller() + "\\cvlog3.000"));
+        EXPECT_TRUE(PathExists(product.target + "\\README.TXT"));
         EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
-        EXPECT_FALSE(Exists("C:\\cvmain.exe"));
+        EXPECT_FALSE(PathExists("C:\\cvmain.exe"));
     }
 
     ScratchDirectory scratch;
@@ -185,7 +141,6 @@ protected:
     std::string iniFile = scratch.file("pellam.ini");
     std::string log = scratch.file("uninstall.log");
     std::string answers = scratch.file("answers.ini");
-    std::string helper_, order_;
 };
 
 TEST_F(UnattendedUninstall, UndoesAnInstallationCompletelyAtOnceWithoutAWindow) {
@@ -228,8 +183,8 @@ TEST_F(UnattendedUninstall, ALaterInstallationIsUndoneInPlaceWithoutItsDialog) {
     const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\"");
     EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
     ExpectWindowless(run);
-    EXPECT_FALSE(Exists(added));
-    EXPECT_FALSE(Exists(uninstaller() + "\\cvlog3.001")) << "a complete uninstallation deletes its log";
+    EXPECT_FALSE(PathExists(added));
+    EXPECT_FALSE(PathExists(uninstaller() + "\\cvlog3.001")) << "a complete uninstallation deletes its log";
     ExpectAllThere();
     const std::string text = ReadWholeFile(log);
     EXPECT_TRUE(Has(text, "unattended uninstallation\r\nrecord 0 \"File created: " + added + "\": undone\r\nresult 0"))
@@ -250,7 +205,7 @@ TEST_F(UnattendedUninstall, WhereTheProgramCannotMoveItselfTheRootCopyGoesOnUnat
     const CvmainExit run = RunCvmain(program(), "/unattended /log=uninstall.log /answers=answers.ini", scratch.path());
     EXPECT_EQ(run.exit, 3) << "handed over" << ReadWholeFile(log);
     ExpectWindowless(run);
-    EXPECT_TRUE(WaitFor([&] { return Has(ReadWholeFile(log), "result 0"); })) << ReadWholeFile(log);
+    EXPECT_TRUE(WaitUntil([&] { return Has(ReadWholeFile(log), "result 0"); }, 30s)) << ReadWholeFile(log);
     ExpectNothingLeft();
     const std::string text = ReadWholeFile(log);
     EXPECT_TRUE(Has(text, "handed over to C:\\cvmain.exe, which cvmove.exe starts there to go on unattended into this "
@@ -278,8 +233,8 @@ TEST_P(UnattendedQuestion, IsAnsweredByTheAnswersFileOrKeepsWhatMayBeTheUsers) {
     const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\" /answers=\"" + answers + "\"");
     EXPECT_EQ(run.exit, GetParam().exit) << ReadWholeFile(log);
     ExpectWindowless(run);
-    EXPECT_EQ(Exists(product.target + "\\notes.txt"), GetParam().directoryKept);
-    EXPECT_FALSE(Exists(product.target + "\\README.TXT")) << "the installation's own files go either way";
+    EXPECT_EQ(PathExists(product.target + "\\notes.txt"), GetParam().directoryKept);
+    EXPECT_FALSE(PathExists(product.target + "\\README.TXT")) << "the installation's own files go either way";
     const std::string text = ReadWholeFile(log);
     EXPECT_NE(text.find("\"Directory created: " + product.target + "\": question \"The directory\\n" + product.target +
                         "\\nstill holds files. Delete it with everything in it?\": " + GetParam().note),
@@ -287,9 +242,9 @@ TEST_P(UnattendedQuestion, IsAnsweredByTheAnswersFileOrKeepsWhatMayBeTheUsers) {
         << text;
     if (GetParam().directoryKept) {
         // Incomplete: the uninstaller goes back into its directory for later.
-        EXPECT_TRUE(WaitFor([&] { return Exists(program()) && !Exists("C:\\cvmain.exe"); })) << text;
-        EXPECT_TRUE(Exists(uninstaller() + "\\cvlog3.000"));
-        EXPECT_TRUE(Exists(uninstaller() + "\\cvenu.dll"));
+        EXPECT_TRUE(WaitUntil([&] { return PathExists(program()) && !PathExists("C:\\cvmain.exe"); }, 30s)) << text;
+        EXPECT_TRUE(PathExists(uninstaller() + "\\cvlog3.000"));
+        EXPECT_TRUE(PathExists(uninstaller() + "\\cvenu.dll"));
     } else {
         ExpectNothingLeft();
     }
@@ -381,7 +336,7 @@ protected:
         ASSERT_EQ(install_->run(), 0);
         ASSERT_EQ(install_->result(), 1);
         ASSERT_FALSE(LogKinds(workingLog()).empty()) << "the working log stays after the failure";
-        ASSERT_TRUE(Exists(product.target + "\\README.TXT"));
+        ASSERT_TRUE(PathExists(product.target + "\\README.TXT"));
         ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
     }
     std::string program() const { return install_->installerDirectory() + "\\cvmain.exe"; }
@@ -399,10 +354,10 @@ TEST_F(Rollback, UndoesTheWorkingLogAndDeletesIt) {
     const CvmainExit run = RunCvmain(program(), "/rollback /unattended /log=\"" + log + "\"");
     EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
     ExpectWindowless(run);
-    EXPECT_FALSE(Exists(product.target)) << "the directory it made, with the files";
+    EXPECT_FALSE(PathExists(product.target)) << "the directory it made, with the files";
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
-    EXPECT_FALSE(Exists(workingLog()));
-    EXPECT_TRUE(Exists(install_->controlFile())) << "the bootstrap's own file stays";
+    EXPECT_FALSE(PathExists(workingLog()));
+    EXPECT_TRUE(PathExists(install_->controlFile())) << "the bootstrap's own file stays";
     const std::string text = ReadWholeFile(log);
     EXPECT_EQ(text.rfind("unattended rollback\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("\"File created: " + product.target + "\\PELLAM.JAR\": undone\r\n"), std::string::npos) << text;
@@ -434,11 +389,11 @@ TEST_F(Rollback, AWorkingLogWithoutRecordsIsDoneAndDeleted) {
     ASSERT_TRUE(writer != nullptr);
     writer->close();
     writer.reset();
-    ASSERT_TRUE(Exists(workingLog()));
+    ASSERT_TRUE(PathExists(workingLog()));
     const CvmainExit run = RunCvmain(program(), "/rollback /unattended /log=\"" + log + "\"");
     EXPECT_EQ(run.exit, 0) << "the installation failed before it changed anything" << ReadWholeFile(log);
     ExpectWindowless(run);
-    EXPECT_FALSE(Exists(workingLog()));
+    EXPECT_FALSE(PathExists(workingLog()));
 }
 
 TEST_F(Rollback, UnattendedAloneInTheInstallersDirectoryIsRefused) {
@@ -461,7 +416,7 @@ TEST_F(Rollback, ADamagedWorkingLogUndoesNothing) {
     const CvmainExit run = RunCvmain(program(), "/rollback /log=\"" + log + "\"");
     EXPECT_EQ(run.exit, 1);
     ExpectWindowless(run);
-    EXPECT_TRUE(Exists(product.target + "\\README.TXT")) << "nothing undone";
+    EXPECT_TRUE(PathExists(product.target + "\\README.TXT")) << "nothing undone";
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
     EXPECT_EQ(ReadWholeFile(workingLog()), bytes) << "the log as it was";
     const std::string text = ReadWholeFile(log);

@@ -26,6 +26,7 @@
 #include "installer/oplog/oplog.h"
 #include "regini/ini_operations.h"
 #include "regini/registry_operations.h"
+#include "root_road.h"
 #include "test_files.h"
 #include "txtfile/ini_file_access_win32.h"
 #include "../settings/dialog_driver.h"
@@ -34,13 +35,10 @@ namespace pellam::installer {
 namespace {
 
 using namespace std::chrono_literals;
-using pellam::test::ScratchDirectory;
 
 constexpr char kProduct[] = "Pellam Undo";
 constexpr char kTestKey[] = "Software\\VANTOR\\UndoTest";
 constexpr int kAutomatic = 2, kSimple = 0, kAdvanced = 1;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 struct NoFailures : OperationFailures {
     void reportFailure(const std::string& message) override { ADD_FAILURE() << message; }
@@ -55,12 +53,6 @@ std::optional<std::string> RegistryString(HKEY root, const std::string& key, con
     RegCloseKey(opened);
     if (status != ERROR_SUCCESS) return std::nullopt;
     return std::string(value);
-}
-bool KeyExists(HKEY root, const std::string& key) {
-    HKEY opened;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
-    RegCloseKey(opened);
-    return true;
 }
 
 // A directory the uninstaller runs from, with a log made while the test
@@ -221,13 +213,13 @@ TEST(Uninstall, AutomaticModeUndoesEveryKindOfChange) {
 
     ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
 
-    EXPECT_FALSE(Exists(made)) << "created directories with what was copied into them";
+    EXPECT_FALSE(PathExists(made)) << "created directories with what was copied into them";
     EXPECT_EQ(pellam::test::ReadWholeFile(moved), "moving");
-    EXPECT_FALSE(Exists(movedTo));
+    EXPECT_FALSE(PathExists(movedTo));
     EXPECT_EQ(pellam::test::ReadWholeFile(grown), "12345");
     EXPECT_EQ(GetFileAttributesA(flagged.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
-    EXPECT_TRUE(Exists(removedDir));
-    EXPECT_FALSE(Exists(deleted)) << "a deletion cannot be undone";
+    EXPECT_TRUE(PathExists(removedDir));
+    EXPECT_FALSE(PathExists(deleted)) << "a deletion cannot be undone";
     EXPECT_EQ(pellam::test::ReadWholeFile(iniFile).find("[Fresh]"), std::string::npos);
     EXPECT_NE(pellam::test::ReadWholeFile(iniFile).find("[Empty]"), std::string::npos);
     EXPECT_EQ(pellam::test::ReadWholeFile(iniFile).substr(0, iniBefore.size()), iniBefore);
@@ -236,8 +228,8 @@ TEST(Uninstall, AutomaticModeUndoesEveryKindOfChange) {
     EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kTestKey, "Created"), std::nullopt);
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::string(kTestKey) + "\\Made"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string(kTestKey) + "\\Gone"));
-    EXPECT_FALSE(Exists(uninstaller.logPath())) << "a complete uninstallation deletes its log";
-    EXPECT_TRUE(Exists(uninstaller.program()));
+    EXPECT_FALSE(PathExists(uninstaller.logPath())) << "a complete uninstallation deletes its log";
+    EXPECT_TRUE(PathExists(uninstaller.program()));
     SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
 }
 
@@ -264,7 +256,7 @@ TEST(Uninstall, ALogWithBadDataUndoesNothing) {
     std::string message;
     EXPECT_EQ(uninstaller.run([&](DWORD pid) { message = AnswerBox(pid, "Error"); }), 1);
     EXPECT_NE(message.find("Log file contains bad data"), std::string::npos) << message;
-    EXPECT_TRUE(Exists(made)) << "nothing undone";
+    EXPECT_TRUE(PathExists(made)) << "nothing undone";
     EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), bytes) << "the log as it was";
 }
 
@@ -306,7 +298,7 @@ std::vector<std::string> MakeFiles(UninstallerDirectory& uninstaller, int count)
 
 int CountExisting(const std::vector<std::string>& paths) {
     int count = 0;
-    for (const auto& path : paths) count += Exists(path) ? 1 : 0;
+    for (const auto& path : paths) count += PathExists(path) ? 1 : 0;
     return count;
 }
 
@@ -332,8 +324,8 @@ TEST(UninstallDialogs, TheSimpleDialogAsksAboutANonEmptyDirectoryAndQuitsAsCompl
     EXPECT_NE(confirmation.find("Do you want to uninstall Pellam Undo?"), std::string::npos) << confirmation;
     EXPECT_NE(question.find(dir), std::string::npos) << question;
     EXPECT_EQ(CountExisting(files), 0);
-    EXPECT_TRUE(Exists(dir + "\\users-own.txt")) << "No keeps the directory";
-    EXPECT_FALSE(Exists(uninstaller.logPath())) << "quit as complete deletes the log although changes remain";
+    EXPECT_TRUE(PathExists(dir + "\\users-own.txt")) << "No keeps the directory";
+    EXPECT_FALSE(PathExists(uninstaller.logPath())) << "quit as complete deletes the log although changes remain";
 }
 
 TEST(UninstallDialogs, AStoppedPassGoesOnWithoutAskingAgainAndAnIncompleteQuitKeepsTheLog) {
@@ -362,7 +354,7 @@ TEST(UninstallDialogs, AStoppedPassGoesOnWithoutAskingAgainAndAnIncompleteQuitKe
     EXPECT_LT(leftWhenStopped, 20);
     EXPECT_LT(leftAfterQuit, leftWhenStopped) << "the second pass went on";
     EXPECT_EQ(CountExisting(files), leftAfterQuit);
-    EXPECT_TRUE(Exists(uninstaller.logPath())) << "an incomplete uninstallation keeps its log";
+    EXPECT_TRUE(PathExists(uninstaller.logPath())) << "an incomplete uninstallation keeps its log";
 }
 
 TEST(UninstallDialogs, RecordsKeptInTheAdvancedDialogStayAndTheRestIsComplete) {
@@ -390,9 +382,9 @@ TEST(UninstallDialogs, RecordsKeptInTheAdvancedDialogStayAndTheRestIsComplete) {
     EXPECT_FALSE(undoneEnabled) << "only Pending and Kept can be chosen";
     EXPECT_NE(detail.find(files[0]), std::string::npos) << detail;
     EXPECT_NE(detail.find(": "), std::string::npos) << detail;
-    EXPECT_TRUE(Exists(files[0])) << "kept";
-    EXPECT_FALSE(Exists(files[1]));
-    EXPECT_FALSE(Exists(uninstaller.logPath()));
+    EXPECT_TRUE(PathExists(files[0])) << "kept";
+    EXPECT_FALSE(PathExists(files[1]));
+    EXPECT_FALSE(PathExists(uninstaller.logPath()));
 }
 
 TEST(UninstallPacing, ThirtyPendingRecordsTakeAtLeastThreeSeconds) {
@@ -471,7 +463,7 @@ TEST(Uninstall, SharedFilesGoOnlyWithTheirLastUserAndWhenTheUserSaysSo) {
     EXPECT_NE(removedQuestion.find("removed.dll"), std::string::npos) << removedQuestion;
     EXPECT_NE(keptQuestion.find("kept.dll"), std::string::npos) << keptQuestion;
     for (const Case& c : cases) {
-        EXPECT_EQ(Exists(c.path), c.exists) << c.name;
+        EXPECT_EQ(PathExists(c.path), c.exists) << c.name;
         EXPECT_EQ(SharedCountOf(c.path), c.stored) << c.name;
         DeleteFileA(c.path.c_str());
         HKEY key;
@@ -490,31 +482,11 @@ protected:
     static constexpr char kSpaced[] = "My Product 2";
     const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-    void SetUp() override {
-        char windows[MAX_PATH];
-        GetWindowsDirectoryA(windows, sizeof windows);
-        helper_ = std::string(windows) + "\\cvmove.exe";
-        order_ = std::string(windows) + "\\cvmove.ini";
-        ASSERT_TRUE(pellam::test::CopyWholeFile(BuildFile("companions\\cvmove\\cvmove.exe"), helper_));
-        WriteProfileStringA("CVMAIN", nullptr, nullptr);
-        RemoveRootFiles();
-    }
+    void SetUp() override { PlaceRootRoad(); }
     void TearDown() override {
-        // The last program of the road may still be ending.
-        WaitFor([&] { return DeleteFileA(helper_.c_str()) || !Exists(helper_); }, 10s);
-        RemoveRootFiles();
-        DeleteFileA(order_.c_str());
+        RemoveRootRoad();
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, (uninstallKey + kSpaced).c_str());
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, (uninstallKey + "MyProduct2").c_str());
-    }
-
-    static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            pellam::test::SleepMilliseconds(50);
-        }
-        return true;
     }
 
     // The first stage, without the test's pipes: the helper and the second
@@ -545,12 +517,6 @@ protected:
         return code;
     }
 
-    static void RemoveRootFiles() {
-        for (const char* name : {"C:\\cvmain.exe", "C:\\cvlog3.000", "C:\\cvenu.dll"}) {
-            WaitFor([&] { return DeleteFileA(name) || !Exists(name); }, 10s);
-        }
-    }
-
     // What cvmove said when it refused an order (it has no stream to say it on).
     static std::string HelperComplaint() {
         HWND box = FindWindowA("#32770", "cvmove");
@@ -559,8 +525,6 @@ protected:
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         return text;
     }
-
-    std::string helper_, order_;
 };
 
 TEST_F(LastInstallation, CompleteInTheRootDeletesTheRegistrationAsWrittenAndTheProgram) {
@@ -572,11 +536,15 @@ TEST_F(LastInstallation, CompleteInTheRootDeletesTheRegistrationAsWrittenAndTheP
         RegCloseKey(key);
     }
     EXPECT_EQ(RunFirstStage(uninstaller), 1) << "the first stage hands over and ends";
-    EXPECT_TRUE(WaitFor([&] { return !Exists(uninstaller.program()) && !Exists("C:\\cvmain.exe") && CountExisting(files) == 0; }))
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return !PathExists(uninstaller.program()) && !PathExists("C:\\cvmain.exe") && CountExisting(files) == 0;
+        },
+        30s))
         << "moved to the root, run there, deleted" << HelperComplaint();
-    EXPECT_FALSE(Exists("C:\\cvlog3.000"));
-    EXPECT_FALSE(Exists("C:\\cvenu.dll"));
-    EXPECT_FALSE(Exists(uninstaller.logPath()));
+    EXPECT_FALSE(PathExists("C:\\cvlog3.000"));
+    EXPECT_FALSE(PathExists("C:\\cvenu.dll"));
+    EXPECT_FALSE(PathExists(uninstaller.logPath()));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, uninstallKey + kSpaced)) << "the key the installer wrote";
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, uninstallKey + "MyProduct2")) << "the spaces-removed form";
     char back[MAX_PATH] = {};
@@ -592,15 +560,15 @@ TEST_F(LastInstallation, IncompleteInTheRootPutsEverythingBack) {
     EXPECT_EQ(RunFirstStage(uninstaller), 1);
     // The second stage, started by cvmove, reports the failing record.
     HWND box = nullptr;
-    WaitFor([&] { return (box = FindWindowA("#32770", "Error")) != nullptr && IsWindowVisible(box); });
+    WaitUntil([&] { return (box = FindWindowA("#32770", "Error")) != nullptr && IsWindowVisible(box); }, 30s);
     std::string message = box ? pellam::test::MessageBoxText(box) : "(no box)";
     if (box) pellam::test::PressButton(box, kFirstButton);
     EXPECT_NE(message.find("never-there.txt not found"), std::string::npos) << message;
-    EXPECT_TRUE(WaitFor([&] { return Exists(uninstaller.program()) && !Exists("C:\\cvmain.exe"); }))
+    EXPECT_TRUE(WaitUntil([&] { return PathExists(uninstaller.program()) && !PathExists("C:\\cvmain.exe"); }, 30s))
         << "moved back into its directory" << HelperComplaint();
     EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), log) << "the log back, as it was";
-    EXPECT_TRUE(Exists(uninstaller.directory() + "\\cvenu.dll"));
-    EXPECT_FALSE(Exists("C:\\cvlog3.000"));
+    EXPECT_TRUE(PathExists(uninstaller.directory() + "\\cvenu.dll"));
+    EXPECT_FALSE(PathExists("C:\\cvlog3.000"));
 }
 
 // A question the second stage asks although nobody is there to answer it
@@ -632,15 +600,15 @@ TEST_F(LastInstallation, AnInstallationByCvmainIsUndoneCompletely) {
         ASSERT_EQ(install.run(), 0);
         ASSERT_EQ(install.result(), 0);
     }
-    ASSERT_TRUE(Exists(product.target + "\\uninst\\cvlog3.000"));
+    ASSERT_TRUE(PathExists(product.target + "\\uninst\\cvlog3.000"));
     ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, registration));
     EXPECT_EQ(RunFirstStage(product.target + "\\uninst\\cvmain.exe"), 1);
-    EXPECT_TRUE(WaitFor([&] { return !Exists(product.target) && !Exists("C:\\cvmain.exe"); }))
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(product.target) && !PathExists("C:\\cvmain.exe"); }, 30s))
         << "the files, the uninstaller and the directories they were in" << HelperComplaint() << StrayQuestion();
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, registration));
-    EXPECT_FALSE(Exists("C:\\cvlog3.000"));
-    EXPECT_FALSE(Exists("C:\\cvenu.dll"));
+    EXPECT_FALSE(PathExists("C:\\cvlog3.000"));
+    EXPECT_FALSE(PathExists("C:\\cvenu.dll"));
 }
 
 // ---- program groups, fonts and servers, changed for real and undone ----
@@ -716,7 +684,7 @@ TEST_F(UndoThroughProgramManager, GroupsAndItemsAreAsBeforeTheInstallation) {
     EXPECT_EQ(replace.iconIndex, 4) << "every field of the item as it was";
     ASSERT_TRUE(use.service()->ReadItem(gone, "Inside", inside));
     EXPECT_EQ(inside.minimized, 1);
-    EXPECT_FALSE(Exists(uninstaller.logPath()));
+    EXPECT_FALSE(PathExists(uninstaller.logPath()));
 }
 
 // A font copied by a CopyFiles event that installs it, with its Fonts
@@ -786,11 +754,11 @@ TEST_P(UndoFont, TheFileItsResourceAndItsRegistrationGo) {
 
     ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
 
-    EXPECT_FALSE(Exists(font));
+    EXPECT_FALSE(PathExists(font));
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kFontsKey, kFontValue), std::nullopt);
     // No failure was shown, and no record is left to undo: the font
     // resource was removed as well (a running process keeps its own list).
-    EXPECT_FALSE(Exists(uninstaller.logPath())) << "every record undone";
+    EXPECT_FALSE(PathExists(uninstaller.logPath())) << "every record undone";
     removeAll();
 }
 
@@ -845,9 +813,9 @@ TEST_P(UndoServer, UnregisteredAndRemoved) {
     ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
 
     EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kServerKey, server.value), std::nullopt) << "unregistered";
-    EXPECT_FALSE(Exists(destination + "\\server.dll"));
-    EXPECT_FALSE(Exists(destination));
-    EXPECT_FALSE(Exists(uninstaller.logPath())) << "every record undone";
+    EXPECT_FALSE(PathExists(destination + "\\server.dll"));
+    EXPECT_FALSE(PathExists(destination));
+    EXPECT_FALSE(PathExists(uninstaller.logPath())) << "every record undone";
     SHDeleteKeyA(HKEY_CURRENT_USER, kServerKey);
 }
 

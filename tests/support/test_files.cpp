@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -80,13 +81,26 @@ bool CopyWholeFile(const std::string& from, const std::string& to) {
     return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
 }
 
-bool WaitForFileContaining(const std::string& path, const std::string& text, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (ReadWholeFile(path).find(text) != std::string::npos) return true;
+bool PathExists(const std::string& path) {
+#ifdef _WIN32
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+#endif
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         SleepMilliseconds(10);
     }
+    return true;
+}
+
+bool WaitForFileContaining(const std::string& path, const std::string& text, std::chrono::milliseconds timeout) {
+    return WaitUntil([&] { return ReadWholeFile(path).find(text) != std::string::npos; }, timeout);
 }
 
 void SleepMilliseconds(unsigned ms) {

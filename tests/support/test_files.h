@@ -2,6 +2,7 @@
 // Scratch directories and small file helpers for tests.
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace pellam::test {
@@ -25,6 +26,11 @@ private:
 std::string ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& content);
 bool CopyWholeFile(const std::string& from, const std::string& to);
+// A file or a directory by this name.
+bool PathExists(const std::string& path);
+
+// Polls `condition` until it holds; false when it still does not after `timeout`.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // Waits until the file exists and holds `text`.
 bool WaitForFileContaining(const std::string& path, const std::string& text, std::chrono::milliseconds timeout);

@@ -88,10 +88,12 @@ public:
     // windows (class, caption, texts), one a line: what a test prints when
     // the window it waited for did not come.
     std::string describe();
+    // The ids of the road's processes that run now.
+    std::vector<DWORD> runningProcesses();
+    // The visible top-level windows of the road's running processes.
+    std::vector<HWND> visibleWindows();
 
 private:
-    std::vector<DWORD> runningProcesses();
-    std::vector<HWND> visibleWindows();
 
     win32::OwnedHandle job_;
     win32::OwnedHandle process_;

@@ -1,8 +1,8 @@
-#include "e2e_machine.h"
-
-#include <shlobj.h>
+#include "machine_road.h"
 
 #include <cstdio>
+
+#include <shlobj.h>
 
 #include "test_files.h"
 #include "win32/owned_handle.h"
@@ -10,8 +10,6 @@
 namespace pellam::test {
 
 using namespace std::chrono_literals;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string WindowsDirectory() {
     char path[MAX_PATH] = {};
@@ -47,21 +45,6 @@ std::optional<std::string> RegistryString(HKEY root, const std::string& key, con
     return std::string(value);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = E2eClock::now() + timeout;
-    while (!condition()) {
-        if (E2eClock::now() > end) return false;
-        SleepMilliseconds(50);
-    }
-    return true;
-}
-
-std::string Since(E2eClock::time_point start) {
-    const long long tenths =
-        std::chrono::duration_cast<std::chrono::milliseconds>(E2eClock::now() - start).count() / 100;
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
-}
-
 std::string ProgramsFolder() {
     char path[MAX_PATH] = {};
     SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAMS, FALSE);
@@ -71,63 +54,70 @@ std::string ProgramsFolder() {
 void ExpectInstalled(const std::string& target, const std::string& group) {
     for (const char* file : {"bin\\pellam.exe", "bin\\configure.exe", "bin\\winbridge.dll", "bin\\wedge.exe",
                              "bin\\wedge2.exe", "pellam.jar", "data\\trv10.ttf", "cvmain.exe", "cvenu.dll", "cvlog3.000"})
-        EXPECT_TRUE(Exists(target + "\\" + file)) << file;
+        EXPECT_TRUE(PathExists(target + "\\" + file)) << file;
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kLauncherKey, "Arguments"), " -J-Xmx256m");
     EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kLauncherKey, "Java"), "[Default]");
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kRegistration, "UninstallString"), "\"" + target + "\\cvmain.exe\"");
     for (const char* item : {"Pellam.lnk", "Pellam JVM Settings.lnk"})
-        EXPECT_TRUE(Exists(ProgramsFolder() + "\\" + group + "\\" + item)) << item;
+        EXPECT_TRUE(PathExists(ProgramsFolder() + "\\" + group + "\\" + item)) << item;
 }
 
-// The helper the installer puts into the Windows directory for every later
-// uninstallation (it deletes the uninstaller once that has ended, so it
-// cannot go with it).
-const Lasting kSharedHelper{"added file C:\\windows\\cvmove.exe:", "the shared deferred-move helper"};
-// The launcher installs the diagram font into the system at its first
-// start; it is the system's from then on, shared with whatever uses it.
-const Lasting kFontFile{"added file C:\\windows\\Fonts\\trv10.ttf:", "the diagram font the launcher installed"};
-const Lasting kFontValue{"added value HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts\\TRV10 (TrueType):",
-                         "the diagram font's registration"};
-
-std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<Lasting>& lasting) {
-    std::vector<std::string> residue;
-    std::vector<bool> seen(lasting.size(), false);
-    for (const std::string& line : changes) {
-        bool known = false;
-        for (std::size_t i = 0; i < lasting.size(); ++i) {
-            if (line.rfind(lasting[i].line, 0) == 0) known = seen[i] = true;
-        }
-        if (!known) residue.push_back(line);
-    }
-    for (std::size_t i = 0; i < lasting.size(); ++i)
-        if (!seen[i]) residue.push_back(std::string("(missing) ") + lasting[i].line + " " + lasting[i].reason);
-    return residue;
+std::string Since(Clock::time_point start) {
+    const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
+
+HWND Expect(WindowDriver& driver, const WindowMatch& match, const std::string& what,
+            std::chrono::milliseconds timeout) {
+    HWND window = driver.waitFor(match, timeout);
+    if (window == nullptr) ADD_FAILURE() << "no " << what << "; the road shows:\n" << driver.describe();
+    return window;
+}
+
+WindowMatch Titled(const std::string& title, int controlId) {
+    WindowMatch match;
+    match.title = title;
+    match.controlId = controlId;
+    return match;
+}
+
+std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<LastingChange>& lasting) {
+    SortedChanges sorted = SortChanges(changes, lasting);
+    for (const std::string& missing : sorted.missing) sorted.residue.push_back("(missing) " + missing);
+    return sorted.residue;
+}
+
+namespace {
+
+// Wine starts its desktop process with the first window of a session, in
+// the current directory of the program that made it. Started by the
+// installer, it would hold the installer's temporary directory for the rest
+// of the session; on Windows the desktop is there before anything.
+void StartDesktopHere() {
+    win32::OwnedWindow window(CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+}
+
+}  // namespace
 
 void MachineTest::SetUp() {
     ASSERT_FALSE(DisksDirectory().empty()) << "PELLAM_DISTRIBUTION_DISKS is not set: run through ctest";
-    ASSERT_TRUE(Exists(DisksDirectory() + "\\setup.exe")) << DisksDirectory();
-    ASSERT_FALSE(Exists(kTarget)) << "left from an earlier run: remove " << kTarget;
+    ASSERT_TRUE(PathExists(DisksDirectory() + "\\setup.exe")) << DisksDirectory();
     RemoveSharedHelper();
     StartDesktopHere();
-    const auto started = E2eClock::now();
+    const auto started = Clock::now();
     before_ = TakeMachineSnapshot(WineVolatilePaths());
     std::printf("snapshot: %zu entries in %s\n", before_.size(), Since(started).c_str());
-}
-
-void MachineTest::StartDesktopHere() {
-    win32::OwnedWindow window(CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
 }
 
 void MachineTest::TearDown() { RemoveSharedHelper(); }
 
 void MachineTest::RemoveSharedHelper() {
     const std::string helper = WindowsDirectory() + "\\cvmove.exe";
-    WaitUntil([&] { return DeleteFileA(helper.c_str()) || !Exists(helper); }, 10s);
+    WaitUntil([&] { return DeleteFileA(helper.c_str()) || !PathExists(helper); }, 10s);
 }
 
 std::vector<std::string> MachineTest::changesSinceSetUp() {
-    const auto started = E2eClock::now();
+    const auto started = Clock::now();
     auto lines = TakeMachineSnapshot(WineVolatilePaths()).differencesFrom(before_);
     std::printf("snapshot compared in %s\n", Since(started).c_str());
     return lines;

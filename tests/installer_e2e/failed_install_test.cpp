@@ -1,0 +1,309 @@
+// Pellam's real distribution installed through setup.exe and made to fail
+// at each place an installation can fail: the installation must be undone
+// completely (the machine as it was before) and setup.exe must say how it
+// ended. Where a failure needs it, the test runs a copy of the disks whose
+// script it altered.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "installer/script/script_events.h"
+#include "installer/script/script_reader.h"
+#include "installer/script/script_writer.h"
+#include "machine_road.h"
+#include "test_files.h"
+#include "win32/owned_handle.h"
+#include "window_driver.h"
+#include "wine_drive.h"
+
+namespace pellam::test {
+namespace {
+
+using namespace std::chrono_literals;
+using installer::ScriptDocument;
+
+constexpr char kTarget[] = "C:\\PellamE2E";
+constexpr char kGroup[] = "Pellam E2E Failed";
+constexpr int kPromptEntry = 102, kPromptGroups = 601;
+constexpr int kUndoStart = 1, kUndoQuit = 2;
+
+// setup.exe's exit statuses.
+constexpr DWORD kFailedAndUndone = 1, kRolledBack = 3;
+
+// One window of the road and what the user does with it.
+struct Step {
+    WindowMatch match;
+    std::string what;
+    std::function<void(HWND)> answer;
+    std::chrono::milliseconds timeout = 30s;
+};
+
+Step Press(const std::string& title, const std::string& label, int controlId = 0) {
+    return {Titled(title, controlId), title, [label](HWND window) {
+                EXPECT_TRUE(WindowDriver::press(window, label)) << WindowDriver::texts(window);
+            }};
+}
+
+Step PressId(const std::string& title, int id, int controlId = 0) {
+    return {Titled(title, controlId), title, [id](HWND window) { WindowDriver::press(window, id); }};
+}
+
+Step Enter(const std::string& title, int entry, const std::string& text) {
+    return {Titled(title, entry), title, [entry, text](HWND window) {
+                WindowDriver::setText(window, entry, text);
+                WindowDriver::press(window, IDOK);
+            }};
+}
+
+// A box whose text holds `text`, answered with its button `button`.
+Step Box(const std::string& text, int button, const std::string& what) {
+    WindowMatch match;
+    match.containsText = text;
+    return {match, what, [button](HWND window) { WindowDriver::press(window, button); }};
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<Step> kToTheCopy = {
+    Press("Welcome", "&Continue"),
+    Enter("Destination Directory", kPromptEntry, kTarget),
+    Enter("Program Group", kPromptGroups, kGroup),
+};
+
+const std::vector<Step> kAbortConfirmed = {
+    Box("Are you sure you want to abort the installation?", kFirstButton, "abort query"),
+};
+
+// The uninstaller that setup.exe starts to roll the installation back, as a
+// user answers it: started, confirmed, left once its pass has ended.
+const std::vector<Step> kUninstallerRollsBack = {
+    PressId("Uninstall Pellam", kUndoStart, kUndoStart),
+    Box("Do you want to uninstall Pellam?", kFirstButton, "uninstall confirmation"),
+    {Titled("Uninstall Pellam", kUndoStart), "the pass's end",
+     [](HWND dialog) {
+         EXPECT_TRUE(WaitUntil([&] { return ControlText(dialog, kUndoStart) == "&Start"; }, 20s))
+             << "the pass did not end:\n" << WindowDriver::texts(dialog);
+         WindowDriver::press(dialog, kUndoQuit);
+     }},
+};
+
+// A directory no file system can hold: the event that makes it fails.
+constexpr char kImpossibleDirectory[] = "C:\\no|such<directory";
+
+// The script with a failing event just before (`offset` 0) or after (1) the
+// uninstaller's event.
+std::function<void(ScriptDocument&)> FailingEventAtTheUninstaller(int offset) {
+    return [offset](ScriptDocument& script) {
+        auto& events = script.events;
+        auto at = events.begin();
+        while (at != events.end() && (*at)->kind() != installer::events::InstallUninstallerEvent::kKind) ++at;
+        ASSERT_NE(at, events.end()) << "the script has no uninstaller event";
+        auto failing = std::make_unique<installer::events::CreateDirectoryEvent>();
+        failing->path = kImpossibleDirectory;
+        events.insert(at + offset, std::move(failing));
+    };
+}
+
+// The failing event's report, answered as a user answers it.
+const Step kFailingEventReported = Box(kImpossibleDirectory, kFirstButton, "the failing event's report");
+
+struct FailurePoint {
+    const char* name;
+    // Before the machine is taken: what the failure needs there.
+    std::function<void()> prepare;
+    // The distribution's script altered on a copy of the disks; none: the real disks.
+    std::function<void(ScriptDocument&)> alter;
+    std::vector<Step> road;
+    DWORD exitStatus;
+    // The uninstaller's helper in the Windows directory stays once the
+    // uninstaller has been installed (and has run).
+    bool helperStays = false;
+    // The disks on a drive of this type (0: where they are).
+    UINT driveType = 0;
+};
+
+void PrintTo(const FailurePoint& point, std::ostream* os) { *os << point.name; }
+
+// The installation directory is there with a file where the font's
+// directory goes: the copy of the font fails, after the programs' copies.
+void FileWhereTheFontsDirectoryGoes() {
+    CreateDirectoryA(kTarget, nullptr);
+    WriteWholeFile(std::string(kTarget) + "\\data", "not a directory");
+}
+
+// The font's data on a second disk, which is not there.
+void FontOnASecondDisk(ScriptDocument& script) {
+    auto& build = script.buildSet.builds.at(static_cast<std::size_t>(script.buildSet.currentBuild));
+    build.disks.push_back(installer::BuildDisk{"Pellam Setup 2", ""});
+    int moved = 0;
+    for (auto& entry : build.packagedFiles) {
+        if (script.buildSet.projectFiles.at(static_cast<std::size_t>(entry.file)).fileName != "trv10.ttf") continue;
+        entry.diskIndex = 1;
+        ++moved;
+    }
+    ASSERT_EQ(moved, 1) << "the script packages trv10.ttf once";
+}
+
+const FailurePoint kPoints[] = {
+    {"CancelledAtTheDestination", {}, {},
+     std::vector<Step>{Press("Welcome", "&Continue"), PressId("Destination Directory", IDCANCEL, kPromptEntry)} +
+         kAbortConfirmed,
+     kFailedAndUndone},
+    {"AbortedWhenAFileCannotBeCopied", FileWhereTheFontsDirectoryGoes, {},
+     kToTheCopy +
+         std::vector<Step>{Box("Unable to create directory C:\\PellamE2E\\data", kFirstButton, "the directory's failure"),
+                           Box("could not be copied", kSecondButton, "the copy's failure")} +
+         kAbortConfirmed,
+     kFailedAndUndone},
+    {"FailingJustBeforeTheUninstaller", {}, FailingEventAtTheUninstaller(0),
+     kToTheCopy + std::vector<Step>{kFailingEventReported}, kFailedAndUndone},
+    {"FailingAfterTheUninstaller", {}, FailingEventAtTheUninstaller(1),
+     kToTheCopy + std::vector<Step>{kFailingEventReported} + kUninstallerRollsBack, kRolledBack, true},
+    // A drive of a type the installer does not know it asks disks for, as
+    // from a floppy.
+    {"CancelledAtTheDiskPrompt", {}, FontOnASecondDisk,
+     kToTheCopy + std::vector<Step>{Box("Please insert disk: Pellam Setup 2", kSecondButton, "disk prompt")} +
+         kAbortConfirmed,
+     kFailedAndUndone, false, DRIVE_RAMDISK},
+};
+
+constexpr char kWineDrivesKey[] = "Software\\Wine\\Drives";
+
+bool RegistryKeyExists(const char* key) {
+    win32::OwnedKey opened;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, opened.receive()) == ERROR_SUCCESS;
+}
+
+void RemoveEmptyKey(const char* key) {
+    bool empty = false;
+    {
+        win32::OwnedKey opened;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, opened.receive()) != ERROR_SUCCESS) return;
+        DWORD subkeys = 0, values = 0;
+        empty = RegQueryInfoKeyA(opened.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                 nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                subkeys == 0 && values == 0;
+    }
+    if (empty) RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+}
+
+class FailedInstallation : public MachineTest, public ::testing::WithParamInterface<FailurePoint> {
+protected:
+    void SetUp() override {
+        // A rollback that went wrong leaves the uninstaller's copy in the
+        // root too; later cases would find it and fail for that.
+        for (const std::string& left : {std::string(kTarget), std::string("C:\\cvmain.exe")})
+            ASSERT_FALSE(PathExists(left)) << "left from an earlier run: remove " << left;
+        if (GetParam().prepare) GetParam().prepare();
+        MachineTest::SetUp();
+    }
+
+    void TearDown() override {
+        // Whatever a failing case left must not fail the next ones too.
+        RemoveTree(kTarget);
+        MachineTest::TearDown();
+    }
+
+    static void RemoveTree(const std::string& path) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = found.cFileName;
+                if (name == "." || name == "..") continue;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    RemoveTree(path + "\\" + name);
+                } else {
+                    SetFileAttributesA((path + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+                    DeleteFileA((path + "\\" + name).c_str());
+                }
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryA(path.c_str());
+        DeleteFileA(path.c_str());
+    }
+
+    // The disks setup.exe runs from: the real ones, or a copy with the
+    // script altered.
+    std::string disks() {
+        if (!GetParam().alter) return DisksDirectory();
+        const std::string copy = scratch_.file("disks");
+        CreateDirectoryA(copy.c_str(), nullptr);
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((DisksDirectory() + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+                EXPECT_TRUE(CopyWholeFile(DisksDirectory() + "\\" + found.cFileName, copy + "\\" + found.cFileName))
+                    << found.cFileName;
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        installer::EventFactoryRegistry factories;
+        factories.addStandardKinds();
+        ScriptDocument script;
+        const auto loaded = installer::LoadScriptFile(copy + "\\install.inf", factories, script);
+        EXPECT_TRUE(loaded.ok()) << loaded.describe();
+        GetParam().alter(script);
+        const auto saved = installer::SaveScriptFile(copy + "\\install.inf", script);
+        EXPECT_TRUE(saved.ok()) << saved.describe();
+        return copy;
+    }
+
+    ScratchDirectory scratch_;
+};
+
+TEST_P(FailedInstallation, IsUndoneCompletely) {
+    const FailurePoint& point = GetParam();
+    std::string from = disks();
+    if (HasFailure()) return;
+    std::unique_ptr<WineDrive> drive;
+    const bool driveKeyThere = RegistryKeyExists(kWineDrivesKey);
+    if (point.driveType != 0) {
+        drive = std::make_unique<WineDrive>(point.driveType, from);
+        if (!drive->defined()) GTEST_SKIP() << "Wine's mount manager did not define the drive";
+        from = drive->root().substr(0, 2);
+    }
+    const auto started = Clock::now();
+    {
+        WindowDriver driver("\"" + from + "\\setup.exe\"", from + "\\");
+        ASSERT_TRUE(driver.started());
+        for (const Step& step : point.road) {
+            HWND window = Expect(driver, step.match, step.what, step.timeout);
+            if (window == nullptr) break;
+            step.answer(window);
+            WindowDriver::gone(window, 10s);
+        }
+        const auto status = driver.exitCode(30s);
+        EXPECT_EQ(status, point.exitStatus) << "setup.exe's exit status; the road shows:\n" << driver.describe();
+        EXPECT_TRUE(WaitUntil([&] { return driver.allEnded(); }, 20s))
+            << "the road did not end; showing:\n" << driver.describe();
+    }
+    std::printf("%s: failed and undone in %s\n", point.name, Since(started).c_str());
+    drive.reset();
+    // Wine's mount manager makes the key of its drive types for the drive
+    // and leaves it when the drive goes: the test's doing, not the installer's.
+    if (!driveKeyThere) RemoveEmptyKey(kWineDrivesKey);
+    const auto residue =
+        Residue(changesSinceSetUp(), point.helperStays ? std::vector<LastingChange>{kSharedHelper} : std::vector<LastingChange>{});
+    EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, FailedInstallation, ::testing::ValuesIn(kPoints),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pellam::test
