@@ -187,6 +187,9 @@ SnapshotFilter WineVolatilePaths() {
         {"HKLM\\Software\\Classes", "seen through HKCR"},
         {"HKCU\\Software\\Wine\\Temporary System Parameters", "Wine's settings of the running session"},
         {"HKCU\\Software\\Wine\\Fonts\\Cache", "Wine's cache of the fonts it has loaded"},
+        // Tests of other programs running meanwhile make Wine report
+        // Windows 98 to their programs' copies by these, and remove them.
+        {"HKCU\\Software\\Wine\\AppDefaults", "Wine's per-program settings, which the harness and other tests write"},
         {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer",
          "the shell's own state, changed by the folder windows it opens for new groups"},
     };
