@@ -25,6 +25,7 @@ void PrintLayout(const pellam::authoring::Distribution& distribution) {
                     file.auxiliary ? ", auxiliary" : "");
     }
     if (!distribution.scriptPath.empty()) std::printf("install script: %s\n", distribution.scriptPath.c_str());
+    if (!distribution.checksumPath.empty()) std::printf("checksums: %s\n", distribution.checksumPath.c_str());
 }
 
 }  // namespace

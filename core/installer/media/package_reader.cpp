@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "installer/check/check.h"
 #include "installer/media/package_names.h"
 
 namespace pellam::installer {
@@ -27,8 +26,11 @@ PackageReader::Status PackageReader::status() const {
 bool PackageReader::open() {
     close();
     remaining_ = byteCount_;
+    fault_ = MediaFault::kNone;
+    faultPath_.clear();
     if (partCount_ < 1 || diskIndex_ < 0 || dataOffset_ < 0 || byteCount_ < 0) {
         status_ = kFailed;
+        fault_ = MediaFault::kReadError;
         return false;
     }
     if (!openPart(0)) {
@@ -57,23 +59,33 @@ std::string PackageReader::partPath(int part) {
     return JoinPath(disks_.diskDirectory(), name);
 }
 
+bool PackageReader::noteFault(MediaFault fault, int part) {
+    if (fault_ == MediaFault::kNone) {
+        fault_ = fault;
+        faultPath_ = partPath(part);
+    }
+    return false;
+}
+
 bool PackageReader::openPart(int part) {
     part_ = part;
     OwnedFile file(partPath(part), "rb");
     for (int request = 0; !file && request < kDiskRequestLimit; ++request) {
-        if (!disks_.switchDisk(diskIndex_ + part)) return false;
+        if (!disks_.switchDisk(diskIndex_ + part)) return noteFault(MediaFault::kPartAbsent, part);
         file = OwnedFile(partPath(part), "rb");
     }
-    if (!file) return false;
+    if (!file) return noteFault(MediaFault::kPartAbsent, part);
     // The C library's own buffer would split each block into several reads.
     std::setvbuf(file.get(), nullptr, _IOFBF, kBlockSize);
     if (part == 0) {
         // An offset past the end of the package is a damaged medium, not the
         // start of the next part.
-        if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+        if (std::fseek(file.get(), 0, SEEK_END) != 0) return noteFault(MediaFault::kReadError, part);
         const long size = std::ftell(file.get());
-        if (size < 0 || size < static_cast<long>(dataOffset_)) return false;
-        if (std::fseek(file.get(), static_cast<long>(dataOffset_), SEEK_SET) != 0) return false;
+        if (size < 0) return noteFault(MediaFault::kReadError, part);
+        if (size < static_cast<long>(dataOffset_)) return noteFault(MediaFault::kPartShort, part);
+        if (std::fseek(file.get(), static_cast<long>(dataOffset_), SEEK_SET) != 0)
+            return noteFault(MediaFault::kReadError, part);
     }
     file_ = std::move(file);
     return true;
@@ -88,7 +100,10 @@ std::size_t PackageReader::fetch(unsigned char* destination, std::size_t size) {
             remaining_ -= static_cast<std::int32_t>(got);
             return got;
         }
-        if (std::ferror(file_.get()) || !CV_CHECK(part_ + 1 < partCount_) || !openPart(part_ + 1)) {
+        // A part that ends with the entry's last part is a medium cut short.
+        if (std::ferror(file_.get())) noteFault(MediaFault::kReadError, part_);
+        else if (part_ + 1 >= partCount_) noteFault(MediaFault::kPartShort, part_);
+        if (fault_ != MediaFault::kNone || !openPart(part_ + 1)) {
             fail();
             return 0;
         }
