@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "installer/interpreter/event_services.h"
 #include "installer/langset/language_table.h"
 #include "installer/media/disk_map.h"
+#include "installer/media/file_checksums.h"
 #include "installer/media/package_reader.h"
 #include "installer/oplog/oplog.h"
 #include "installer/script/install_screen_layout.h"
@@ -90,6 +92,8 @@ public:
     void noteReplaceAtRestart() { rebootReplacePending_ = true; }
     bool eventEnabled(std::size_t index) const { return index < eventEnabled_.size() && eventEnabled_[index] != 0; }
     const DiskMap& diskMap() const { return diskMap_; }
+    // The checksums of the disk map's entries; nullptr when the distribution has none.
+    const FileChecksums* checksums() const { return checksums_ ? &*checksums_ : nullptr; }
     std::string packageName() const;
     InstallOperations& operations() { return operations_; }
     RegistryOperations& registry() { return operations_.registry(); }
@@ -129,6 +133,11 @@ protected:
 private:
     int runInstallation();
     bool extractAuxiliaryFiles();
+    // The first disk's "install.crc" read and matched with the disk map;
+    // false (reported) when it is there but cannot be used.
+    bool loadChecksums();
+    // Retry (true) or Cancel for a disk directory that is not there.
+    bool askRetryMissingDisk(const std::string& text);
     // A disk-map entry copied out of the packages (unpacked when it is
     // compressed) to `to` through the copy engine, its failure flagged.
     bool copyEntry(const DiskMapEntry& entry, const std::string& to);
@@ -153,6 +162,7 @@ private:
     bool systemIniChanged_ = false;
     int cancelRequested_ = 0;
     DiskMap diskMap_;
+    std::optional<FileChecksums> checksums_;
 
     NullOpLogWriter nullWriter_;
     std::unique_ptr<FileOpLogWriter> logWriter_;
