@@ -79,6 +79,12 @@ private:
     std::int64_t room() const {
         return settings_.diskSize > 0 ? settings_.diskSize - used_ : std::numeric_limits<std::int64_t>::max();
     }
+    // " (N bytes; the disk holds D bytes, R of them left)": what a file that
+    // does not fit would need.
+    std::string SizesText(std::int64_t size) const {
+        return " (" + std::to_string(size) + " bytes; the disk holds " + std::to_string(settings_.diskSize) +
+               " bytes, " + std::to_string(room()) + " of them left)";
+    }
     bool prepareOutput();
     bool startDisk(int disk);
     bool openPart(const std::string& name);
@@ -205,9 +211,15 @@ bool Packager::copyBootstrap() {
     if (!openPart(settings_.packages ? installer::PackageFileName(base_, 0) : fs::path(path).filename().string())) {
         return false;
     }
+    // The bootstrap belongs to the first disk whole.
+    std::error_code code;
+    const auto size = fs::file_size(path, code);
+    if (!code && static_cast<std::int64_t>(size) > room()) {
+        return fail(path + ": the bootstrap program does not fit on the first disk" +
+                    SizesText(static_cast<std::int64_t>(size)));
+    }
     std::vector<unsigned char> block(kCopyBlock);
     for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), in.get())) > 0;) {
-        // The bootstrap belongs to the first disk whole.
         if (static_cast<std::int64_t>(got) > room()) return fail(path + ": the bootstrap program does not fit on the first disk");
         if (!write(block.data(), got)) return false;
     }
@@ -228,7 +240,9 @@ bool Packager::copyToFirstDisk(const FirstDiskCopy& copy) {
     if (code) {
         return fail(project_.path + ":" + std::to_string(copy.line) + ": " + copy.source + " is not a readable file");
     }
-    if (static_cast<std::int64_t>(size) > room()) return fail(path + ": does not fit on the first disk");
+    if (static_cast<std::int64_t>(size) > room()) {
+        return fail(path + ": does not fit on the first disk" + SizesText(static_cast<std::int64_t>(size)));
+    }
     const std::string name = fs::path(path).filename().string();
     if (!diskNames_.insert(Lower(name)).second) {
         return fail("two files would be named " + name + " on disk 1");

@@ -314,7 +314,12 @@ TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
         {"two names on one disk", "[settings]\npackaging = files\n[files]\nfile = notes\nfile = sub-notes | name=NOTES\n",
          "two files would be named NOTES on disk 1"},
         {"bootstrap too large", "[settings]\nbootstrap = setup.exe\ndisk-size = 900\n[files]\nfile = notes\n",
-         "the bootstrap program does not fit on the first disk"},
+         "setup.exe: the bootstrap program does not fit on the first disk (1000 bytes; the disk holds 900 bytes, "
+         "900 of them left)"},
+        {"copy too large",
+         "[settings]\nbootstrap = setup.exe\ndisk-size = 12000\nfirst-disk-reserve = 2500\n[first-disk]\n"
+         "copy = text.txt\n[files]\nfile = notes\n",
+         "text.txt: does not fit on the first disk (20300 bytes; the disk holds 12000 bytes, 9500 of them left)"},
         {"copy named like the first package",
          "[settings]\nbootstrap = setup.exe\n[first-disk]\ncopy = sub-notes\ncopy = setup.exe\n[files]\nfile = notes\n",
          "two files would be named setup.exe on disk 1"},
