@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <gmock/gmock.h>
@@ -20,7 +21,14 @@ namespace {
 char g_running[512] = "";
 volatile LONG g_exitCode = 0;
 
-constexpr DWORD kExitGraceMillis = 30000;
+// How long a program may take to exit once its tests are done;
+// PELLAM_TEST_EXIT_GRACE_MS shortens it for the harness's own test.
+DWORD ExitGraceMillis() {
+    char text[16] = "";
+    const DWORD length = GetEnvironmentVariableA("PELLAM_TEST_EXIT_GRACE_MS", text, sizeof text);
+    const unsigned long millis = length > 0 && length < sizeof text ? std::strtoul(text, nullptr, 10) : 0;
+    return millis > 0 ? static_cast<DWORD>(millis) : 30000;
+}
 
 void Say(const char* text) {
     // The standard error handle, not the C runtime's buffers: those may be
@@ -49,12 +57,13 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-DWORD WINAPI EndHeldExit(void*) {
-    Sleep(kExitGraceMillis);
+DWORD WINAPI EndHeldExit(void* grace) {
+    const DWORD millis = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(grace));
+    Sleep(millis);
     char text[160];
     std::snprintf(text, sizeof text,
-                  "[  HELD    ] the tests are done, but the program did not exit within %lu s; ended with status %ld\n",
-                  static_cast<unsigned long>(kExitGraceMillis / 1000), static_cast<long>(g_exitCode));
+                  "[  HELD    ] the tests are done, but the program did not exit within %lu ms; ended with status %ld\n",
+                  static_cast<unsigned long>(millis), static_cast<long>(g_exitCode));
     Say(text);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(g_exitCode));
     return 0;
@@ -69,6 +78,7 @@ int main(int argc, char** argv) {
     const int result = RUN_ALL_TESTS();
     g_exitCode = result;
     std::fflush(nullptr);
-    if (HANDLE watchdog = CreateThread(nullptr, 0, EndHeldExit, nullptr, 0, nullptr)) CloseHandle(watchdog);
+    void* grace = reinterpret_cast<void*>(static_cast<UINT_PTR>(ExitGraceMillis()));
+    if (HANDLE watchdog = CreateThread(nullptr, 0, EndHeldExit, grace, 0, nullptr)) CloseHandle(watchdog);
     return result;
 }
