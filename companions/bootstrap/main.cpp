@@ -59,7 +59,8 @@ std::string OwnDirectory() {
     char self[MAX_PATH + 1] = {};
     const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
     const std::string path = length == 0 || length >= MAX_PATH ? std::string() : std::string(self, length);
-    return path.substr(0, path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\'));
+    const std::size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 // Where an unattended run's messages go when no "/log" says: the

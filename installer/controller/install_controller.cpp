@@ -214,13 +214,12 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
             // A disk directory that is not there is named, not taken for a
             // disk without the file.
             while (!DirectoryExists(sourceDir_)) {
-                const std::string missing = MissingDiskText(DiskLabel(diskMap_.diskLabels, diskIndex), sourceDir_);
+                const std::string label = DiskLabel(diskMap_.diskLabels, diskIndex);
                 if (unattended_) {
-                    unattended_->error(missing);
+                    unattended_->error(MissingDiskText(label, sourceDir_));
                     return false;
                 }
-                if (askRetryMissingDisk(MissingDiskPrompt(DiskLabel(diskMap_.diskLabels, diskIndex), sourceDir_)))
-                    continue;
+                if (askRetryMissingDisk(MissingDiskPrompt(label, sourceDir_))) continue;
                 if (abortQuery()) {
                     cancelRequested_ = 1;
                     return false;

@@ -100,7 +100,7 @@ std::size_t PackageReader::fetch(unsigned char* destination, std::size_t size) {
             remaining_ -= static_cast<std::int32_t>(got);
             return got;
         }
-        // A part that ends with the entry's last part is a medium cut short.
+        // The entry's last part ending before its bytes do: a medium cut short.
         if (std::ferror(file_.get())) noteFault(MediaFault::kReadError, part_);
         else if (part_ + 1 >= partCount_) noteFault(MediaFault::kPartShort, part_);
         if (fault_ != MediaFault::kNone || !openPart(part_ + 1)) {
