@@ -294,15 +294,15 @@ bool InstallController::loadChecksums() {
     return false;
 }
 
-bool InstallController::extractAuxiliaryFiles() {
+bool InstallController::extractAuxiliaryFiles(std::string& why) {
     for (const DiskMapEntry& entry : diskMap_.entries) {
         if (!entry.auxiliary) continue;
-        if (!copyEntry(entry, Join(installerDir_, entry.fileName))) return false;
+        if (!copyEntry(entry, Join(installerDir_, entry.fileName), &why)) return false;
     }
     return true;
 }
 
-bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& to) {
+bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& to, std::string* why) {
     const std::unique_ptr<CopySource> checked =
         MakeEntrySource(*this, diskMap_, entry, packageName(), entry.compressed, kUnpackLibraryName, checksums());
     CopySource& source = *checked;
@@ -315,7 +315,9 @@ bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& 
     // These files are needed now: one in use is not left for the restart.
     job.inUseMode = CopyJob::kAskOrFail;
     job.showErrors = false;
-    return RunCopyReported(operations_, job);
+    const bool copied = RunCopyReported(operations_, job);
+    if (!copied && why != nullptr) *why = source.failure();
+    return copied;
 }
 
 bool InstallController::loadSetupIcon() {
@@ -434,8 +436,11 @@ int InstallController::runInstallation() {
         return kInstallFailed;
     }
     if (!loadChecksums()) return kInstallFailed;
-    if (!extractAuxiliaryFiles()) {
-        reportError("Unable to copy the aux files");
+    std::string why;
+    if (!extractAuxiliaryFiles(why)) {
+        // Before the language module the copy's own report is only flagged:
+        // what was wrong with the medium is said here.
+        reportError("Unable to copy the aux files%s%s", why.empty() ? "" : "\n\n", why.c_str());
         return kInstallFailed;
     }
     const LanguageSet* offer = getLanguageSet();

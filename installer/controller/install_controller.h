@@ -132,7 +132,8 @@ protected:
 
 private:
     int runInstallation();
-    bool extractAuxiliaryFiles();
+    // False with what was wrong with the medium in `why` (empty: nothing known).
+    bool extractAuxiliaryFiles(std::string& why);
     // The first disk's "install.crc" read and matched with the disk map;
     // false (reported) when it is there but cannot be used.
     bool loadChecksums();
@@ -140,7 +141,7 @@ private:
     bool askRetryMissingDisk(const std::string& text);
     // A disk-map entry copied out of the packages (unpacked when it is
     // compressed) to `to` through the copy engine, its failure flagged.
-    bool copyEntry(const DiskMapEntry& entry, const std::string& to);
+    bool copyEntry(const DiskMapEntry& entry, const std::string& to, std::string* why = nullptr);
     bool placeLog(bool succeeded);
     bool loadSetupIcon();
     bool startUnattended(const std::string& logPath, const std::string& answersPath);

@@ -122,6 +122,26 @@ TEST(CvmainInstall, CopiesTheAuxiliaryAndTheUninstallersFilesOutOfTheDistributio
     Cleanup(product);
 }
 
+// An auxiliary file cut short on the disk: before the language module the
+// copy's own report is only flagged, so the controller's says what is wrong.
+TEST(CvmainInstall, AnAuxiliaryFileCutShortIsNamedWithItsDisk) {
+    ScratchDirectory target;
+    Product product{"Pellam E2E Aux Short", target.path() + "\\Pellam",
+                    {{"README.TXT", "text"}, {"SETUPAUX.TXT", "aux " + std::string(40000, 'a')}}};
+    ScriptDocument script = InstallScript(product, false, false);
+    script.buildSet.projectFiles[1].auxiliary = 1;
+    CvmainRun run(script, product);
+    const std::string aux = run.distributionDirectory() + "\\SETUPAUX.TXT";
+    ASSERT_TRUE(pellam::test::WriteWholeFile(aux, pellam::test::ReadWholeFile(aux).substr(0, 100)));
+    std::string message;
+    EXPECT_EQ(run.run([&](DWORD pid) { message = TakeErrorBox(pid); }), 0);
+    EXPECT_EQ(run.result(), 1);
+    EXPECT_EQ(message.rfind("Unable to copy the aux files\n\nDisk \"", 0), 0u) << message;
+    EXPECT_NE(message.find("\" is incomplete: " + aux + " ends before the data of SETUPAUX.TXT."), std::string::npos)
+        << message;
+    EXPECT_EQ(GetFileAttributesA(product.target.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing installed";
+}
+
 // What the installer cannot begin with: its message in a system box (the
 // language module is not loaded yet), the exit status and "r".
 struct RefusedStart {
