@@ -26,12 +26,10 @@ std::string LogNameForProduct(const std::string& product) {
 }
 
 std::string DefaultLogName(const std::string& directory) {
-    installer::EventFactoryRegistry factories;
-    factories.addStandardKinds();
     for (const char* script : {"install.inf", "setup.inf"}) {
-        installer::ScriptDocument document;
-        if (installer::LoadScriptFile(directory + "\\" + script, factories, document).ok())
-            return LogNameForProduct(document.settings.productName);
+        installer::ScriptSettings settings;
+        if (installer::LoadScriptSettings(directory + "\\" + script, settings).ok())
+            return LogNameForProduct(settings.productName);
     }
     return kFallbackName;
 }
