@@ -18,6 +18,8 @@ ScriptFault ReadScript(InputStream& in, const EventFactoryRegistry& factories, S
 ScriptFault LoadScriptFile(const std::string& path, const EventFactoryRegistry& factories, ScriptDocument& document);
 // Reads the script only as far as its settings (the product's name, say),
 // with no event kinds: what a program needs that does not run the script.
+// The settings are those ReadScript gives (empty on a failure).
+ScriptFault ReadScriptSettings(InputStream& in, ScriptSettings& settings);
 ScriptFault LoadScriptSettings(const std::string& path, ScriptSettings& settings);
 
 // The script as the installer finds it: "install.inf", else "setup.inf", in

@@ -25,11 +25,8 @@ ScriptFault Fault(ScriptError error, const char* where, const std::string& reaso
 
 }  // namespace
 
-ScriptFault LoadScriptSettings(const std::string& path, ScriptSettings& settings) {
+ScriptFault ReadScriptSettings(InputStream& in, ScriptSettings& settings) {
     settings = ScriptSettings();
-    OwnedFile file(path, "rb");
-    if (!file) return Fault(ScriptError::Unreadable, "", "the file cannot be opened");
-    FileInputStream in(file.get());
     std::uint8_t mark = 0;
     if (!in.readByteValue(mark)) return Fault(ScriptError::EndOfData, "width", "the data ends here");
     if (mark != kScriptNarrowMark && mark != kScriptWideMark)
@@ -46,9 +43,19 @@ ScriptFault LoadScriptSettings(const std::string& path, ScriptSettings& settings
     SettingsStream fields{in};
     if (!read || !ScriptSettings::Fields(fields, settings)) {
         settings = ScriptSettings();
-        return Fault(in.failed() ? ScriptError::Unreadable : ScriptError::EndOfData, "settings", "the data ends here");
+        return Fault(ScriptError::EndOfData, "settings", "the data ends here");
     }
     return ScriptFault();
+}
+
+ScriptFault LoadScriptSettings(const std::string& path, ScriptSettings& settings) {
+    settings = ScriptSettings();
+    OwnedFile file(path, "rb");
+    if (!file) return Fault(ScriptError::Unreadable, "", "the file cannot be opened");
+    FileInputStream in(file.get());
+    ScriptFault fault = ReadScriptSettings(in, settings);
+    if (!fault.ok() && in.failed()) fault = Fault(ScriptError::Unreadable, "", "the file cannot be read");
+    return fault;
 }
 
 }  // namespace pellam::installer
