@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "installer/porttype/porttype.h"
+#include "installer/script/script_names.h"
 #include "installer/script/script_writer.h"
 
 namespace pellam::authoring {
@@ -196,6 +197,7 @@ private:
     bool fillRecords(ScriptDocument& document);
     void fillLanguages(ScriptDocument& document) const;
     bool dryRun(const ScriptDocument& document);
+    bool checkNames(const ScriptDocument& document);
 
     const Project& project_;
     const Distribution& distribution_;
@@ -313,7 +315,21 @@ bool ScriptBuilder::build(ScriptDocument& document) {
     if (product != project_.settingLines.end()) origin("settings.productName", product->second);
     if (script.languagesLine != 0) origin("languageSet", script.languagesLine);
     fillLanguages(document);
-    return fillEvents(document) && fillRecords(document) && dryRun(document);
+    return fillEvents(document) && fillRecords(document) && checkNames(document) && dryRun(document);
+}
+
+// The names the installer checks when it loads the script, refused here
+// with the line that gave them.
+bool ScriptBuilder::checkNames(const ScriptDocument& document) {
+    const installer::ScriptFault fault = installer::CheckScriptNames(document);
+    if (fault.ok()) return true;
+    if (fault.where == "settings.productName" && project_.settingLines.count("product") == 0) {
+        error_ = project_.path + ": the project has no product name (product = ... in [settings]); " + fault.reason;
+        return false;
+    }
+    const int line = lineOf(fault.where);
+    error_ = project_.path + (line != 0 ? ":" + std::to_string(line) : std::string()) + ": " + fault.reason;
+    return false;
 }
 
 bool ScriptBuilder::dryRun(const ScriptDocument& document) {

@@ -251,7 +251,7 @@ componentRefs = 0
 
     // Without [languages] the installation speaks US English.
     Project plain;
-    ASSERT_TRUE(ReadProjectText("p.cvp", "[settings]\nbootstrap = s.exe\n[files]\nfile = a\n", plain, error));
+    ASSERT_TRUE(ReadProjectText("p.cvp", "[settings]\nproduct = P\nbootstrap = s.exe\n[files]\nfile = a\n", plain, error));
     ASSERT_TRUE(BuildScript(plain, distribution, d, why)) << why;
     EXPECT_EQ(d.languageSet.defaultIndex, installer::kUsEnglishIndex);
     EXPECT_TRUE(d.languageSet.offers(installer::kUsEnglishIndex));
@@ -312,12 +312,23 @@ TEST(ScriptSections, ABadFieldIsRefusedWithFileLineAndReason) {
         {"[languages]\noffer = enu\noffer = US English\n", "p.cvp:7: \"US English\" is offered already on line 6"},
         {"[settings]\nscript-version = 301\n[languages]\noffer = " + lateLanguage + "\n",
          "needs script-version 302"},
+        // The names the installer refuses when it loads the script.
+        {"[events]\nevent = CopyFiles\nfiles = a.txt\ndestDir = ${i}\\..\\..\\WINDOWS\n",
+         "p.cvp:8: \"${i}\\..\\..\\WINDOWS\" climbs out of its directory with \"..\""},
+        {"[events]\nevent = CopyFiles\nfiles = a.txt\ndestDir = ${i}\ndestName = C:\\x.txt\n",
+         "p.cvp:9: \"C:\\x.txt\" names a drive; it must be a name below its directory"},
+        {"[events]\nevent = CreateDirectory\npath = ${i}\\com1\n", "p.cvp:7: \"${i}\\com1\": \"com1\" names a device"},
+        {"[files]\nfile = b.txt | name=con.txt\n", "p.cvp:6: \"con.txt\" names a device, not a file"},
+        {"[files]\nfile = b.txt | name=b?.txt\n", "p.cvp:6: \"b?.txt\" holds the character \"?\""},
+        {"[settings]\nproduct =\n", "p.cvp:6: the product has no name"},
     };
     for (const Case& c : cases) {
         Project project;
         ProjectError error;
         std::string why;
-        const bool read = ReadProjectText("p.cvp", head + c.lines, project, error);
+        // The product's name comes last, so that the lines above stay as they are.
+        const std::string product = c.lines.find("product =") == std::string::npos ? "[settings]\nproduct = P\n" : "";
+        const bool read = ReadProjectText("p.cvp", head + c.lines + product, project, error);
         if (read) {
             EXPECT_FALSE(CheckScript(project, why)) << c.lines;
         } else {
@@ -325,6 +336,12 @@ TEST(ScriptSections, ABadFieldIsRefusedWithFileLineAndReason) {
         }
         EXPECT_THAT(why, HasSubstr(c.message)) << c.lines;
     }
+    Project project;
+    ProjectError error;
+    std::string why;
+    ASSERT_TRUE(ReadProjectText("p.cvp", head, project, error));
+    EXPECT_FALSE(CheckScript(project, why));
+    EXPECT_THAT(why, HasSubstr("p.cvp: the project has no product name (product = ... in [settings])"));
 }
 
 TEST(ScriptSections, TheScriptMustFitOnTheFirstDisk) {
@@ -333,7 +350,8 @@ TEST(ScriptSections, TheScriptMustFitOnTheFirstDisk) {
     test::WriteWholeFile(scratch.file("big.dat"), std::string(5000, 'x'));
     Project project;
     ProjectError error;
-    const std::string text = "[settings]\nbootstrap = setup.exe\ndisk-size = 3000\n[files]\nfile = big.dat\n";
+    const std::string text =
+        "[settings]\nproduct = P\nbootstrap = setup.exe\ndisk-size = 3000\n[files]\nfile = big.dat\n";
     ASSERT_TRUE(ReadProjectText(scratch.file("p.cvp"), text, project, error)) << error.text;
     Distribution distribution;
     std::string why;
