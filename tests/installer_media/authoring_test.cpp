@@ -142,7 +142,7 @@ protected:
         for (const auto& [name, bytes] : sources) test::WriteWholeFile(scratch.file(name), bytes);
     }
     std::string projectText(const std::string& settings) const {
-        return "[settings]\nbootstrap = setup.exe\n" + settings +
+        return "[settings]\nproduct = Tiny\nbootstrap = setup.exe\n" + settings +
                "\n[files]\nfile = empty.txt\nfile = one.bin\nfile = text.txt | compressed\n"
                "file = random.dat\nfile = notes | compressed auxiliary\n";
     }
