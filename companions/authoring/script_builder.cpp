@@ -1,5 +1,6 @@
 #include "script_builder.h"
 
+#include "field_reference.h"
 #include "lower_case.h"
 #include "script_dry_run.h"
 
@@ -48,8 +49,10 @@ bool ParseInt(const std::string& text, std::int32_t& value) {
 // refuses a value that does not fit the field or a line that names no field.
 class LineAssigner : public installer::ScriptFieldAssigner {
 public:
+    // `eventKind`: the lines are an event's, whose values the field
+    // reference bounds (nullptr for the other records).
     LineAssigner(const Project& project, const std::vector<ScriptFieldLine>& lines, std::string owner,
-                 std::string& error)
+                 std::string& error, const char* eventKind = nullptr)
         // Every field is visited whatever the width and version; the writer
         // refuses what the script's own cannot hold.
         : ScriptFieldAssigner(false, installer::kScriptNewestVersion),
@@ -57,6 +60,7 @@ public:
           lines_(lines),
           used_(lines.size(), false),
           owner_(std::move(owner)),
+          eventKind_(eventKind),
           error_(error) {}
 
     bool assignInt(const char* name, std::int32_t& value) override {
@@ -65,6 +69,12 @@ public:
         if (line == nullptr) return true;
         if (!ParseInt(line->value, value)) {
             return fail(*line, line->name + " must be a whole number, not \"" + line->value + "\"");
+        }
+        if (eventKind_ != nullptr) {
+            const FieldReference* field = FindFieldReference(eventKind_, line->name);
+            if (field != nullptr) {
+                if (const auto problem = FieldValueProblem(*field, value)) return fail(*line, *problem);
+            }
         }
         return true;
     }
@@ -173,6 +183,7 @@ private:
     const std::vector<ScriptFieldLine>& lines_;
     std::vector<bool> used_;
     std::string owner_;
+    const char* eventKind_;
     std::string& error_;
 };
 
@@ -242,7 +253,7 @@ bool ScriptBuilder::fillEvents(ScriptDocument& document) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const EventBlock& block = blocks[i];
         auto event = installer::CreateScriptEvent(block.code);
-        LineAssigner assigner(project_, block.fields, block.kind, error_);
+        LineAssigner assigner(project_, block.fields, block.kind, error_, block.kind.c_str());
         if (!installer::ScriptEvent::BaseFields(assigner, *event) || !event->assignFields(assigner) ||
             !assigner.allUsed()) {
             return false;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "entry_bytes.h"
+#include "field_reference.h"
 #include "installer/langset/language_table.h"
 #include "installer/script/script_disk_map.h"
 #include "media_fixture.h"
@@ -38,10 +39,20 @@ std::string Quoted(const std::string& text) {
 // Writes an event's fields as project lines, every field by its name.
 class ProjectLines : public installer::ScriptFieldAssigner {
 public:
-    explicit ProjectLines(const std::vector<std::string>& fileNames)
-        : ScriptFieldAssigner(false, installer::kScriptNewestVersion), fileNames_(fileNames) {}
+    ProjectLines(const std::vector<std::string>& fileNames, std::string kind)
+        : ScriptFieldAssigner(false, installer::kScriptNewestVersion), fileNames_(fileNames), kind_(std::move(kind)) {}
 
+    // A field with a set or a range of values takes one of them (the event
+    // keeps the value written, so that it is what the tool should store).
     bool assignInt(const char* name, std::int32_t& value) override {
+        if (const FieldReference* field = FindFieldReference(kind_, name)) {
+            const auto index = static_cast<std::uint32_t>(value);
+            if (!field->values.empty()) {
+                value = field->values[index % field->values.size()].value;
+            } else if (FieldValueProblem(*field, value)) {
+                value = field->low + static_cast<std::int32_t>(index % 100);
+            }
+        }
         return add(name, std::to_string(value));
     }
     bool assignText(const char* name, std::string& value) override {
@@ -64,6 +75,7 @@ private:
         return true;
     }
     const std::vector<std::string>& fileNames_;
+    std::string kind_;
 };
 
 std::vector<std::string> EventLines(const ScriptDocument& document) {
@@ -105,7 +117,7 @@ TEST_P(EveryEventKind, RoundTripsThroughTheToolTheReaderAndScriptdump) {
     for (installer::EventKind kind : installer::AllEventKinds()) {
         auto event = installer::CreateScriptEvent(static_cast<std::int32_t>(kind));
         installer::testing::FillEventFields(*event, form.narrow, form.version, seed++);
-        ProjectLines lines(fileNames);
+        ProjectLines lines(fileNames, installer::EventKindName(static_cast<std::int32_t>(kind)));
         installer::ScriptEvent::BaseFields(lines, *event);
         event->assignFields(lines);
         project += "event = " + std::string(installer::EventKindName(static_cast<std::int32_t>(kind))) + "\n" +
@@ -288,9 +300,18 @@ TEST(ScriptSections, ABadFieldIsRefusedWithFileLineAndReason) {
         {"[events]\nevent = PromptString\nresultVariable = i\n",
          "p.cvp:6: PromptString cannot run: Syntax error in expression "},
         {"[events]\nevent = CopyFiles\nfiles = b.txt\n", "p.cvp:7: no file \"b.txt\" in [files]"},
-        {"[events]\nevent = RunProgram\nwaitMode = 5\n", "p.cvp:7: waitMode 5 has no stored form"},
-        {"[settings]\nscript-width = 16\n[events]\nevent = ShowMessage\nmessageStyle = 70000\n",
-         "p.cvp:9: messageStyle 70000 does not fit a 16-bit script"},
+        {"[events]\nevent = RunProgram\nwaitMode = 5\n", "p.cvp:7: waitMode is 5, outside 0 to 2"},
+        // Every field with a set or a range of values, from the one table the reference shows.
+        {"[events]\nevent = SetRegistryValue\nvalueType = 7\n", "p.cvp:7: valueType is 7, outside 0 to 6"},
+        {"[events]\nevent = SetRegistryValue\nrootKey = 9\n", "p.cvp:7: rootKey is 9, outside 0 to 4"},
+        {"[events]\nevent = ReadRegistryValue\nrootKey = -1\n", "p.cvp:7: rootKey is -1, outside 0 to 4"},
+        {"[events]\nevent = WriteIniEntry\niniMode = 4\n", "p.cvp:7: iniMode is 4, outside 0 to 3"},
+        {"[events]\nevent = ShowMessage\nmessageStyle = 5\n", "p.cvp:7: messageStyle is 5, not one of 0, 16, 32, 48, 64"},
+        {"[events]\nevent = CopyFiles\nversionRule = 6\n", "p.cvp:7: versionRule is 6, outside 0 to 5"},
+        {"[events]\nevent = InstallUninstaller\nshowInfo = 2\n", "p.cvp:7: showInfo is 2, not yes or no"},
+        {"[events]\nevent = ShowNote\nnoteMillis = -1\n", "p.cvp:7: noteMillis is -1, below 0"},
+        {"[settings]\nscript-width = 16\n[events]\nevent = ShowProgress\nprogressX = 70000\n",
+         "p.cvp:9: progressX 70000 does not fit a 16-bit script"},
         {"[settings]\nscript-width = 16\n[events]\nevent = SetRegistryValue\nrootKey = 2\n",
          "p.cvp:9: rootKey 2 cannot be stored in this layout (only 1)"},
         {"[settings]\nscript-version = 300\n[events]\nevent = RunProgram\nshowState = 1\n",
