@@ -271,7 +271,9 @@ std::vector<FieldReference> MakeFields() {
         {"DeleteGroupItem", "groupName", S::Text, "The group."},
         {"DeleteGroupItem", "itemName", S::Text, "The item."},
         {"GetLanguageIndex", "variable", S::IntegerVariable, "The index of the language the installation speaks."},
-        {"CreateDirectory", "path", S::Text, "The directory, created with its parents; the same rules as `destDir`."},
+        {"CreateDirectory", "path", S::Text,
+         "The directory, created with its parents; what its variables give must stay below the directory it "
+         "begins with."},
         {"RunUserDialog", "resultVariable", S::IntegerVariable, "Receives the value the dialog ended with; may be empty."},
         {"RunUserDialog", "dialogName", S::Text, "A dialog of [dialogs], found without regard to case."},
         {"ShowNote", "noteX", S::Number, "The note's left edge, in the install screen's units."},

@@ -338,7 +338,6 @@ TEST(ScriptSections, ABadFieldIsRefusedWithFileLineAndReason) {
          "p.cvp:8: \"${i}\\..\\..\\WINDOWS\" climbs out of its directory with \"..\""},
         {"[events]\nevent = CopyFiles\nfiles = a.txt\ndestDir = ${i}\ndestName = C:\\x.txt\n",
          "p.cvp:9: \"C:\\x.txt\" names a drive; it must be a name below its directory"},
-        {"[events]\nevent = CreateDirectory\npath = ${i}\\com1\n", "p.cvp:7: \"${i}\\com1\": \"com1\" names a device"},
         {"[files]\nfile = b.txt | name=con.txt\n", "p.cvp:6: \"con.txt\" names a device, not a file"},
         {"[files]\nfile = b.txt | name=b?.txt\n", "p.cvp:6: \"b?.txt\" holds the character \"?\""},
         {"[settings]\nproduct =\n", "p.cvp:6: the product has no name"},

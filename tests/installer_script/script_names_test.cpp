@@ -138,9 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadName{"WildcardNameThroughADevice",
                 [](ScriptDocument& d) { d.buildSet.projectFiles[1].projectPath = "c:\\work\\tiny\\prn\\x.txt"; },
                 "events[0].files", "names a device"},
-        BadName{"CreateDirectoryClimbs",
-                [](ScriptDocument& d) { EventOf<events::CreateDirectoryEvent>(d).path = "${i}\\..\\.."; },
-                "events[1].path", "climbs out"},
         BadName{"UninstallerDirectoryClimbs",
                 [](ScriptDocument& d) { EventOf<events::InstallUninstallerEvent>(d).targetDir = "${w}\\..\\x"; },
                 "events[2].targetDir", "climbs out"},
@@ -231,6 +228,16 @@ TEST_F(ExpandedDestinations, OutsideTheirDirectoryFailTheEventBeforeAnythingIsCo
 
     EXPECT_EQ(runCopy("${i}", "${path}", "aux.txt"), 1);
     EXPECT_TRUE(services.calls.empty());
+}
+
+TEST_F(ExpandedDestinations, ADirectoryToCreateStaysBelowTheDirectoryItBuildsOn) {
+    auto directory = std::make_unique<events::CreateDirectoryEvent>();
+    directory->path = "${i}\\..\\..\\WINDOWS\\x";
+    document.events.push_back(std::move(directory));
+    EXPECT_EQ(interpreter.runEvents(), 1);
+    EXPECT_TRUE(services.calls.empty());
+    EXPECT_EQ(host.reports,
+              std::vector<std::string>{"The destination C:\\Tiny\\..\\..\\WINDOWS\\x lies outside C:\\Tiny"});
 }
 
 }  // namespace

@@ -223,9 +223,6 @@ ScriptFault NameChecker::run() {
         case EventKind::InstallUninstaller:
             uninstaller(where, static_cast<const events::InstallUninstallerEvent&>(event));
             break;
-        case EventKind::CreateDirectory:
-            check(where + ".path", DestinationProblem(static_cast<const events::CreateDirectoryEvent&>(event).path));
-            break;
         default:
             break;
         }

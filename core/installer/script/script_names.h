@@ -44,7 +44,7 @@ bool DestinationLeavesBase(std::string_view destination, std::string_view base);
 
 // Every name the document gives: the product's, the project files', the
 // destinations and names of CopyFiles (with the names a wildcard base
-// gives), the uninstaller's directory, CreateDirectory's path.
+// gives), the uninstaller's directory.
 // A refusal is a BadName fault with the field's path ("events[3].destDir").
 ScriptFault CheckScriptNames(const ScriptDocument& document);
 
