@@ -80,7 +80,7 @@ std::vector<FieldReference> MakeFields() {
         {"CopyFiles", "files", S::Files, "The files of [files] to copy, in this order; `*` is all of them."},
         {"CopyFiles", "fileNames", S::Texts, "Kept in the script; not used by the copy."},
         {"CopyFiles", "wildcardSpec", S::Literal,
-         "`+<directory>\\*.*` (the sign may be doubled): a file whose project path lies below <directory> "
+         "`+directory\\*.*` (the sign may be doubled): a file whose project path lies below that directory "
          "keeps its subfolders below `destDir` (`+c:\\proj\\*.*` installs `c:\\proj\\bin\\x.dll` as "
          "`bin\\x.dll`). Empty, or beginning with `-`: every file goes into `destDir` under `destName`, or its "
          "own name."},

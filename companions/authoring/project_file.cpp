@@ -30,7 +30,7 @@ std::string Trim(const std::string& text) {
 const std::set<std::string> kSections = {"settings", "disks", "first-disk", "files", "events",
                                          "screen",   "dialogs", "languages",  "components"};
 
-// A value in double quotes keeps its blanks and may hold \n, \t, \" and \\.
+// A value in double quotes keeps its blanks and may hold \n, \r, \t, \" and \\.
 bool Unquote(const std::string& value, std::string& out, std::string& problem) {
     out.clear();
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
@@ -48,6 +48,7 @@ bool Unquote(const std::string& value, std::string& out, std::string& problem) {
         }
         const char next = value[++i];
         if (next == 'n') out += '\n';
+        else if (next == 'r') out += '\r';
         else if (next == 't') out += '\t';
         else if (next == '"' || next == '\\') out += next;
         else {
