@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cvauthor: %s\n", error.c_str());
         return 1;
     }
+    for (const std::string& warning : distribution.warnings) {
+        std::fprintf(stderr, "cvauthor: warning: %s\n", warning.c_str());
+    }
     for (const std::string& missing : distribution.leftOut) {
         std::fprintf(stderr, "cvauthor: note: %s is not there; the first disk goes without it\n", missing.c_str());
     }

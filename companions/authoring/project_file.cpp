@@ -141,6 +141,7 @@ bool Parser::line(int number, const std::string& raw) {
         if (key != "label") return fail(number, "unknown disk setting \"" + key + "\" (expected \"label\")");
         if (value.empty()) return fail(number, "a disk label must not be empty");
         project_.diskLabels.push_back(value);
+        project_.diskLabelLines.push_back(number);
         return true;
     }
     if (key != "file") return fail(number, "unknown file setting \"" + key + "\" (expected \"file\")");

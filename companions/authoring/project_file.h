@@ -92,6 +92,7 @@ struct Project {
     std::string directory;     // the project file's directory: sources are relative to it
     ProjectSettings settings;
     std::vector<std::string> diskLabels;
+    std::vector<int> diskLabelLines;  // the line of each label
     // Files copied as they are onto the first disk beside the packages (the
     // installer and its companions).
     std::vector<FirstDiskCopy> firstDiskCopies;
