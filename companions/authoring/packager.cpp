@@ -296,7 +296,7 @@ bool Packager::addFile(const ProjectEntry& entry) {
         if (packagePosition_ > kMaxSize) return fail(path + ": the package would grow past 2 GB; give a disk-size");
         packaged.dataOffset = static_cast<std::int32_t>(packagePosition_);
     } else {
-        firstPartName_ = installer::StandAloneFileName(entry.fileName, entry.compressed);
+        firstPartName_ = installer::StandAloneFileName(entry.diskName, entry.compressed);
         if (!openPart(firstPartName_)) return false;
     }
     std::int64_t unpacked = 0;

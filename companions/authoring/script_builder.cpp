@@ -161,7 +161,7 @@ private:
             return true;
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (files[i].source == line.value || files[i].projectPath == line.value) {
+            if (files[i].source == line.written || files[i].projectPath == line.value) {
                 values.push_back(static_cast<std::int32_t>(i));
                 return true;
             }

@@ -405,3 +405,65 @@ TEST(ScriptSections, TheScriptMustFitOnTheFirstDisk) {
 
 }  // namespace
 }  // namespace pellam::authoring
+
+namespace pellam::authoring {
+namespace {
+
+// A project file saved as UTF-8 gives the script its names in the
+// distribution's code page; one that is not UTF-8 is taken as it is.
+TEST(ProjectEncoding, AUtf8ProjectWritesItsNamesInTheCodePage) {
+    test::ScratchDirectory scratch;
+    const std::string name = "caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9.txt";  // café résumé.txt
+    test::WriteWholeFile(scratch.file(name), "text");
+    const std::string text = "[settings]\nproduct = Caf\xC3\xA9 Cr\xC3\xA8me \xE2\x82\xAC\npackaging = files\n"
+                             "[disks]\nlabel = Disque num\xC3\xA9ro 1\n[files]\nfile = " + name +
+                             "\n[events]\nevent = ShowMessage\nmessageText = Bienvenue \xC3\xA0 ${i}\n"
+                             "event = CopyFiles\nfiles = " + name + "\ndestDir = ${i}\n";
+    test::WriteWholeFile(scratch.file("p.cvp"), text);
+    Project project;
+    ProjectError error;
+    ASSERT_TRUE(ReadProjectFile(scratch.file("p.cvp"), project, error)) << error.text;
+    Distribution distribution;
+    std::string why;
+    ASSERT_TRUE(MakeInstallation(project, scratch.file("out"), distribution, why)) << why;
+    installer::EventFactoryRegistry factories;
+    factories.addStandardKinds();
+    ScriptDocument read;
+    ASSERT_TRUE(installer::LoadScriptFile(scratch.file("out/install.inf"), factories, read).ok());
+    EXPECT_EQ(read.settings.productName, "Caf\xE9 Cr\xE8me \x80");
+    EXPECT_EQ(read.buildSet.projectFiles.at(0).fileName, "caf\xE9 r\xE9sum\xE9.txt");
+    EXPECT_EQ(read.buildSet.builds.at(0).disks.at(0).diskLabel, "Disque num\xE9ro 1");
+    EXPECT_EQ(static_cast<const installer::events::ShowMessageEvent&>(*read.events.at(0)).messageText,
+              "Bienvenue \xE0 ${i}");
+#ifndef _WIN32
+    // On the disk the file has the name Windows finds it by: its own name in UTF-8 here.
+    EXPECT_TRUE(fs::exists(scratch.file("out/" + name)));
+#endif
+}
+
+TEST(ProjectEncoding, ANameTheCodePageCannotHoldIsRefusedWithItsLine) {
+    const std::string head = "[settings]\nproduct = P\npackaging = files\n";
+    const std::string files = "[files]\nfile = a.txt | name=f\xC5\x91.txt\n";  // fő.txt
+    Project project;
+    ProjectError error;
+    EXPECT_FALSE(ReadProjectText("p.cvp", head + files, project, error));
+    EXPECT_EQ(error.text,
+              "p.cvp:5: \"f\xC5\x91.txt\" holds \"\xC5\x91\", which code page 1252 cannot hold (code-page = ... in "
+              "[settings] chooses another)");
+
+    // Central European holds it.
+    ASSERT_TRUE(ReadProjectText("p.cvp", head + "code-page = 1250\n" + files, project, error)) << error.text;
+    EXPECT_EQ(project.files.at(0).fileName, "f\xF5.txt");
+    EXPECT_FALSE(ReadProjectText("p.cvp", head + "code-page = 1249\n" + files, project, error));
+    EXPECT_EQ(error.text, "p.cvp:4: code-page must be a whole number from 1250 to 1258, not \"1249\"");
+
+    // A file that is not UTF-8 (here Western European) is taken byte for byte.
+    ASSERT_TRUE(ReadProjectText("p.cvp", "[settings]\nproduct = Caf\xE9\npackaging = files\n[files]\nfile = a.txt | name=f\xF5.txt\n",
+                                project, error))
+        << error.text;
+    EXPECT_EQ(project.settings.product, "Caf\xE9");
+    EXPECT_EQ(project.files.at(0).fileName, "f\xF5.txt");
+}
+
+}  // namespace
+}  // namespace pellam::authoring
