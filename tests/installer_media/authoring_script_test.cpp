@@ -413,10 +413,11 @@ namespace {
 // distribution's code page; one that is not UTF-8 is taken as it is.
 TEST(ProjectEncoding, AUtf8ProjectWritesItsNamesInTheCodePage) {
     test::ScratchDirectory scratch;
-    const std::string name = "caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9.txt";  // café résumé.txt
-    test::WriteWholeFile(scratch.file(name), "text");
+    // Source paths are used as written: an ASCII one, installed as café-résumé.txt.
+    const std::string name = "caf\xC3\xA9-r\xC3\xA9sum\xC3\xA9.txt";
+    test::WriteWholeFile(scratch.file("cafe.txt"), "text");
     const std::string text = "[settings]\nproduct = Caf\xC3\xA9 Cr\xC3\xA8me \xE2\x82\xAC\npackaging = files\n"
-                             "[disks]\nlabel = Disque num\xC3\xA9ro 1\n[files]\nfile = " + name +
+                             "[disks]\nlabel = Disque num\xC3\xA9ro 1\n[files]\nfile = cafe.txt | name=" + name +
                              "\n[events]\nevent = ShowMessage\nmessageText = Bienvenue \xC3\xA0 ${i}\n"
                              "event = CopyFiles\nfiles = " + name + "\ndestDir = ${i}\n";
     test::WriteWholeFile(scratch.file("p.cvp"), text);
@@ -431,13 +432,17 @@ TEST(ProjectEncoding, AUtf8ProjectWritesItsNamesInTheCodePage) {
     ScriptDocument read;
     ASSERT_TRUE(installer::LoadScriptFile(scratch.file("out/install.inf"), factories, read).ok());
     EXPECT_EQ(read.settings.productName, "Caf\xE9 Cr\xE8me \x80");
-    EXPECT_EQ(read.buildSet.projectFiles.at(0).fileName, "caf\xE9 r\xE9sum\xE9.txt");
+    EXPECT_EQ(read.buildSet.projectFiles.at(0).fileName, "caf\xE9-r\xE9sum\xE9.txt");
     EXPECT_EQ(read.buildSet.builds.at(0).disks.at(0).diskLabel, "Disque num\xE9ro 1");
     EXPECT_EQ(static_cast<const installer::events::ShowMessageEvent&>(*read.events.at(0)).messageText,
               "Bienvenue \xE0 ${i}");
-#ifndef _WIN32
-    // On the disk the file has the name Windows finds it by: its own name in UTF-8 here.
-    EXPECT_TRUE(fs::exists(scratch.file("out/" + name)));
+    // On the disk the file has the name Windows finds it by: in the code page
+    // under Windows, in UTF-8 (as Wine spells it) here.
+#ifdef _WIN32
+    // (Joined by hand: a std::filesystem path takes narrow names as UTF-8 here.)
+    EXPECT_EQ(test::ReadWholeFile(scratch.path() + "\\out\\caf\xE9-r\xE9sum\xE9.txt"), "text");
+#else
+    EXPECT_EQ(test::ReadWholeFile(scratch.file("out/" + name)), "text");
 #endif
 }
 
