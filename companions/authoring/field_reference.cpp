@@ -481,13 +481,14 @@ std::vector<VariableReference> ScriptVariableReferences() {
     using installer::ProductVariables;
     const std::vector<std::pair<std::string, std::string>> meanings = {
         {"s", "the distribution directory the installer runs from (texts only; it cannot be set)"},
-        {"i", "the installation directory: Pellam's hook reads it for the destination prompt's length rule"},
+        {"i", "the installation directory in Pellam's script; with `event-mode`, Pellam's hook checks its length "
+              "after the destination prompt"},
         {"group", "the program group Pellam's script asks for"},
-        {"w", "the Windows directory, once `GetWindowsDir` gave it"},
-        {"y", "the system directory, once `GetSystemDir` gave it"},
-        {"t", "the installer's directory, once `GetInstallerDir` gave it"},
-        {"admindir", "read by Pellam's hook"},
-        {"minspace", "the space `GetSelectedSize` gave, for `requiredSpace`"},
+        {"w", "Pellam's script puts the Windows directory here (`GetWindowsDir`)"},
+        {"y", "Pellam's script puts the system directory here (`GetSystemDir`)"},
+        {"t", "Pellam's script puts the installer's directory here (`GetInstallerDir`)"},
+        {"admindir", "read by Pellam's hook, with `event-mode`"},
+        {"minspace", "Pellam's script puts the selected size here (`GetSelectedSize`), for `requiredSpace`"},
     };
     std::vector<VariableReference> variables;
     auto meaning = [&](const std::string& name, bool integer) {
