@@ -37,7 +37,7 @@ struct FieldReference {
     const char* field;  // as the project file names it
     FieldSort sort;
     const char* meaning;
-    std::vector<FieldValue> values;  // the values it takes; empty: any from low to high
+    std::vector<FieldValue> values = {};  // the values it takes; empty: any from low to high
     std::int32_t low = std::numeric_limits<std::int32_t>::min();
     std::int32_t high = std::numeric_limits<std::int32_t>::max();
 };
