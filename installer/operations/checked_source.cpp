@@ -84,7 +84,7 @@ std::unique_ptr<CopySource> MakeEntrySource(DiskSwitcher& disks, const DiskMap& 
                                             const std::string& packageBaseName, bool unpack,
                                             const std::string& unpackLibrary, const FileChecksums* checksums) {
     auto source = std::make_unique<PackagedEntrySource>(EntryPackageReader(disks, map, entry, packageBaseName), unpack,
-                                                        entry.fileName, unpackLibrary);
+                                                        entry.fileName, unpackLibrary, entry.unpackedSize);
     std::optional<FileChecksum> expected;
     const std::size_t index = static_cast<std::size_t>(&entry - map.entries.data());
     if (checksums != nullptr && index < map.entries.size() && index < checksums->files.size())

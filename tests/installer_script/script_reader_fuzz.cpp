@@ -2,13 +2,14 @@
 // load a document that the writer writes and the reader loads back to the
 // same document, whose settings the settings reader alone reads too; the
 // interpreter must then run its events against a recording controller
-// without fault.
+// without fault. The name check judges what it gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "installer/check/check.h"
 #include "installer/interpreter/event_interpreter.h"
+#include "installer/script/script_names.h"
 #include "installer/script/script_reader.h"
 #include "installer/script/script_writer.h"
 #include "recording_services.h"
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.copyPacingMillis != document.settings.copyPacingMillis ||
         settings.logValueB != document.settings.logValueB)
         std::abort();
+    // The names it gives are judged without fault either way.
+    (void)CheckScriptNames(document).describe();
 
     MemoryOutputStream out;
     if (!WriteScript(out, document).ok()) std::abort();
