@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,82 @@ INSTANTIATE_TEST_SUITE_P(
                    {"error: answers file: line 4: the answer to associatejava is \"sometimes\", not yes or no",
                     "error: the answers file cannot be used; nothing was installed"}}),
     [](const testing::TestParamInfo<FailingRun>& info) { return std::string(info.param.name); });
+
+// Every failure the attended installation shows in a box, unattended: the
+// run ends within the bound with its documented result, no window of the
+// process was ever visible, and the log's error line says what was wrong.
+struct BoxPath {
+    const char* name;
+    std::function<void(ScriptDocument&, const Product&)> change;
+    std::vector<std::string> lines;  // {dir} is the target directory
+    int result = 1;
+};
+
+void PrintTo(const BoxPath& c, std::ostream* os) { *os << c.name; }
+
+class CvmainUnattendedBox : public CvmainUnattended, public testing::WithParamInterface<BoxPath> {};
+
+TEST_P(CvmainUnattendedBox, IsWrittenToTheLogAndEndsTheRun) {
+    const BoxPath& c = GetParam();
+    WriteWholeFile(answers, WithDirectory("[values]\r\nprogdir={dir}\r\n[questions]\r\nassociatejava=no\r\n", product.target));
+    ScriptDocument script = AskingScript(product);
+    c.change(script, product);
+    CvmainRun run(script, product);
+    ExpectUnattended(RunUnattended(run, answers, log));
+    EXPECT_EQ(run.result(), c.result);
+    const std::string text = ReadWholeFile(log);
+    for (const std::string& line : c.lines) {
+        EXPECT_NE(text.find(WithDirectory(line, product.target)), std::string::npos)
+            << WithDirectory(line, product.target) << "\n" << text;
+    }
+}
+
+template <class Event>
+Event& EventAt(ScriptDocument& script, std::size_t index) {
+    return static_cast<Event&>(*script.events.at(index));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CvmainUnattendedBox,
+    testing::Values(
+        // More than any drive here has free (the figure in KB saturates).
+        BoxPath{"NotEnoughFreeSpace",
+                [](ScriptDocument& script, const Product&) {
+                    auto& prompt = EventAt<events::PromptStringEvent>(script, 0);
+                    prompt.checkSpace = 1;
+                    prompt.requiredSpace = "2147483647";
+                },
+                {"error: event 0 PromptString: There is not enough space on the destination drive.\\n2147483647 KB "
+                 "are needed, ",
+                 "event 0 PromptString: prompt \"Install Pellam into:\": progdir = \"{dir}\"; ended the run with result 1",
+                 "result 1\r\n"}},
+        BoxPath{"ADriveThatCannotBeUsed",
+                [](ScriptDocument& script, const Product&) {
+                    auto& prompt = EventAt<events::PromptStringEvent>(script, 0);
+                    prompt.checkSpace = 1;
+                    prompt.resultVariable = "group";
+                    prompt.initialText = "Q:\\Pellam";
+                },
+                {"error: event 0 PromptString: the drive of Q:\\Pellam cannot be used", "result 1\r\n"}},
+        BoxPath{"ADirectoryThatCannotBeMade",
+                [](ScriptDocument& script, const Product& product) {
+                    WriteWholeFile(product.target, "a file where the directory should be");
+                    EventAt<events::CreateDirectoryEvent>(script, 3).path = "$progdir\\sub";
+                },
+                {"error: event 3 CreateDirectory: Unable to create directory {dir}\r\n", "result 1\r\n"}},
+        BoxPath{"ARegistryValueThatCannotBeSet",
+                [](ScriptDocument& script, const Product&) { EventAt<events::SetRegistryValueEvent>(script, 5).rootKey = 7; },
+                {"error: event 5 SetRegistryValue: Unable to set or create registration key Software\\VANTOR\\Pellam "
+                 "Unattended",
+                 "result 1\r\n"}},
+        BoxPath{"AProgramThatCannotBeStarted",
+                [](ScriptDocument& script, const Product&) {
+                    auto program = std::make_unique<events::RunProgramEvent>();
+                    program->commandLine = "C:\\nowhere\\missing.exe";
+                    script.events.insert(script.events.begin() + 5, std::move(program));
+                },
+                {"error: event 5 RunProgram: Unable to execute C:\\nowhere\\missing.exe", "result 1\r\n"}}),
+    [](const testing::TestParamInfo<BoxPath>& info) { return std::string(info.param.name); });
 
 // A file of the product that a running program holds open when the copy
 // reaches it: the answers file's "in use" decides, not the script's mode.
