@@ -61,7 +61,7 @@ bool UndoActions::fail(const std::string& message) {
 bool UndoActions::visit(const DirCreatedRecord& record) {
     const std::string path = BoundedText(record.path);
     if (DirectoryHasEntries(path) && !prompts_.ask(UninstallQuestion::NonEmptyDirectory, path)) return false;
-    return DeleteDirectoryTree(path) || fail("Unable to remove directory " + path);
+    return DeleteDirectoryTree(path) || fail("Unable to delete file " + path);
 }
 
 bool UndoActions::visit(const DirRemovedRecord& record) {
@@ -78,7 +78,7 @@ bool UndoActions::visit(const FileDeletedRecord&) { return false; }
 
 bool UndoActions::visit(const FileCreatedRecord& record) {
     const std::string path = BoundedText(record.path);
-    const auto remove = [&] { return DeleteFileWhatever(path) || fail("Unable to delete " + path); };
+    const auto remove = [&] { return DeleteFileWhatever(path) || fail("Unable to delete file " + path); };
     const SharedCount count = ReadSharedCount(path);
     switch (SharedFileStepFor(count.count)) {
         case SharedFileStep::DeleteFile:
@@ -190,7 +190,7 @@ bool UndoActions::visit(const OleServerRegisteredRecord& record) {
     const auto unregister =
         server ? reinterpret_cast<Unregister>(reinterpret_cast<void*>(GetProcAddress(server.get(), "DllUnregisterServer")))
                : nullptr;
-    if (unregister == nullptr || FAILED(unregister())) return fail("Unable to unregister " + path);
+    if (unregister == nullptr || FAILED(unregister())) return fail("Unable to unregister OLE2 server " + path);
     return true;
 }
 
