@@ -272,23 +272,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "error: the answers file cannot be used; nothing was installed"}}),
     [](const testing::TestParamInfo<FailingRun>& info) { return std::string(info.param.name); });
 
-// Every failure the attended installation shows in a box, unattended: the
+// What the attended installation shows in a box or a dialog, unattended: the
 // run ends within the bound with its documented result, no window of the
-// process was ever visible, and the log's error line says what was wrong.
+// process was ever visible, and the log says what was asked or wrong (a
+// failure ends the run with result 1 before the uninstaller is installed).
 struct BoxPath {
     const char* name;
-    std::function<void(ScriptDocument&, const Product&)> change;
+    // Makes the failure happen; the files of `product` may be replaced.
+    std::function<void(ScriptDocument&, Product&)> change;
     std::vector<std::string> lines;  // {dir} is the target directory
     int result = 1;
+    const char* answers = "";  // more of the answers file
 };
 
 void PrintTo(const BoxPath& c, std::ostream* os) { *os << c.name; }
 
 class CvmainUnattendedBox : public CvmainUnattended, public testing::WithParamInterface<BoxPath> {};
 
-TEST_P(CvmainUnattendedBox, IsWrittenToTheLogAndEndsTheRun) {
+TEST_P(CvmainUnattendedBox, ShowsNoWindowAndTheLogSaysWhatHappened) {
     const BoxPath& c = GetParam();
-    WriteWholeFile(answers, WithDirectory("[values]\r\nprogdir={dir}\r\n[questions]\r\nassociatejava=no\r\n", product.target));
+    WriteWholeFile(answers, WithDirectory("[values]\r\nprogdir={dir}\r\n[questions]\r\nassociatejava=no\r\n", product.target) +
+                                c.answers);
     ScriptDocument script = AskingScript(product);
     c.change(script, product);
     CvmainRun run(script, product);
@@ -307,11 +311,11 @@ Event& EventAt(ScriptDocument& script, std::size_t index) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, CvmainUnattendedBox,
+    Paths, CvmainUnattendedBox,
     testing::Values(
         // More than any drive here has free (the figure in KB saturates).
         BoxPath{"NotEnoughFreeSpace",
-                [](ScriptDocument& script, const Product&) {
+                [](ScriptDocument& script, Product&) {
                     auto& prompt = EventAt<events::PromptStringEvent>(script, 0);
                     prompt.checkSpace = 1;
                     prompt.requiredSpace = "2147483647";
@@ -321,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "event 0 PromptString: prompt \"Install Pellam into:\": progdir = \"{dir}\"; ended the run with result 1",
                  "result 1\r\n"}},
         BoxPath{"ADriveThatCannotBeUsed",
-                [](ScriptDocument& script, const Product&) {
+                [](ScriptDocument& script, Product&) {
                     auto& prompt = EventAt<events::PromptStringEvent>(script, 0);
                     prompt.checkSpace = 1;
                     prompt.resultVariable = "group";
@@ -329,23 +333,37 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {"error: event 0 PromptString: the drive of Q:\\Pellam cannot be used", "result 1\r\n"}},
         BoxPath{"ADirectoryThatCannotBeMade",
-                [](ScriptDocument& script, const Product& product) {
+                [](ScriptDocument& script, Product& product) {
                     WriteWholeFile(product.target, "a file where the directory should be");
                     EventAt<events::CreateDirectoryEvent>(script, 3).path = "$progdir\\sub";
                 },
                 {"error: event 3 CreateDirectory: Unable to create directory {dir}\r\n", "result 1\r\n"}},
         BoxPath{"ARegistryValueThatCannotBeSet",
-                [](ScriptDocument& script, const Product&) { EventAt<events::SetRegistryValueEvent>(script, 5).rootKey = 7; },
+                [](ScriptDocument& script, Product&) { EventAt<events::SetRegistryValueEvent>(script, 5).rootKey = 7; },
                 {"error: event 5 SetRegistryValue: Unable to set or create registration key Software\\VANTOR\\Pellam "
                  "Unattended",
                  "result 1\r\n"}},
         BoxPath{"AProgramThatCannotBeStarted",
-                [](ScriptDocument& script, const Product&) {
+                [](ScriptDocument& script, Product&) {
                     auto program = std::make_unique<events::RunProgramEvent>();
                     program->commandLine = "C:\\nowhere\\missing.exe";
                     script.events.insert(script.events.begin() + 5, std::move(program));
                 },
-                {"error: event 5 RunProgram: Unable to execute C:\\nowhere\\missing.exe", "result 1\r\n"}}),
+                {"error: event 5 RunProgram: Unable to execute C:\\nowhere\\missing.exe", "result 1\r\n"}},
+        // The same version in another language: the person would choose in
+        // the version dialog; the answers file keeps the installed file.
+        BoxPath{"AVersionConflict",
+                [](ScriptDocument& script, Product& product) {
+                    product.files[1].second = ReadWholeFile(BuildFile("tests\\installer_ops\\ver_app_2_0.dll"));
+                    script = AskingScript(product);  // the entry's size is the new content's
+                    CreateDirectoryA(product.target.c_str(), nullptr);
+                    WriteWholeFile(product.target + "\\PELLAM.JAR",
+                                   ReadWholeFile(BuildFile("tests\\installer_ops\\ver_app_2_0_deu.dll")));
+                    EventAt<events::CopyFilesEvent>(script, 4).overwriteRule = 3;
+                },
+                {"version conflict on {dir}\\PELLAM.JAR: keep", "result 0\r\n"},
+                0,
+                "[files]\r\nconflict=keep\r\n"}),
     [](const testing::TestParamInfo<BoxPath>& info) { return std::string(info.param.name); });
 
 // A file of the product that a running program holds open when the copy
