@@ -58,6 +58,10 @@ bool UndoActions::fail(const std::string& message) {
     return false;
 }
 
+bool UndoActions::failSharedCount() {
+    return fail("Unable to set or create registration key SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs");
+}
+
 bool UndoActions::visit(const DirCreatedRecord& record) {
     const std::string path = BoundedText(record.path);
     if (DirectoryHasEntries(path) && !prompts_.ask(UninstallQuestion::NonEmptyDirectory, path)) return false;
@@ -85,11 +89,13 @@ bool UndoActions::visit(const FileCreatedRecord& record) {
             return remove();
         case SharedFileStep::AskThenDecrement:
             if (!prompts_.ask(UninstallQuestion::LastSharedFile, path)) return true;
-            WriteDecrementedSharedCount(path, count);
+            // The file goes only with its count: a count left behind would
+            // speak for a file that is gone.
+            if (!WriteDecrementedSharedCount(path, count)) return failSharedCount();
             return remove();
         case SharedFileStep::Decrement:
             // Other files' counts belong to whoever wrote them.
-            if (InSharedFileDirectory(path)) WriteDecrementedSharedCount(path, count);
+            if (InSharedFileDirectory(path) && !WriteDecrementedSharedCount(path, count)) return failSharedCount();
             return true;
     }
     return false;
