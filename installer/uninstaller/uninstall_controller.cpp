@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "controls3d/controls_3d.h"
 #include "deferredmove/deferred_move.h"
@@ -364,8 +365,12 @@ bool UninstallController::finishComplete() {
     // The registration was written with the product name as it is; logs of
     // installations that wrote it without spaces are served as well.
     bool registrationGone = true;
-    for (const std::string& product : {productName_, WithoutSpaces(productName_)}) {
-        if (!DeleteUninstallKey(product)) registrationGone = fail("Unable to delete registration key %s", kUninstallKey + product);
+    std::vector<std::string> names{productName_};
+    if (WithoutSpaces(productName_) != productName_) names.push_back(WithoutSpaces(productName_));
+    for (const std::string& product : names) {
+        if (DeleteUninstallKey(product)) continue;
+        fail("Unable to delete registration key %s", kUninstallKey + product);
+        registrationGone = false;
     }
     CompanionFiles(NumberedOpLogName(0), languageModuleName()).remove(programDir_);
     DeferredMove order;
