@@ -177,12 +177,16 @@ TEST_F(RegIni, AValueThatIsThereButCannotBeReadIsNeitherOverwrittenNorDeleted) {
     ASSERT_TRUE(registry.setString({2, key}, "Old", "kept"));
     Take();
     // Everything but reading its values: set, create subkeys, enumerate,
-    // delete, and change the access again.
+    // delete, and change the access again (given back whatever happens, so
+    // that the key can be removed).
+    struct Restore {
+        std::string key;
+        ~Restore() { SetKeyAccess(key, "KA"); }
+    } restore{key};
     ASSERT_TRUE(SetKeyAccess(key, "0xF001E"));
     HKEY probe = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &probe) == ERROR_SUCCESS) {
         RegCloseKey(probe);
-        SetKeyAccess(key, "KA");
         GTEST_SKIP() << "this system does not refuse reading a key's values";
     }
 
