@@ -110,7 +110,12 @@ bool CopyPlainFile(InstallOperations& operations, const CopyFilesRequest& reques
         file.bytes = size ? static_cast<std::uint32_t>(*size) : 0;
         file.source = std::make_unique<PlainFileSource>(source);
     }
-    // A plain file keeps its own time: the time stamp modes speak of packages.
+    // Mode 1 leaves the copy its own time; the other two give it the
+    // source's, which is both the entry and the file on the disk here.
+    const auto sourceName = PathName::From(source);
+    const auto time = sourceName && request.event.timeStampMode != 1 ? fileTime(*sourceName) : std::nullopt;
+    file.setTimeStamp = time.has_value();
+    if (time) file.time = *time;
     return CopyOne(operations, request, context, file, false);
 }
 
