@@ -1,6 +1,7 @@
 #include "operations_fixture.h"
 
 #include "installer/oplog/oplog_reader.h"
+#include "uninstaller/undo_actions.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,26 @@ std::vector<std::string> DecodedLog::take() {
     }
     taken_ = records.size();
     return lines;
+}
+
+std::vector<std::string> DecodedLog::undoAll() {
+    class YesPrompts : public UndoPrompts {
+    public:
+        bool ask(UninstallQuestion, const std::string&) override { return true; }
+        void reportFailure(const std::string& text) override { failures.push_back(text); }
+        std::vector<std::string> failures;
+    } prompts;
+    MemoryInputStream in(out_.bytes());
+    OpLogHeader header;
+    OpLogRecordList records;
+    const OpLogReadResult result = ReadOpLog(in, header, records, OpLogReadOptions{});
+    EXPECT_TRUE(result.ok()) << result.describe();
+    UndoActions undo(prompts);
+    for (std::size_t i = records.size(); i-- > 0;)
+        if (!records[i]->accept(undo))
+            prompts.failures.push_back(std::string("undo failed: ") +
+                                       OpLogKindName(static_cast<std::int32_t>(records[i]->kind())));
+    return prompts.failures;
 }
 
 bool ScriptedQuestions::retryInUse(const std::string& message) {

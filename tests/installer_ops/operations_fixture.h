@@ -20,6 +20,9 @@ public:
     DecodedLog();
     // The records written since the last call.
     std::vector<std::string> take();
+    // Every record written so far undone newest first by the uninstaller's
+    // undo actions (questions answered yes); the failures they reported.
+    std::vector<std::string> undoAll();
 
 private:
     MemoryOutputStream out_;
