@@ -107,11 +107,18 @@ void ReportWithReason(InstallOperations& operations, const char* format, const s
                            reason.empty() ? ("error " + std::to_string(error)).c_str() : reason.c_str());
 }
 
+// Whether the file a copy replaces is kept as its backup: not for a shared
+// file that was there (its count decides over it), nor where nothing is
+// logged (the uninstaller's own files), since no record would put it back.
+bool KeepsBackups(InstallOperations& operations, const CopyJob& job) {
+    return !job.postStep.countsShares(job.destPath) && dynamic_cast<NullOpLogWriter*>(&operations.writer()) == nullptr;
+}
+
 // The destination keeps its old content until the next restart, when the
 // temporary file takes its name. The old content is kept as its backup now,
 // since the restart's move leaves nothing of it.
 void Defer(InstallOperations& operations, CopyJob& job) {
-    if (!job.postStep.countsShares(job.destPath)) {
+    if (KeepsBackups(operations, job)) {
         const SetAside aside = CopyAsideLogged(operations, job.destPath);
         if (aside.outcome == SetAside::kNotMoved)
             ReportWithReason(operations, "Unable to back up %s: %s", job.destPath, aside.error);
@@ -167,9 +174,7 @@ void PutInPlace(InstallOperations& operations, CopyJob& job, const SetAside& asi
 // now, with the old file set aside as its backup (a file in use too, where
 // the system lets it be renamed), or at the next restart.
 void Replace(InstallOperations& operations, CopyJob& job) {
-    // A shared file that was there is replaced without a backup or a record:
-    // its count decides over it.
-    const bool logged = !job.postStep.countsShares(job.destPath);
+    const bool logged = KeepsBackups(operations, job);
     std::optional<InUseDecision> decision;
     for (;;) {
         const bool inUse = FileInUse(job.destPath);
