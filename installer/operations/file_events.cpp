@@ -87,6 +87,15 @@ bool CopyOne(InstallOperations& operations, const CopyFilesRequest& request, Cop
             if (!job.deferredToRestart && current != INVALID_FILE_ATTRIBUTES &&
                 AttributeNeedsSetting(current, requested) && !operations.setAttributes(job.destPath, requested))
                 return false;
+            if (job.deferredToRestart) {
+                // The name still holds the old file: a font or server
+                // installed now would be the old one.
+                if (event.installFont || event.registerServer)
+                    operations.reportError("%s is replaced when Windows restarts; its %s must wait until then",
+                                           job.destPath.c_str(),
+                                           event.installFont ? "font installation" : "server registration");
+                return true;
+            }
             if (event.installFont && !operations.installFont(job.destPath)) return false;
             if (event.registerServer && !operations.registerServer(job.destPath, true)) return false;
             return true;

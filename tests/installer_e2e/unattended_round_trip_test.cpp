@@ -66,6 +66,7 @@ TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) 
     const std::string answers = answersFile(kAnswers);
     std::string log;
     ASSERT_EQ(install(answers, log).status, 0u) << log;
+    const MachineSnapshot first = SnapshotNow();
     ASSERT_EQ(install(answers, log).status, 0u) << log;
     EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
     EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
@@ -73,6 +74,12 @@ TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) 
     EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
     EXPECT_FALSE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "the newest undone first";
     EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
+    // The first as it was, file by file (its program items: see the
+    // reinstallation tests).
+    std::vector<std::string> changed;
+    for (const std::string& line : ChangesSince(first))
+        if (line.find(ProgramsFolder() + "\\" + kGroup + "\\") == std::string::npos) changed.push_back(line);
+    EXPECT_TRUE(changed.empty()) << "the first installation is not whole:\n" << Lines(changed);
     EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
     EXPECT_FALSE(PathExists(kTarget));
     expectNothingLeft({kSharedHelper});
@@ -139,9 +146,9 @@ std::vector<std::string> WaitingFilesIn(const std::string& directory) {
 }
 
 // A second installation while the program of the first is in use: its new
-// content waits beside it for the restart. Uninstalled before any restart,
-// the waiting file goes with the rest, and the move at the restart finds
-// nothing to move.
+// content waits beside it for the restart, the first one's kept as its
+// backup. Uninstalled before any restart, the waiting file goes with the
+// rest, and the move at the restart finds nothing to move.
 TEST_F(Unattended, AFileInUseDeferredToTheRestartGoesWithTheUninstallation) {
     const std::string answers = answersFile(kAnswers);
     std::string log;
@@ -162,9 +169,12 @@ TEST_F(Unattended, AFileInUseDeferredToTheRestartGoesWithTheUninstallation) {
     ASSERT_EQ(waiting.size(), 1u) << Lines(MovesAtRestart());
     EXPECT_TRUE(PathExists(waiting[0])) << waiting[0];
 
+    EXPECT_EQ(ReadWholeFile(program + ".cvbak"), ReadWholeFile(program)) << "the first one's program, kept";
+
     std::string uninstallLog;
     EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
     EXPECT_FALSE(PathExists(waiting[0])) << "the waiting content is the second installation's\n" << uninstallLog;
+    EXPECT_FALSE(PathExists(program + ".cvbak")) << "moved back";
     EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
     EXPECT_FALSE(PathExists(kTarget));
     expectNothingLeft({kSharedHelper});

@@ -11,6 +11,7 @@
 #include "operations_fixture.h"
 #include "pending_renames.h"
 #include "test_files.h"
+#include "win32/owned_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,71 @@ TEST_F(CopyEngine, RecordedVersionCopiesTheNewerProductAndRecordsIt) {
     EXPECT_TRUE(RunCopyReported(operations, job));
     EXPECT_EQ(job.result, CopyJob::kNotCopied);
     EXPECT_EQ(ReadFile(file("dest")), "new");
+}
+
+TEST_F(CopyEngine, TheVersionRecordGoesWithTheProduct) {
+    WriteFile(file("src"), "new");
+    PlainFileSource source(file("src"));
+    ComparisonRule rule(4, *SelectorOfVersionRule(0));
+    rule.productHigh = (1u << 16) | 2;
+    rule.productLow = (3u << 16) | 4;
+    CreateWriter writer;
+    MessageNotifier notifier;
+    VersionRecordStep step(rule.productHigh, rule.productLow);
+    CopyJob job(source, rule, writer, notifier, step);
+    job.destPath = file("dest");
+    EXPECT_TRUE(RunCopyReported(operations, job));
+    EXPECT_EQ(ReadVersionRecord(file("dest")), "1.2.3.4");
+    const Lines records = log.take();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0], "FileCreated " + file("dest"));
+    EXPECT_EQ(records[1], "FileCreated " + file("cvver.ini"));
+    EXPECT_EQ(records[2].rfind("IniSectionAdded " + file("cvver.ini") + " iniversion", 0), 0u) << records[2];
+    EXPECT_EQ(records[3].rfind("IniEntryInserted " + file("cvver.ini") + " iniversion", 0), 0u) << records[3];
+    EXPECT_EQ(log.undoAll(), Lines{});
+    EXPECT_FALSE(PathExists(file("cvver.ini")));
+    EXPECT_FALSE(PathExists(file("dest")));
+}
+
+// A shared file in the system directory that another product counts: the
+// count decides, so the file neither gets a backup that would one day put
+// an older version back, nor a record of its creation.
+TEST_F(CopyEngine, ASharedFileOthersCountIsReplacedWithoutABackup) {
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, sizeof system);
+    const std::string shared = std::string(system) + "\\pellam-copy-test-shared.dll";
+    const char* const key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+    win32::OwnedKey counts;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, counts.receive(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    ASSERT_EQ(RegSetValueExA(counts.get(), shared.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
+              ERROR_SUCCESS);
+    WriteFile(shared, "the other product's");
+    WriteFile(file("src"), "new");
+    PlainFileSource source(file("src"));
+    ComparisonRule rule(0, 2);
+    CreateWriter writer;
+    MessageNotifier notifier;
+    SharedCountStep step;
+    CopyJob job(source, rule, writer, notifier, step);
+    job.destPath = shared;
+    EXPECT_TRUE(RunCopyReported(operations, job));
+    EXPECT_EQ(ReadFile(shared), "new");
+    EXPECT_FALSE(PathExists(shared + ".cvbak"));
+    const Lines records = log.take();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].rfind("RegValueChanged", 0), 0u) << records[0];
+
+    // Undone: the count is the other product's again, the file stays.
+    EXPECT_EQ(log.undoAll(), Lines{});
+    EXPECT_EQ(ReadFile(shared), "new");
+    DWORD count = 0, size = sizeof count;
+    EXPECT_EQ(RegQueryValueExA(counts.get(), shared.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(count, 1u);
+    RegDeleteValueA(counts.get(), shared.c_str());
+    DeleteFileA(shared.c_str());
 }
 
 TEST_F(CopyEngine, VersionResourcesOfPlainFiles) {

@@ -132,6 +132,20 @@ TEST_F(DeferredMoves, ReplacingAtRestartOnNtIsScheduledAndDoneByTheRestart) {
     EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
 }
 
+TEST_F(DeferredMoves, AScheduledMoveRefusedOnNtFailsAndWritesNoWininit) {
+    // The NT family reads no wininit.ini: writing it there would report a
+    // move that never happens.
+    const std::string wininit = WindowsFile("wininit.ini");
+    const std::string before = ReadWholeFile(wininit);
+    const std::string target = dir.file("In Use.dll");
+    ASSERT_TRUE(WriteWholeFile(target, "old"));
+    SetLastError(0);
+    EXPECT_FALSE(ReplaceAtRestart(dir.file("not there.000"), target));
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_EQ(ReadWholeFile(wininit), before);
+    EXPECT_EQ(PendingRenames().find("not there.000"), std::string::npos) << PendingRenames();
+}
+
 TEST_F(DeferredMoves, OnTheWindows95FamilyTheReplacementGoesIntoWininit) {
     // Wine reports Windows 98 to an executable named in AppDefaults.
     const std::string writer98 = dir.file("mvwrit98.exe");
