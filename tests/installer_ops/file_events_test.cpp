@@ -171,7 +171,9 @@ TEST_F(FileEvents, APlainFileUnpackedOrAsItIs) {
 
 TEST_F(FileEvents, PlainCopiesHonourTheTimeStampMode) {
     WriteFile(file("media\\stamped.txt"), "stamped in 2001");
-    const FILETIME sourceTime = {0x5E5D4000u, 0x01C0F6A0u};
+    const SYSTEMTIME in2001 = {2001, 6, 0, 15, 12, 30, 0, 0};
+    FILETIME sourceTime = {};
+    ASSERT_TRUE(SystemTimeToFileTime(&in2001, &sourceTime));
     {
         win32::OwnedHandle source(
             CreateFileA(file("media\\stamped.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
