@@ -176,14 +176,17 @@ void PutInPlace(InstallOperations& operations, CopyJob& job, const SetAside& asi
 void Replace(InstallOperations& operations, CopyJob& job) {
     const bool logged = KeepsBackups(operations, job);
     std::optional<InUseDecision> decision;
+    static const bool windows95Family = RunsOnWindows95Family();
     for (;;) {
-        const bool inUse = FileInUse(job.destPath);
-        // The Windows 95 family cannot rename a file in use.
-        if (!inUse || !RunsOnWindows95Family()) {
+        // The Windows 95 family cannot rename a file in use; elsewhere the
+        // rename itself is the test, and the lookup is only asked why it
+        // was refused.
+        const bool inUseFirst = windows95Family && FileInUse(job.destPath);
+        if (!inUseFirst) {
             const SetAside aside = logged ? SetAsideLogged(operations, job.destPath) : SetAsideUnlogged(job.destPath);
             if (aside.outcome == SetAside::kLogFailed) return Fail(operations, job);
             if (aside.outcome == SetAside::kDone) return PutInPlace(operations, job, aside, logged);
-            if (!inUse && !FileInUse(job.destPath)) {
+            if (!FileInUse(job.destPath)) {
                 // Not in use: saying so would send the user to look for a
                 // program that is not there.
                 const auto backup = BackupNameFor(job.destPath);

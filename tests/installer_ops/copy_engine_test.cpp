@@ -787,6 +787,61 @@ TEST_F(InUse, UndoneBeforeTheRestartTheOriginalStaysThroughIt) {
     EXPECT_EQ(ReadFile(file("dest")), "old content");
 }
 
+// The Windows 95 family renames no file in use: the replacement waits in
+// wininit.ini, the old content is kept as the backup, and only what is
+// really there is logged (never the destination, which is the old file).
+TEST_F(InUse, OnTheWindows95FamilyTheOldFileIsKeptForTheRestart) {
+    // Held as the NT family lets a running module be renamed: there it
+    // would be replaced now.
+    Release();
+    pellam::test::ChildOptions holding;
+    holding.argv = {BesideTest("file_holder.exe"), file("dest"), "rename"};
+    holder = pellam::test::ChildProcess::Start(holding);
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->waitForOutput("held", 10s)) << holder->output();
+    const std::string runner = file("cprun98.exe");
+    ASSERT_TRUE(CopyFileA(BesideTest("copy_runner.exe").c_str(), runner.c_str(), FALSE));
+    const char* const defaults = "Software\\Wine\\AppDefaults\\cprun98.exe";
+    {
+        win32::OwnedKey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, defaults, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.receive(),
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key.get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+    }
+    pellam::test::ChildOptions options;
+    options.argv = {runner, dir.path(), file("src"), file("dest")};
+    auto run = pellam::test::ChildProcess::Start(options);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->waitForExit(30s), 0);
+    RegDeleteKeyA(HKEY_CURRENT_USER, defaults);
+    EXPECT_EQ(run->output().rfind("result 0 deferred 1", 0), 0u) << run->output();
+
+    char windows[MAX_PATH] = {}, shortDest[MAX_PATH] = {}, shortTemp[MAX_PATH] = {}, entry[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string wininit = std::string(windows) + "\\wininit.ini";
+    GetShortPathNameA(file("dest").c_str(), shortDest, sizeof shortDest);
+    GetShortPathNameA(file("tmp000.000").c_str(), shortTemp, sizeof shortTemp);
+    GetPrivateProfileStringA("rename", shortDest, "", entry, sizeof entry, wininit.c_str());
+    EXPECT_STREQ(entry, shortTemp);
+    WritePrivateProfileStringA("rename", shortDest, nullptr, wininit.c_str());
+    EXPECT_EQ(ReadFile(file("dest")), "old content");
+    EXPECT_EQ(ReadFile(file("dest.cvbak")), "old content");
+    EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
+    const std::string logFile = file("cvlog3.nnn");
+    EXPECT_EQ(RecordsOfLogFile(logFile), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
+                                                "FileCreated " + file("tmp000.000")}));
+
+    // Undone before the restart: the old file stays, the rest goes.
+    Release();
+    EXPECT_EQ(UndoLogFile(logFile), Lines{});
+    EXPECT_EQ(ReadFile(file("dest")), "old content");
+    EXPECT_FALSE(PathExists(file("dest.cvbak")));
+    EXPECT_FALSE(PathExists(file("tmp000.000")));
+    DeleteFileA(logFile.c_str());
+    DeleteFileA(runner.c_str());
+}
+
 // A program's own module: held open, but the system lets it be renamed.
 TEST_F(CopyEngine, AFileInUseThatMayBeRenamedIsReplacedNow) {
     WriteFile(file("src"), "new content");

@@ -29,6 +29,11 @@ private:
     std::size_t taken_ = 0;
 };
 
+// The records of a log file, one a line as DecodedLog gives them; the same
+// undone newest first, with the failures the undo reported.
+std::vector<std::string> RecordsOfLogFile(const std::string& path);
+std::vector<std::string> UndoLogFile(const std::string& path);
+
 // Answers in order (Retry when true); a question without an answer left
 // gets Cancel. Every message asked is kept.
 class ScriptedQuestions : public CopyQuestions {
