@@ -163,7 +163,10 @@ void PutInPlace(InstallOperations& operations, CopyJob& job, const SetAside& asi
     if (!job.destination.complete(operations, job.destPath)) {
         // The new file goes again and the original comes back.
         operations.reportLogFailure();
-        if (DeleteFileUnlogged(job.destPath) && setAside) MoveFileA(aside.backup.c_str(), job.destPath.c_str());
+        if (!DeleteFileUnlogged(job.destPath))
+            operations.reportError("Unable to delete file %s", job.destPath.c_str());
+        else if (setAside && !MoveFileA(aside.backup.c_str(), job.destPath.c_str()))
+            ReportMoveFailure(operations, aside.backup, job.destPath, GetLastError());
         job.result = CopyJob::kFailed;
         return;
     }

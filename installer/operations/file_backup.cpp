@@ -48,9 +48,11 @@ SetAside SetAsideLogged(InstallOperations& operations, const std::string& path) 
     SetAside aside = SetAsideUnlogged(path);
     if (aside.outcome != SetAside::kDone) return aside;
     if (!operations.writer().logFileMoved(path, aside.backup)) {
-        // The change its record does not know is taken back at once.
-        MoveFileA(aside.backup.c_str(), path.c_str());
+        // The change its record does not know is taken back at once; a file
+        // that will not move back is named, as no log knows where it is.
         operations.reportLogFailure();
+        if (!MoveFileA(aside.backup.c_str(), path.c_str()))
+            ReportMoveFailure(operations, aside.backup, path, GetLastError());
         aside.outcome = SetAside::kLogFailed;
     }
     return aside;

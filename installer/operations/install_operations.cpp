@@ -195,8 +195,7 @@ bool InstallOperations::moveFile(const std::string& from, const std::string& to)
         return false;
     };
     if (target && createDirectory(directoryOf(*target).text()) == kDirectoryFailed) return putBack();
-    bool renamed = MoveFileA(from.c_str(), to.c_str()) != 0;
-    if (!renamed) {
+    if (!MoveFileA(from.c_str(), to.c_str())) {
         // Another drive: the copy is not the change, the move is.
         attachWriter(nullWriter_);
         const bool copied = copyFile(from, to);
@@ -208,8 +207,12 @@ bool InstallOperations::moveFile(const std::string& from, const std::string& to)
         }
     }
     if (!writer_->logFileMoved(from, to)) {
+        // The file goes back where it came from, and what was there before.
         reportLogFailure();
-        if (renamed) MoveFileA(to.c_str(), from.c_str());
+        if (!MoveFileA(to.c_str(), from.c_str())) {
+            ReportMoveFailure(*this, to, from, GetLastError());
+            return false;
+        }
         return putBack();
     }
     return true;

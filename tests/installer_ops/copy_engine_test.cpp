@@ -193,23 +193,6 @@ TEST_F(CopyEngine, ABackupTakesAFreeNameOfItsOwn) {
     EXPECT_FALSE(PathExists(file("dest.cvbak2")));
 }
 
-// A writer into the decoded log whose record number `failAt` (from 1) does
-// not reach it, as on a full disk.
-class FailingLog : public DecodedLog {
-public:
-    explicit FailingLog(int failAt) : failAt_(failAt) {}
-
-protected:
-    bool logRecord(OpLogKind kind, Values values) override {
-        if (++count_ == failAt_) return false;
-        return DecodedLog::logRecord(kind, values);
-    }
-
-private:
-    int failAt_;
-    int count_ = 0;
-};
-
 TEST_F(CopyEngine, ARecordThatDoesNotReachTheLogTakesTheChangeBack) {
     struct Case {
         const char* name;

@@ -101,6 +101,31 @@ TEST_F(Operations, MoveFile) {
     EXPECT_FALSE(PathExists(file("made\\here")));
 }
 
+TEST_F(Operations, AMoveWhoseRecordDoesNotReachTheLogIsTakenBack) {
+    struct Case {
+        const char* name;
+        int failAt;
+        Lines records;  // those that did reach the log
+    };
+    const Case cases[] = {
+        {"the backup's record", 1, {}},
+        {"the move's record", 2,
+         {"FileMoved " + file("to") + " " + file("to.cvbak"), "FileMoved " + file("to.cvbak") + " " + file("to")}},
+    };
+    for (const auto& c : cases) {
+        FailingLog failing(c.failAt);
+        operations.attachWriter(failing);
+        WriteFile(file("from"), "new");
+        WriteFile(file("to"), "old");
+        EXPECT_FALSE(operations.moveFile(file("from"), file("to"))) << c.name;
+        EXPECT_EQ(ReadFile(file("from")), "new") << c.name;
+        EXPECT_EQ(ReadFile(file("to")), "old") << c.name;
+        EXPECT_FALSE(PathExists(file("to.cvbak"))) << c.name;
+        EXPECT_EQ(failing.take(), c.records) << c.name;
+        operations.restoreWriter();
+    }
+}
+
 TEST_F(Operations, RemoveTreeLogsEachPart) {
     WriteFile(file("t\\a"), "a");
     WriteFile(file("t\\s\\b"), "b");
