@@ -11,7 +11,6 @@
 #include "operations/install_operations.h"
 #include "scriptdialogs/dialog_context.h"
 #include "win32/move_file_ex.h"
-#include "win32/system_error.h"
 
 namespace pellam::installer {
 
@@ -102,9 +101,7 @@ void Fail(InstallOperations& operations, CopyJob& job) {
 }
 
 void ReportWithReason(InstallOperations& operations, const char* format, const std::string& path, DWORD error) {
-    const std::string reason = win32::SystemErrorTextTrimmed(error);
-    operations.reportError(format, path.c_str(),
-                           reason.empty() ? ("error " + std::to_string(error)).c_str() : reason.c_str());
+    operations.reportError(format, path.c_str(), ReasonText(error).c_str());
 }
 
 // Whether the file a copy replaces is kept as its backup: not for a shared

@@ -93,13 +93,13 @@ bool PutBack(InstallOperations& operations, const std::string& path, const std::
     return true;
 }
 
-void ReportMoveFailure(InstallOperations& operations, const std::string& from, const std::string& to, DWORD error) {
+std::string ReasonText(DWORD error) {
     const std::string reason = win32::SystemErrorTextTrimmed(error);
-    if (reason.empty())
-        operations.reportError("Unable to move %s to %s (error %lu)", from.c_str(), to.c_str(),
-                               static_cast<unsigned long>(error));
-    else
-        operations.reportError("Unable to move %s to %s: %s", from.c_str(), to.c_str(), reason.c_str());
+    return reason.empty() ? "error " + std::to_string(error) : reason;
+}
+
+void ReportMoveFailure(InstallOperations& operations, const std::string& from, const std::string& to, DWORD error) {
+    operations.reportError("Unable to move %s to %s: %s", from.c_str(), to.c_str(), ReasonText(error).c_str());
 }
 
 }  // namespace pellam::installer

@@ -46,6 +46,9 @@ SetAside SetAsideUnlogged(const std::string& path);
 // back (it then stays under the backup name, which the log knows).
 bool PutBack(InstallOperations& operations, const std::string& path, const std::string& backup, bool logged);
 
+// The system's text for an error, or "error N" where it has none.
+std::string ReasonText(DWORD error);
+
 // "Unable to move %s to %s" with the system's reason.
 void ReportMoveFailure(InstallOperations& operations, const std::string& from, const std::string& to, DWORD error);
 
