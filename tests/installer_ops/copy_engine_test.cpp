@@ -853,11 +853,17 @@ TEST_F(InUse, TheCopyFilesEventSetsTheRestartPending) {
     event.storedAsIs = 1;
     event.inUseMode = CopyJob::kDefer;
     event.setReadOnly = 1;  // not for a file that is still the old one
+    event.registerServer = 1;  // nor is the server registered: it would be the old one
     event.sourceDir = event.destDir = dir.path();
     event.sourceName = "src";
     event.destName = "dest";
+    std::vector<std::string> shown;
+    operations.setQuiet(false);
+    operations.setErrorDisplay([&](const std::string& message) { shown.push_back(message); });
     CopyFilesContext context;
     ASSERT_TRUE(RunCopyFilesEvent(operations, {event, "", event.sourceDir, event.destDir, "src", "dest"}, context));
+    EXPECT_EQ(shown, (std::vector<std::string>{file("dest") + " is replaced when Windows restarts; its server "
+                                                              "registration must wait until then"}));
     EXPECT_TRUE(context.rebootReplacePending);
     EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
     EXPECT_EQ(Attributes(file("dest")) & FILE_ATTRIBUTE_READONLY, 0u);
