@@ -273,6 +273,11 @@ void RunCopy(InstallOperations& operations, CopyJob& job) {
         return;
     }
 
+    // A directory of that name is no file to replace or to set aside.
+    if (GetFileAttributesA(job.destPath.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+        operations.reportError("Unable to create file %s", job.destPath.c_str());
+        return;
+    }
     // An existing destination stays whole until the new content is complete.
     const auto temp = uniqueName(directoryOf(*destination), "tmp");
     if (!temp) return;

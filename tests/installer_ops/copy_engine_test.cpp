@@ -659,6 +659,14 @@ TEST_F(CopyEngine, ADestinationDirectoryThatCannotBeMade) {
     EXPECT_EQ(Copy(file("src"), file("blocker\\sub\\dest")), CopyJob::kFailed);
     EXPECT_TRUE(operations.errorOccurred());
     EXPECT_EQ(log.take(), Lines{});
+
+    // A directory where the file should go is neither replaced nor set aside.
+    WriteFile(file("folder\\inside"), "kept");
+    EXPECT_EQ(Copy(file("src"), file("folder")), CopyJob::kFailed);
+    EXPECT_EQ(ReadFile(file("folder\\inside")), "kept");
+    EXPECT_FALSE(PathExists(file("folder.cvbak")));
+    EXPECT_FALSE(PathExists(file("tmp000.000")));
+    EXPECT_EQ(log.take(), Lines{});
 }
 
 TEST_F(CopyEngine, CancelledCopyLeavesNoDestination) {
