@@ -11,6 +11,7 @@
 #include "installer/oplog/text_format.h"
 #include "msgbox/error_box.h"
 #include "operations/copy_engine.h"
+#include "operations/file_backup.h"
 #include "scriptdialogs/dialog_context.h"
 #include "txtfile/ini_file_access_win32.h"
 #include "win32/owned_handle.h"
@@ -180,16 +181,40 @@ bool InstallOperations::moveFile(const std::string& from, const std::string& to)
         reportError("%s not found", from.c_str());
         return false;
     }
-    if (PathExists(to) && !deleteFile(to)) return false;
-    if (target && createDirectory(directoryOf(*target).text()) == kDirectoryFailed) return false;
+    // A file already at the destination is set aside, not deleted: undone,
+    // the move puts it back.
+    std::optional<SetAside> aside;
+    if (PathExists(to)) {
+        aside = SetAsideLogged(*this, to);
+        if (aside->outcome == SetAside::kNotMoved)
+            ReportMoveFailure(*this, to, BackupNameFor(to).value_or(to + ".cvbak"), aside->error);
+        if (aside->outcome != SetAside::kDone) return false;
+    }
+    const auto putBack = [&] {
+        if (aside) PutBack(*this, to, aside->backup, true);
+        return false;
+    };
+    if (target && createDirectory(directoryOf(*target).text()) == kDirectoryFailed) return putBack();
     if (!MoveFileA(from.c_str(), to.c_str())) {
         // Another drive: the copy is not the change, the move is.
         attachWriter(nullWriter_);
         const bool copied = copyFile(from, to);
         restoreWriter();
-        if (!copied || !deleteFile(from)) return false;
+        if (!copied) return putBack();
+        if (!deleteFile(from)) {
+            if (!DeleteFileUnlogged(to)) reportError("Unable to delete file %s", to.c_str());
+            return putBack();
+        }
     }
-    writer_->logFileMoved(from, to);
+    if (!writer_->logFileMoved(from, to)) {
+        // The file goes back where it came from, and what was there before.
+        reportLogFailure();
+        if (!MoveFileA(to.c_str(), from.c_str())) {
+            ReportMoveFailure(*this, to, from, GetLastError());
+            return false;
+        }
+        return putBack();
+    }
     return true;
 }
 
