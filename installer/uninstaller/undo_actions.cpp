@@ -60,8 +60,11 @@ bool UndoActions::fail(const std::string& message) {
 
 bool UndoActions::visit(const DirCreatedRecord& record) {
     const std::string path = BoundedText(record.path);
+    const auto report = [this](const std::string& text) { fail(text); };
+    // Refused before the question: no answer makes it go.
+    if (!MayRemoveDirectory(path, report)) return false;
     if (DirectoryHasEntries(path) && !prompts_.ask(UninstallQuestion::NonEmptyDirectory, path)) return false;
-    return DeleteDirectoryTree(path) || fail("Unable to remove directory " + path);
+    return DeleteDirectoryTree(path, report);
 }
 
 bool UndoActions::visit(const DirRemovedRecord& record) {
