@@ -77,7 +77,7 @@ protected:
 TEST_F(CvmainMedia, DiskDirectoriesOnAFloppyAreRefused) {
     const auto floppy = Floppy();
     if (!floppy) {
-        if (test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no floppy A:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
+        if (pellam::test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no floppy A:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
         FAIL() << "no floppy A: (small_drive.sh could not mount it; PELLAM_WITHOUT_SMALL_DRIVE=1 runs without)";
     }
     CvmainRun run(TwoDiskScript(), product);
@@ -150,7 +150,7 @@ protected:
 
 TEST_P(CvmainDiskPrompt, AsksForTheSecondDisk) {
     if (!floppy) {
-        if (test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no floppy A:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
+        if (pellam::test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no floppy A:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
         FAIL() << "no floppy A: (small_drive.sh could not mount it; PELLAM_WITHOUT_SMALL_DRIVE=1 runs without)";
     }
     EmptyFloppy();

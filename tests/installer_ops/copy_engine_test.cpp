@@ -320,7 +320,7 @@ TEST_F(CopyEngine, AFullDiskLeavesNothingBehindAndKeepsTheOldFile) {
 TEST_F(CopyEngine, ARealDriveThatFillsUp) {
     DWORD sectors = 0, bytes = 0, free = 0, total = 0;
     if (!GetDiskFreeSpaceA("T:\\", &sectors, &bytes, &free, &total)) {
-        if (test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no small drive T:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
+        if (pellam::test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no small drive T:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
         FAIL() << "no small drive T: (small_drive.sh could not mount it; PELLAM_WITHOUT_SMALL_DRIVE=1 runs without)";
     }
     const std::string target = "T:\\copy-test\\big.dat";
