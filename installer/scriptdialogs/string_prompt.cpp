@@ -6,6 +6,7 @@
 
 #include "dialogs/window_placement.h"
 #include "installer/prompts/directory_entry.h"
+#include "installer/removal/protected_folders.h"
 #include "msgbox/error_box.h"
 #include "msgbox/message_box.h"
 #include "template_ids.h"
@@ -104,6 +105,11 @@ bool StringPrompt::accept() {
         if (question.run(window()) != 0) return false;
     }
     text = full;
+    // Refused before anything is made or changed: the dialog stays.
+    if (const auto refusal = DestinationRefusal(text)) {
+        showError(*refusal);
+        return false;
+    }
     if (request_.checkSpace) {
         if (!services_.driveUsable(text)) {
             showError(Format(TextOr(kTextDriveUnusable, "The drive of %s cannot be used."), text));
