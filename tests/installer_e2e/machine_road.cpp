@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "child_process.h"
 #include "test_files.h"
 #include "win32/owned_handle.h"
 
@@ -85,6 +86,48 @@ std::vector<std::string> Residue(const std::vector<std::string>& changes, const 
     SortedChanges sorted = SortChanges(changes, lasting);
     for (const std::string& missing : sorted.missing) sorted.residue.push_back("(missing) " + missing);
     return sorted.residue;
+}
+
+std::string StageDirectory() {
+    char full[MAX_PATH] = {};
+    GetFullPathNameA((DisksDirectory() + "\\..\\stage").c_str(), sizeof full, full, nullptr);
+    return full;
+}
+
+Variant MakeVariant(const std::string& out, const std::string& before, const std::string& inserted,
+                    const std::string& replacement) {
+    Variant variant;
+    std::string project = ReadWholeFile(StageDirectory() + "\\pellam.cvp");
+    const std::size_t at = project.find("\n" + before + "\n");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the product's script has no line \"" << before << "\"";
+        return variant;
+    }
+    const std::size_t events = project.find("\n[events]\n");
+    for (std::size_t line = project.find("\nevent = ", events); line < at; line = project.find("\nevent = ", line + 1))
+        ++variant.eventsBefore;
+    if (replacement.empty())
+        project.insert(at + 1, inserted);
+    else
+        project.replace(at + 1, before.size(), replacement);
+    const std::string name = "unattended-variant-" + std::to_string(GetCurrentProcessId()) + ".cvp";
+    const std::string path = StageDirectory() + "\\" + name;
+    EXPECT_TRUE(WriteWholeFile(path, project));
+    ChildOptions options;
+    options.argv = {BuildDirectory() + "\\companions\\authoring\\cvauthor.exe", path, out};
+    auto author = ChildProcess::Start(options);
+    std::optional<int> status;
+    if (author) {
+        author->closeInput();
+        status = author->waitForExit(120s);
+    }
+    DeleteFileA(path.c_str());
+    if (status != 0) {
+        ADD_FAILURE() << "cvauthor failed: " << (author ? author->errors() : std::string("not started"));
+        return variant;
+    }
+    variant.disks = out;
+    return variant;
 }
 
 namespace {

@@ -50,6 +50,23 @@ constexpr int kFirstButton = 103, kSecondButton = 104;
 // What is left beyond the lasting changes; each lasting one must be there.
 std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<LastingChange>& lasting);
 
+// The distribution made again from the staged product with a script that
+// differs from the real one; `eventsBefore`: the events before the edit.
+struct Variant {
+    std::string disks;
+    std::size_t eventsBefore = 0;
+};
+
+// Where the distribution's staged files are: beside its disks.
+std::string StageDirectory();
+
+// The product's script with `edit` made (text inserted before the first
+// line `before`, or the line `before` replaced by `replacement`), packed by
+// cvauthor into `out`. The project goes beside the real one, as its paths
+// count from there; the disks into the test's scratch.
+Variant MakeVariant(const std::string& out, const std::string& before, const std::string& inserted,
+                    const std::string& replacement = std::string());
+
 // The machine before a test, and the changes that its end shows.
 class MachineTest : public ::testing::Test {
 protected:

@@ -78,60 +78,6 @@ bool HasLine(const std::string& log, const std::string& line) {
     return log.rfind(line + "\r\n", 0) == 0 || log.find("\n" + line + "\r\n") != std::string::npos;
 }
 
-// The distribution made again from the staged product with a script that
-// differs from the real one; `eventsBefore`: the events before the edit.
-struct Variant {
-    std::string disks;
-    std::size_t eventsBefore = 0;
-};
-
-// Where the distribution's staged files are: beside its disks.
-std::string StageDirectory() {
-    char full[MAX_PATH] = {};
-    GetFullPathNameA((DisksDirectory() + "\\..\\stage").c_str(), sizeof full, full, nullptr);
-    return full;
-}
-
-// The product's script with `edit` made (text inserted before the first
-// line `before`, or the line `before` replaced by `replacement`), packed by
-// cvauthor into `out`. The project goes beside the real one, as its paths
-// count from there; the disks into the test's scratch.
-Variant MakeVariant(const std::string& out, const std::string& before, const std::string& inserted,
-                    const std::string& replacement = std::string()) {
-    Variant variant;
-    std::string project = ReadWholeFile(StageDirectory() + "\\pellam.cvp");
-    const std::size_t at = project.find("\n" + before + "\n");
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "the product's script has no line \"" << before << "\"";
-        return variant;
-    }
-    const std::size_t events = project.find("\n[events]\n");
-    for (std::size_t line = project.find("\nevent = ", events); line < at; line = project.find("\nevent = ", line + 1))
-        ++variant.eventsBefore;
-    if (replacement.empty())
-        project.insert(at + 1, inserted);
-    else
-        project.replace(at + 1, before.size(), replacement);
-    const std::string name = "unattended-variant-" + std::to_string(GetCurrentProcessId()) + ".cvp";
-    const std::string path = StageDirectory() + "\\" + name;
-    EXPECT_TRUE(WriteWholeFile(path, project));
-    ChildOptions options;
-    options.argv = {BuildDirectory() + "\\companions\\authoring\\cvauthor.exe", path, out};
-    auto author = ChildProcess::Start(options);
-    std::optional<int> status;
-    if (author) {
-        author->closeInput();
-        status = author->waitForExit(120s);
-    }
-    DeleteFileA(path.c_str());
-    if (status != 0) {
-        ADD_FAILURE() << "cvauthor failed: " << (author ? author->errors() : std::string("not started"));
-        return variant;
-    }
-    variant.disks = out;
-    return variant;
-}
-
 class Unattended : public MachineTest {
 protected:
     std::string answersFile(const std::string& text) {
