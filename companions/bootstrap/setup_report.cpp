@@ -23,6 +23,9 @@ void AppendToLog(const std::string& path, const std::string& text, const char* k
     line += "\r\n";
     win32::OwnedHandle log(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The log is where the unattended run reports; when it cannot be
+    // written there is nowhere left to say so but standard error, which has
+    // the message already.
     if (!log) return;
     SetFilePointer(log.get(), 0, nullptr, FILE_END);
     DWORD written = 0;
