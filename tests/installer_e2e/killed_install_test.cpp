@@ -10,7 +10,9 @@
 #include <tlhelp32.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,6 +33,24 @@ constexpr char kAnswers[] =
     "[values]\r\n"
     "i=C:\\PellamE2E\r\n"
     "group=Pellam E2E\r\n";
+
+std::optional<std::uint64_t> SizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// True once the installed file is whole (the size of the staged one), and
+// a moment more, so that its record is in the log: the kill then lands in
+// the pause the paced copy makes after each file, as a crash between two
+// files would.
+bool Copied(const std::string& relative) {
+    const auto whole = SizeOf(StageDirectory() + "\\" + relative);
+    const auto now = SizeOf(std::string(kTarget) + "\\" + relative);
+    if (!whole || now != whole) return false;
+    Sleep(50);
+    return true;
+}
 
 bool HasLine(const std::string& log, const std::string& line) {
     return log.rfind(line + "\r\n", 0) == 0 || log.find("\n" + line + "\r\n") != std::string::npos;
@@ -144,8 +164,7 @@ TEST_P(KilledInstaller, IsUndoneBySetupAndLeavesNothing) {
     const std::string disks = pacedDisks();
     const std::string log = file("setup.log");
     Watched setup(setupCommand(disks, file("answers.ini", kAnswers), log), disks);
-    const std::string copied = std::string(kTarget) + "\\" + GetParam().copied;
-    ASSERT_TRUE(setup.runUntil([&] { return PathExists(copied); })) << ReadWholeFile(log);
+    ASSERT_TRUE(setup.runUntil([&] { return Copied(GetParam().copied); })) << ReadWholeFile(log);
     ASSERT_EQ(Kill(setup.road, "cvmain.exe"), 1);
     EXPECT_EQ(setup.end(), 1u) << ReadWholeFile(log);
     const std::string text = ReadWholeFile(log);
@@ -167,7 +186,7 @@ TEST_F(KilledInstall, WithSetupKilledTooTheNextSetupUndoesItThenInstalls) {
     {
         const std::string log = file("setup.log");
         Watched setup(setupCommand(disks, answers, log), disks);
-        ASSERT_TRUE(setup.runUntil([&] { return PathExists(std::string(kTarget) + "\\pellam.jar"); }));
+        ASSERT_TRUE(setup.runUntil([&] { return Copied("pellam.jar"); }));
         ASSERT_EQ(Kill(setup.road, "setup.exe"), 1);
         ASSERT_EQ(Kill(setup.road, "cvmain.exe"), 1);
     }
