@@ -9,7 +9,7 @@
 #include "installer/media/find_cd_drive.h"
 #include "installer/regini/ini_write_mode.h"
 #include "installer/regini/registry_data.h"
-#include "installer/removal/protected_folders.h"
+#include "installer/prompts/directory_entry.h"
 #include "installer/script/script_disk_map.h"
 #include "media/system_drives.h"
 #include "msgbox/error_box.h"

@@ -6,7 +6,6 @@
 
 #include "dialogs/window_placement.h"
 #include "installer/prompts/directory_entry.h"
-#include "installer/removal/protected_folders.h"
 #include "msgbox/error_box.h"
 #include "msgbox/message_box.h"
 #include "template_ids.h"

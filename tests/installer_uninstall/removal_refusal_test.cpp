@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/prompts/directory_entry.h"
 #include "installer/removal/protected_folders.h"
 
 namespace pellam::installer {

@@ -65,11 +65,4 @@ std::optional<std::string> RemovalRefusal(std::string_view path, const std::vect
     return std::nullopt;
 }
 
-std::optional<std::string> DestinationRefusal(std::string_view path) {
-    if (!IsDriveRoot(path)) return std::nullopt;
-    return std::string(path) +
-           " is the root of a drive. An installation there could never be uninstalled: choose a directory on the "
-           "drive.";
-}
-
 }  // namespace pellam::installer

@@ -32,9 +32,4 @@ std::optional<std::string> RemovalRefusal(std::string_view path, const std::vect
 // spelled however (".." and doubled backslashes resolved).
 bool IsDriveRoot(std::string_view path);
 
-// The directory prompt's refusal of a drive's root as an installation's
-// directory: the uninstaller of an installation there could never leave its
-// directory, nor remove it.
-std::optional<std::string> DestinationRefusal(std::string_view path);
-
 }  // namespace pellam::installer
