@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fpath/file_queries.h"
+#include "fpath/protected_folders_win32.h"
 #include "installer/fpath/path_name.h"
 #include "installer/fpath/search_places.h"
 #include "dialogs/message_pump.h"
@@ -34,6 +35,20 @@ bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str(
 std::int32_t Kilobytes(std::uint32_t units) {
     const std::uint64_t kb = static_cast<std::uint64_t>(units) * 10;
     return static_cast<std::int32_t>(std::min<std::uint64_t>(kb, 0x7FFFFFFF));
+}
+
+bool IsLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// False, reported, for what nothing removes or empties (a drive's root,
+// the system's folders), whatever the script says.
+bool MayRemove(InstallOperations& operations, const std::string& path) {
+    const auto refusal = RemovalRefusalHere(path);
+    if (!refusal) return true;
+    operations.reportError("%s", refusal->c_str());
+    return false;
 }
 
 std::string ParentOf(const std::string& path) {
@@ -115,11 +130,16 @@ int InstallOperations::createDirectoryLogged(const std::string& path, int depth)
 
 bool InstallOperations::removeDirectory(const std::string& path) {
     if (!PathExists(path)) return true;
+    return MayRemove(*this, path) && removeEmptyDirectory(path);
+}
+
+bool InstallOperations::removeEmptyDirectory(const std::string& path) {
     char current[MAX_PATH];
     const DWORD length = GetCurrentDirectoryA(sizeof current, current);
     const auto here = PathName::From(length > 0 && length < sizeof current ? current : "");
     const auto target = PathName::From(path);
     if (here && target && sameFile(*here, *target)) {
+        // Should the change fail, the removal below fails and says so.
         if (const auto root = rootOf(*target, true)) SetCurrentDirectoryA(root->c_str());
     }
     if (!RemoveDirectoryA(path.c_str())) {
@@ -131,6 +151,14 @@ bool InstallOperations::removeDirectory(const std::string& path) {
 }
 
 bool InstallOperations::removeTree(const std::string& path) {
+    if (!PathExists(path)) return true;
+    return MayRemove(*this, path) && removeTreeBelow(path);
+}
+
+bool InstallOperations::removeTreeBelow(const std::string& path) {
+    // A junction or a directory's symbolic link goes as itself: what it
+    // points at is not the installation's.
+    if (IsLink(path)) return removeEmptyDirectory(path);
     WIN32_FIND_DATAA entry;
     const std::string pattern = path + (path.empty() || path.back() == '\\' ? "*.*" : "\\*.*");
     {
@@ -140,14 +168,14 @@ bool InstallOperations::removeTree(const std::string& path) {
                 const std::string name = entry.cFileName;
                 if (name == "." || name == "..") continue;
                 const std::string child = path + (path.back() == '\\' ? "" : "\\") + name;
-                const bool done = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? removeTree(child)
+                const bool done = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? removeTreeBelow(child)
                                                                                        : deleteFile(child);
                 if (!done) return false;
                 Pump().pumpPending();
             } while (FindNextFileA(find.get(), &entry));
         }
     }
-    return removeDirectory(path);
+    return removeEmptyDirectory(path);
 }
 
 bool InstallOperations::deleteFile(const std::string& path) {

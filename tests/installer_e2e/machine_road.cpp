@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "child_process.h"
 #include "test_files.h"
 #include "window_driver.h"
 #include "win32/owned_handle.h"

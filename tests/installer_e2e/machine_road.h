@@ -51,6 +51,23 @@ constexpr int kFirstButton = 103, kSecondButton = 104;
 // What is left beyond the lasting changes; each lasting one must be there.
 std::vector<std::string> Residue(const std::vector<std::string>& changes, const std::vector<LastingChange>& lasting);
 
+// The distribution made again from the staged product with a script that
+// differs from the real one; `eventsBefore`: the events before the edit.
+struct Variant {
+    std::string disks;
+    std::size_t eventsBefore = 0;
+};
+
+// Where the distribution's staged files are: beside its disks.
+std::string StageDirectory();
+
+// The product's script with `edit` made (text inserted before the first
+// line `before`, or the line `before` replaced by `replacement`), packed by
+// cvauthor into `out`. The project goes beside the real one, as its paths
+// count from there; the disks into the test's scratch.
+Variant MakeVariant(const std::string& out, const std::string& before, const std::string& inserted,
+                    const std::string& replacement = std::string());
+
 // The machine before a test, and the changes that its end shows.
 class MachineTest : public ::testing::Test {
 protected:
@@ -65,7 +82,6 @@ protected:
     MachineSnapshot before_;
 };
 
-
 // One program started from the test with every process it starts, watched
 // for visible windows until it ends: nothing of it may wait for a person.
 struct UnseenRun {
@@ -79,20 +95,6 @@ std::string Seconds(std::chrono::milliseconds took);
 // True when `line` is one of the log's lines, whole (they end with CR LF).
 bool HasLine(const std::string& log, const std::string& line);
 
-// The distribution made again from the staged product with a script that
-// differs from the real one; `eventsBefore`: the events before the edit.
-struct Variant {
-    std::string disks;
-    std::size_t eventsBefore = 0;
-};
-// Where the distribution's staged files are: beside its disks.
-std::string StageDirectory();
-// The product's script with `edit` made (text inserted before the first
-// line `before`, or the line `before` replaced by `replacement`), packed by
-// cvauthor into `out`. The project goes beside the real one, as its paths
-// count from there; the disks into the test's scratch.
-Variant MakeVariant(const std::string& out, const std::string& before, const std::string& inserted,
-                    const std::string& replacement = std::string());
 
 // The machine as the walk sees it now.
 MachineSnapshot SnapshotNow();

@@ -10,6 +10,7 @@
 #include "cvpack.h"
 #include "operations_fixture.h"
 #include "pending_renames.h"
+#include "small_drive_choice.h"
 #include "test_files.h"
 #include "win32/owned_handle.h"
 
@@ -590,7 +591,10 @@ TEST_F(CopyEngine, AFullDiskLeavesNothingBehindAndKeepsTheOldFile) {
 // Drive T: is a 256 KB drive of its own (small_drive.sh).
 TEST_F(CopyEngine, ARealDriveThatFillsUp) {
     DWORD sectors = 0, bytes = 0, free = 0, total = 0;
-    if (!GetDiskFreeSpaceA("T:\\", &sectors, &bytes, &free, &total)) GTEST_SKIP() << "no small drive T: here";
+    if (!GetDiskFreeSpaceA("T:\\", &sectors, &bytes, &free, &total)) {
+        if (pellam::test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no small drive T:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
+        FAIL() << "no small drive T: (small_drive.sh could not mount it; PELLAM_WITHOUT_SMALL_DRIVE=1 runs without)";
+    }
     const std::string target = "T:\\copy-test\\big.dat";
     WriteFile(file("src"), std::string(1024 * 1024, 'b'));
     showErrors = true;  // the message, then Cancel
