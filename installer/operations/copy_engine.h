@@ -142,12 +142,19 @@ public:
     // The copy's blocks are gathered and written in pieces of kWriteSize:
     // a failure shows at the write that flushes or at the close.
     virtual bool write(const unsigned char* data, DWORD size);
+    // Writes what is gathered.
+    bool flush();
+    // The last-write time given on the handle the bytes went through, once
+    // they are all written.
+    bool stamp(const FILETIME& lastWrite);
     virtual bool close();
     static constexpr DWORD kWriteSize = 64 * 1024;
     // Takes away what a failed copy wrote (the file, or the appended part).
-    virtual void discard(const std::string& path) = 0;
-    // The copy of `path` is complete: its record.
-    virtual void complete(InstallOperations& operations, const std::string& path) = 0;
+    // False when it could not be taken away.
+    virtual bool discard(const std::string& path) = 0;
+    // The copy of `path` is complete: its record; false when the record did
+    // not reach the log (the caller takes the copy back).
+    virtual bool complete(InstallOperations& operations, const std::string& path) = 0;
     // Whether an existing destination is written in place (kept and grown)
     // rather than replaced.
     virtual bool writesInPlace() const { return false; }
@@ -158,8 +165,6 @@ protected:
     win32::OwnedHandle file_;
 
 private:
-    bool flush();
-    std::unique_ptr<unsigned char[]> pending_;
     DWORD pendingSize_ = 0;
 };
 
@@ -167,16 +172,16 @@ private:
 class CreateWriter : public DestinationWriter {
 public:
     bool open(const std::string& path) override;
-    void discard(const std::string& path) override;
-    void complete(InstallOperations& operations, const std::string& path) override;
+    bool discard(const std::string& path) override;
+    bool complete(InstallOperations& operations, const std::string& path) override;
 };
 
 // Appends to an existing file (its old size logged) or creates it.
 class AppendWriter : public DestinationWriter {
 public:
     bool open(const std::string& path) override;
-    void discard(const std::string& path) override;
-    void complete(InstallOperations& operations, const std::string& path) override;
+    bool discard(const std::string& path) override;
+    bool complete(InstallOperations& operations, const std::string& path) override;
     bool writesInPlace() const override { return true; }
 
 private:
@@ -217,7 +222,15 @@ private:
 class PostCopyStep {
 public:
     virtual ~PostCopyStep() = default;
+    // False when the step failed (reported by the operation that failed).
     virtual bool run(InstallOperations& operations, const CopyJob& job) = 0;
+    // Whether `destination` is a shared file whose count decides over it:
+    // one that exists is replaced without a backup or a record of its own,
+    // since putting it back could undo a newer version other products count.
+    virtual bool countsShares(const std::string& destination) const {
+        (void)destination;
+        return false;
+    }
 };
 
 class NoPostStep : public PostCopyStep {
@@ -239,7 +252,12 @@ private:
 class SharedCountStep : public PostCopyStep {
 public:
     bool run(InstallOperations& operations, const CopyJob& job) override;
+    bool countsShares(const std::string& destination) const override;
 };
+
+// Whether shared counts are kept for `path`: inside the system or the
+// common-files directory.
+bool IsSharedFilePlace(const std::string& path);
 
 // ---- the job ----
 struct CopyJob {
@@ -281,6 +299,11 @@ std::string ReadVersionRecord(const std::string& destination);
 // What the version resource of a file says: nothing for an unversioned
 // file; false when it cannot be read.
 bool ReadFileVersionFacts(const std::string& path, std::optional<FileVersionFacts>& facts);
+
+// The buffer the copies read into, allocated once for the run; nullptr
+// when it cannot be.
+unsigned char* CopyBuffer();
+constexpr int kCopyBufferKb = 32;
 
 // Whether the system's file-version lookup reports the file in use.
 bool FileInUse(const std::string& path);

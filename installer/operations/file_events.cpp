@@ -88,6 +88,15 @@ bool CopyOne(InstallOperations& operations, const CopyFilesRequest& request, Cop
             if (!job.deferredToRestart && current != INVALID_FILE_ATTRIBUTES &&
                 AttributeNeedsSetting(current, requested) && !operations.setAttributes(job.destPath, requested))
                 return false;
+            if (job.deferredToRestart) {
+                // The name still holds the old file: a font or server
+                // installed now would be the old one.
+                if (event.installFont || event.registerServer)
+                    operations.reportError("%s is replaced when Windows restarts; its %s must wait until then",
+                                           job.destPath.c_str(),
+                                           event.installFont ? "font installation" : "server registration");
+                return true;
+            }
             if (event.installFont && !operations.installFont(job.destPath)) return false;
             if (event.registerServer && !operations.registerServer(job.destPath, true)) return false;
             return true;
@@ -111,7 +120,12 @@ bool CopyPlainFile(InstallOperations& operations, const CopyFilesRequest& reques
         file.bytes = size ? static_cast<std::uint32_t>(*size) : 0;
         file.source = std::make_unique<PlainFileSource>(source);
     }
-    // A plain file keeps its own time: the time stamp modes speak of packages.
+    // Mode 1 leaves the copy its own time; the other two give it the
+    // source's, which is both the entry and the file on the disk here.
+    const auto sourceName = PathName::From(source);
+    const auto time = sourceName && request.event.timeStampMode != 1 ? fileTime(*sourceName) : std::nullopt;
+    file.setTimeStamp = time.has_value();
+    if (time) file.time = *time;
     return CopyOne(operations, request, context, file, false);
 }
 
