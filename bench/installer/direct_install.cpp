@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "cvunpack_format.h"
 #include "installer/copyrules/copy_rules.h"
@@ -32,6 +31,8 @@ using namespace pellam::installer;
 
 void Report(void*, const char* message) { std::fprintf(stderr, "direct_install: %s\n", message); }
 
+constexpr DWORD kBlock = 64 * 1024;
+
 class Package {
 public:
     explicit Package(const std::string& path)
@@ -41,14 +42,16 @@ public:
         if (valid()) CloseHandle(file_);
     }
     bool valid() const { return file_ != INVALID_HANDLE_VALUE; }
-    // `size` bytes at `offset` into `out`.
-    bool read(DWORD offset, DWORD size, std::vector<unsigned char>& out) {
-        out.resize(size);
-        if (offset != position_ && SetFilePointer(file_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset)
-            return false;
+    bool seek(DWORD offset) {
+        if (offset == position_) return true;
+        position_ = offset;
+        return SetFilePointer(file_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == offset;
+    }
+    // Exactly `size` bytes from where the package stands.
+    bool read(unsigned char* out, DWORD size) {
         DWORD got = 0;
-        if (size > 0 && (!ReadFile(file_, out.data(), size, &got, nullptr) || got != size)) return false;
-        position_ = offset + size;
+        if (size > 0 && (!ReadFile(file_, out, size, &got, nullptr) || got != size)) return false;
+        position_ += size;
         return true;
     }
 
@@ -57,18 +60,49 @@ private:
     DWORD position_ = 0;
 };
 
-// The stored bytes of a compressed entry: magic, zlib stream, size trailer.
-bool Inflate(const std::vector<unsigned char>& stored, std::vector<unsigned char>& out, std::size_t size) {
-    out.resize(size);
-    if (stored.size() < cvunpack::kMagicLength + cvunpack::kTrailerLength) return false;
+bool WriteAll(HANDLE file, const unsigned char* data, DWORD size) {
+    DWORD count = 0;
+    return size == 0 || (WriteFile(file, data, size, &count, nullptr) && count == size);
+}
+
+// The entry's bytes from the package into `file`, in blocks: a compressed
+// entry is its magic, a zlib stream and the size trailer.
+bool CopyEntry(Package& package, const DiskMapEntry& entry, HANDLE file) {
+    static unsigned char in[kBlock], out[kBlock];
+    if (!package.seek(static_cast<DWORD>(entry.dataOffset))) return false;
+    DWORD left = static_cast<DWORD>(entry.packagedSize());
+    if (!entry.compressed) {
+        while (left > 0) {
+            const DWORD take = left < kBlock ? left : kBlock;
+            if (!package.read(in, take) || !WriteAll(file, in, take)) return false;
+            left -= take;
+        }
+        return true;
+    }
+    if (left < cvunpack::kMagicLength + cvunpack::kTrailerLength || !package.read(in, cvunpack::kMagicLength))
+        return false;
+    left -= cvunpack::kMagicLength;
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<unsigned char*>(stored.data()) + cvunpack::kMagicLength;
-    z.avail_in = static_cast<uInt>(stored.size() - cvunpack::kMagicLength);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(size);
-    const int result = inflate(&z, Z_FINISH);
-    const bool ok = result == Z_STREAM_END && z.total_out == size;
+    int result = Z_OK;
+    bool ok = true;
+    while (ok && result != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+            const DWORD take = left < kBlock ? left : kBlock;
+            if (take == 0 || !package.read(in, take)) {
+                ok = false;
+                break;
+            }
+            left -= take;
+            z.next_in = in;
+            z.avail_in = take;
+        }
+        z.next_out = out;
+        z.avail_out = kBlock;
+        result = inflate(&z, Z_NO_FLUSH);
+        ok = (result == Z_OK || result == Z_STREAM_END) && WriteAll(file, out, kBlock - z.avail_out);
+    }
+    ok = ok && z.total_out == static_cast<uLong>(entry.unpackedSize);
     inflateEnd(&z);
     return ok;
 }
@@ -82,21 +116,19 @@ bool CreateParents(const std::string& path, std::set<std::string>& made) {
     return true;
 }
 
-bool WriteFileWithTime(const std::string& path, const std::vector<unsigned char>& bytes, const PortableDate& date) {
+bool Install(Package& package, const DiskMapEntry& entry, const std::string& path) {
     SYSTEMTIME time = {};
-    time.wYear = static_cast<WORD>(date.year);
-    time.wMonth = static_cast<WORD>(date.month);
-    time.wDay = static_cast<WORD>(date.day);
-    time.wHour = static_cast<WORD>(date.hour);
-    time.wMinute = static_cast<WORD>(date.minute);
-    time.wSecond = static_cast<WORD>(date.second);
+    time.wYear = static_cast<WORD>(entry.fileTime.year);
+    time.wMonth = static_cast<WORD>(entry.fileTime.month);
+    time.wDay = static_cast<WORD>(entry.fileTime.day);
+    time.wHour = static_cast<WORD>(entry.fileTime.hour);
+    time.wMinute = static_cast<WORD>(entry.fileTime.minute);
+    time.wSecond = static_cast<WORD>(entry.fileTime.second);
     FILETIME local, written;
     if (!SystemTimeToFileTime(&time, &local) || !LocalFileTimeToFileTime(&local, &written)) return false;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD count = 0;
-    bool ok = bytes.empty() ||
-              (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) && count == bytes.size());
+    bool ok = CopyEntry(package, entry, file);
     ok = SetFileTime(file, nullptr, nullptr, &written) && ok;
     return CloseHandle(file) && ok;
 }
@@ -121,16 +153,12 @@ int main(int argc, char** argv) {
     }
     const auto base = WildcardBaseDirectory("+tree\\*");
     std::set<std::string> made;
-    std::vector<unsigned char> stored, bytes;
     int written = 0;
     for (const DiskMapEntry& entry : map.entries) {
         if (entry.auxiliary || entry.partCount != 1 || entry.diskIndex != 0) continue;
         const auto& project = document.buildSet.projectFiles.at(static_cast<std::size_t>(entry.projectFile));
         const std::string path = destination + "\\" + PathBelowBase(project.projectPath, *base, project.fileName);
-        if (!package.read(static_cast<DWORD>(entry.dataOffset), static_cast<DWORD>(entry.packagedSize()), stored) ||
-            !(entry.compressed ? Inflate(stored, bytes, static_cast<std::size_t>(entry.unpackedSize))
-                               : (bytes.swap(stored), true)) ||
-            !CreateParents(path, made) || !WriteFileWithTime(path, bytes, entry.fileTime)) {
+        if (!CreateParents(path, made) || !Install(package, entry, path)) {
             std::fprintf(stderr, "direct_install: %s could not be written\n", path.c_str());
             return 5;
         }
