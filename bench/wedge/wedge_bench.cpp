@@ -16,7 +16,9 @@
 //               Windows 98), against straight
 //   start: milliseconds from process creation to the target's first byte,
 //          through wedge and straight (median of the rounds), and the ratio
-//          (goal: at most 2)
+//          (goal: at most 2); then the steps of a verbose start: when wedge
+//          and wedge2 were running, when the target was created and when it
+//          wrote
 // and for the debug mode:
 //   WriteConsoleA: microseconds per call caught by wedge2 (the target timing
 //          its own calls), against the same calls on a console of its own
@@ -47,6 +49,8 @@ struct Timing {
     double firstByteMs = 0;
     double totalMs = 0;
     unsigned long long bytes = 0;
+    // When each of the texts asked for first arrived (0: never).
+    std::vector<double> markMs;
 };
 
 double Now() {
@@ -63,7 +67,8 @@ double Now() {
 // Starts `commandLine` with the stream pipe as standard output and error
 // (and an idle input pipe), reads until every writer is gone. `marker` is
 // the first byte of the target's own output.
-Timing Measure(const std::string& program, std::string commandLine, char marker) {
+Timing Measure(const std::string& program, std::string commandLine, char marker,
+               const std::vector<std::string>& marks = {}) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE inRead, inWrite, streamRead, streamWrite;
     CreatePipe(&inRead, &inWrite, &inherit, 0);
@@ -89,10 +94,18 @@ Timing Measure(const std::string& program, std::string commandLine, char marker)
     static char buffer[65536];
     DWORD got = 0;
     bool seen = false;
+    timing.markMs.assign(marks.size(), 0.0);
+    std::string head;  // the stream's beginning, where the marks are looked for
     while (ReadFile(streamRead, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        if (!seen && std::find(buffer, buffer + got, marker) != buffer + got) {
+        const double now = Now() - start;
+        if (!seen && marks.empty() && std::find(buffer, buffer + got, marker) != buffer + got) {
             seen = true;
-            timing.firstByteMs = Now() - start;
+            timing.firstByteMs = now;
+        }
+        if (!marks.empty() && head.size() < 4096) {
+            head.append(buffer, got);
+            for (std::size_t i = 0; i < marks.size(); ++i)
+                if (timing.markMs[i] == 0 && head.find(marks[i]) != std::string::npos) timing.markMs[i] = now;
         }
         timing.bytes += got;
     }
@@ -202,6 +215,9 @@ void Interleaved(int i, A&& first, B&& second) {
     }
 }
 
+// The flags word's VERBOSE bit: the stages print their pid lines.
+constexpr int kVerboseFlag = 0x80;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,14 +272,35 @@ int main(int argc, char** argv) {
                megabytes, rounds, Median(relay.measured), Median(relay.peer), relay.ratio(), relay.spread().c_str());
     }
 
+    // Starts are short and the machine's noise is not: more rounds.
+    const int startRounds = 4 * rounds;
     Rounds starts;
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 0; i < startRounds; ++i) {
         double w = 0, d = 0;
         Interleaved(i, [&] { w = throughWedge("out:a").firstByteMs; }, [&] { d = straight("out:a").firstByteMs; });
         starts.add(w, d);
     }
     printf("start to first byte, %d rounds: through wedge %.1f ms, straight %.1f ms, ratio %.2f (rounds %s; goal <= 2)\n",
-           rounds, Median(starts.measured), Median(starts.peer), starts.ratio(), starts.spread().c_str());
+           startRounds, Median(starts.measured), Median(starts.peer), starts.ratio(), starts.spread().c_str());
+
+    // Where a pipe-mode start spends its time: a verbose run's stream tells
+    // when wedge and wedge2 were running (their pid lines) and when the
+    // target wrote.
+    {
+        const std::vector<std::string> marks = {"pid for wedge is", "pid for wedge2 is", "pid for process is",
+                                                "start-mark"};
+        std::vector<std::vector<double>> at(marks.size());
+        for (int i = 0; i < startRounds; ++i) {
+            const Timing t = Measure(wedge,
+                                     "\"" + wedge + "\" \\e " + std::to_string(kVerboseFlag) + " \"" +
+                                         std::string(cwd) + "\" \"" + target + "\" out:start-mark",
+                                     0, marks);
+            for (std::size_t m = 0; m < marks.size(); ++m) at[m].push_back(t.markMs[m]);
+        }
+        printf("start steps, verbose, %d rounds (medians from the front end's creation): wedge running %.1f ms, "
+               "wedge2 running %.1f ms, target created %.1f ms, target's first byte %.1f ms\n",
+               startRounds, Median(at[0]), Median(at[1]), Median(at[2]), Median(at[3]));
+    }
 
     // The debug mode: one caught WriteConsoleA call, and the start.
     auto inMode = [&](int flags, const std::string& targetSteps) {
