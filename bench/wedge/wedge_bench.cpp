@@ -67,6 +67,8 @@ double Now() {
 // Starts `commandLine` with the stream pipe as standard output and error
 // (and an idle input pipe), reads until every writer is gone. `marker` is
 // the first byte of the target's own output.
+// With `marks`, the times at which each of those texts first arrived, in
+// that order, instead of the marker's.
 Timing Measure(const std::string& program, std::string commandLine, char marker,
                const std::vector<std::string>& marks = {}) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -104,8 +106,14 @@ Timing Measure(const std::string& program, std::string commandLine, char marker,
         }
         if (!marks.empty() && head.size() < 4096) {
             head.append(buffer, got);
-            for (std::size_t i = 0; i < marks.size(); ++i)
-                if (timing.markMs[i] == 0 && head.find(marks[i]) != std::string::npos) timing.markMs[i] = now;
+            // In their order: each is looked for after the one before.
+            std::size_t from = 0;
+            for (std::size_t i = 0; i < marks.size(); ++i) {
+                const std::size_t at = head.find(marks[i], from);
+                if (at == std::string::npos) break;
+                if (timing.markMs[i] == 0) timing.markMs[i] = now;
+                from = at + marks[i].size();
+            }
         }
         timing.bytes += got;
     }
