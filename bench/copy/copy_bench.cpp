@@ -152,7 +152,7 @@ double CopyWithTheEngine(InstallOperations& operations, Package& package, const 
     const auto start = Clock::now();
     for (const DiskMapEntry& entry : package.map.entries) {
         PackagedEntrySource source(EntryPackageReader(disk, package.map, entry, "SETUP"), unpack, entry.fileName,
-                                   kUnpackLibraryName, &library);
+                                   kUnpackLibraryName, entry.unpackedSize, &library);
         ComparisonRule rule(0, 2);
         CreateWriter writer;
         MessageNotifier notifier;

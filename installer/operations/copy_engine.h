@@ -86,12 +86,15 @@ private:
 // through "cvunpack.dll" (`library` and `held` as for UnpackingFileSource).
 class PackagedEntrySource : public CopySource {
 public:
+    // `unpackedSize`: what the unpacked stream must come to (its entry's size).
     PackagedEntrySource(PackageReader reader, bool unpack, std::string name,
-                        std::string library = kUnpackLibraryName, UnpackLibrary* held = nullptr)
+                        std::string library = kUnpackLibraryName,
+                        std::int64_t unpackedSize = UnpackingReader::kAnySize, UnpackLibrary* held = nullptr)
         : reader_(std::move(reader)),
           unpack_(unpack),
           name_(std::move(name)),
           library_(std::move(library)),
+          unpackedSize_(unpackedSize),
           held_(held) {}
     bool open() override;
     int read(unsigned char* buffer, int size) override;
@@ -106,6 +109,7 @@ private:
     bool unpack_;
     std::string name_;
     std::string library_;
+    std::int64_t unpackedSize_;
     UnpackLibrary* held_;
     UnpackLibrary own_;
     std::unique_ptr<UnpackingReader> unpacker_;

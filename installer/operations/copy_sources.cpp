@@ -44,7 +44,7 @@ void UnpackingFileSource::close() {
 bool PackagedEntrySource::open() {
     if (!reader_.open()) return false;
     if (!unpack_) return true;
-    unpacker_ = std::make_unique<UnpackingReader>(entries(), reader_);
+    unpacker_ = std::make_unique<UnpackingReader>(entries(), reader_, unpackedSize_);
     if (!entries().loadOnce(library_) || !unpacker_->open()) {
         close();
         return false;
