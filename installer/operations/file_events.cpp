@@ -112,7 +112,7 @@ bool CopyPlainFile(InstallOperations& operations, const CopyFilesRequest& reques
     if (request.event.storedAsIs == 0) {
         file.decompressing = true;
         if (!ReadSizeTrailer(source, file.bytes)) file.bytes = 0;
-        file.source = std::make_unique<UnpackingFileSource>(source, context.unpackLibrary);
+        file.source = std::make_unique<UnpackingFileSource>(source, context.unpackLibrary, context.heldLibrary);
     } else {
         const auto path = PathName::From(source);
         const auto size = path ? fileSize(*path) : std::nullopt;
@@ -135,6 +135,9 @@ bool CopyPackagedFiles(InstallOperations& operations, const CopyFilesRequest& re
         return false;
     }
     const auto base = WildcardBaseDirectory(event.wildcardSpec);
+    // Loaded by the first compressed file and kept for the event's others.
+    UnpackLibrary eventLibrary;
+    UnpackLibrary* library = context.heldLibrary != nullptr ? context.heldLibrary : &eventLibrary;
     for (const std::int32_t reference : event.files) {
         const DiskMapEntry* entry = MapFileEntry(*context.diskMap, reference);
         if (!entry || reference < 0 || static_cast<std::size_t>(reference) >= context.projectFiles->size()) {
@@ -165,7 +168,7 @@ bool CopyPackagedFiles(InstallOperations& operations, const CopyFilesRequest& re
         }
         file.source = std::make_unique<PackagedEntrySource>(
             EntryPackageReader(*context.disks, *context.diskMap, *entry, context.packageBaseName), unpack,
-            entry->fileName, context.unpackLibrary, entry->unpackedSize);
+            entry->fileName, context.unpackLibrary, entry->unpackedSize, library);
         if (!CopyOne(operations, request, context, file, true)) return false;
     }
     return true;
