@@ -173,6 +173,8 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
     if (!force && diskIndex == currentDisk_) return true;
     switch (mediaMode_) {
         case MediaMode::PromptForDisks:
+            // The user may take the disk out: none of its files stays open.
+            packageStream_.close();
             for (;;) {
                 const std::string label = diskIndex >= 0 && static_cast<std::size_t>(diskIndex) < diskMap_.diskLabels.size()
                                               ? diskMap_.diskLabels[diskIndex]
@@ -208,6 +210,7 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
             }
         case MediaMode::DiskDirectories:
             if (diskIndex != currentDisk_) {
+                packageStream_.close();
                 currentDisk_ = diskIndex;
                 sourceDir_ = SiblingDiskDirectory(sourceDir_, diskIndex);
             }
@@ -303,8 +306,8 @@ bool InstallController::extractAuxiliaryFiles(std::string& why) {
 }
 
 bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& to, std::string* why) {
-    const std::unique_ptr<CopySource> checked =
-        MakeEntrySource(*this, diskMap_, entry, packageName(), entry.compressed, kUnpackLibraryName, checksums());
+    const std::unique_ptr<CopySource> checked = MakeEntrySource(*this, diskMap_, entry, packageName(), entry.compressed,
+                                                                kUnpackLibraryName, checksums(), &unpack_);
     CopySource& source = *checked;
     ComparisonRule always(0, 2);
     CreateWriter destination;
@@ -427,6 +430,11 @@ int InstallController::runInstallation() {
     operations_.setQuiet(true);
     attachWriter(nullWriter_);
     unpack_.load();
+    // However the run ends, no package part stays open after it.
+    struct StreamCloser {
+        PackageStream& stream;
+        ~StreamCloser() { stream.close(); }
+    } closeStream{packageStream_};
     std::unique_ptr<Controls3dUse> controls3d;
     if (wants3DControls()) controls3d = std::make_unique<Controls3dUse>(GetModuleHandleA(nullptr));
     productName_ = getProductName();

@@ -72,6 +72,7 @@ public:
     // DiskSwitcher, for the package reader.
     std::string diskDirectory() override { return sourceDir_; }
     bool switchDisk(int diskIndex) override { return switchDisk(diskIndex, true); }
+    PackageStream* heldStream() override { return &packageStream_; }
 
     // ScreenController, for the install screen.
     void exitRequest(HWND focusBefore) override;
@@ -164,6 +165,9 @@ private:
     int cancelRequested_ = 0;
     DiskMap diskMap_;
     std::optional<FileChecksums> checksums_;
+    // The package part the copies read, open from its first entry until the
+    // disk may change or the run ends.
+    PackageStream packageStream_;
 
     NullOpLogWriter nullWriter_;
     std::unique_ptr<FileOpLogWriter> logWriter_;

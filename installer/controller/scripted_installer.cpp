@@ -116,6 +116,7 @@ bool ScriptedInstaller::copyFiles(const CopyFilesRequest& request) {
     context.packageBaseName = packageName();
     context.projectFiles = &document().buildSet.projectFiles;
     context.checksums = checksums();
+    context.heldLibrary = &unpackLibrary();
     // Packaged copies hear the screen's cancel request whether or not the
     // progress window is up (the notifier only draws in it when it is).
     context.progress = &progress_;

@@ -82,9 +82,10 @@ std::string CheckedEntrySource::failure() const {
 
 std::unique_ptr<CopySource> MakeEntrySource(DiskSwitcher& disks, const DiskMap& map, const DiskMapEntry& entry,
                                             const std::string& packageBaseName, bool unpack,
-                                            const std::string& unpackLibrary, const FileChecksums* checksums) {
+                                            const std::string& unpackLibrary, const FileChecksums* checksums,
+                                            UnpackLibrary* heldLibrary) {
     auto source = std::make_unique<PackagedEntrySource>(EntryPackageReader(disks, map, entry, packageBaseName), unpack,
-                                                        entry.fileName, unpackLibrary, entry.unpackedSize);
+                                                        entry.fileName, unpackLibrary, entry.unpackedSize, heldLibrary);
     std::optional<FileChecksum> expected;
     const std::size_t index = static_cast<std::size_t>(&entry - map.entries.data());
     if (checksums != nullptr && index < map.entries.size() && index < checksums->files.size())

@@ -50,10 +50,13 @@ private:
 };
 
 // The source of `entry` (an entry of `map`) as the copy events and the
-// controller read it: its package reader, unpacked when `unpack`, checked
-// against `checksums` when the distribution has them.
+// controller read it: its package reader, unpacked when `unpack` (through
+// `heldLibrary` when the run holds the library loaded, else `unpackLibrary`
+// loaded for the copy), checked against `checksums` when the distribution
+// has them.
 std::unique_ptr<CopySource> MakeEntrySource(DiskSwitcher& disks, const DiskMap& map, const DiskMapEntry& entry,
                                             const std::string& packageBaseName, bool unpack,
-                                            const std::string& unpackLibrary, const FileChecksums* checksums);
+                                            const std::string& unpackLibrary, const FileChecksums* checksums,
+                                            UnpackLibrary* heldLibrary = nullptr);
 
 }  // namespace pellam::installer

@@ -59,12 +59,15 @@ private:
     win32::OwnedHandle file_;
 };
 
-// A stand-alone compressed file, unpacked through "cvunpack.dll", which is
-// loaded for the copy and freed after it.
+// A stand-alone compressed file, unpacked through "cvunpack.dll". `held` is
+// the run's library, loaded from `library` by the first copy that needs it
+// and kept for the copies after it; without one, the source loads its own
+// for the copy and frees it after.
 class UnpackingFileSource : public CopySource {
 public:
-    explicit UnpackingFileSource(std::string path, std::string library = kUnpackLibraryName)
-        : path_(std::move(path)), library_(std::move(library)) {}
+    explicit UnpackingFileSource(std::string path, std::string library = kUnpackLibraryName,
+                                 UnpackLibrary* held = nullptr)
+        : path_(std::move(path)), library_(std::move(library)), held_(held) {}
     bool open() override;
     int read(unsigned char* buffer, int size) override;
     void close() override;
@@ -72,26 +75,30 @@ public:
     std::string name() const override { return path_; }
 
 private:
+    UnpackLibrary& entries() { return held_ != nullptr ? *held_ : own_; }
+
     std::string path_;
     std::string library_;
-    UnpackLibrary entries_;
+    UnpackLibrary* held_;
+    UnpackLibrary own_;
     FileSource input_;
     std::unique_ptr<UnpackingReader> reader_;
 };
 
 // One entry of the packages on the distribution disks, as stored or unpacked
-// through "cvunpack.dll".
+// through "cvunpack.dll" (`library` and `held` as for UnpackingFileSource).
 class PackagedEntrySource : public CopySource {
 public:
     // `unpackedSize`: what the unpacked stream must come to (its entry's size).
     PackagedEntrySource(PackageReader reader, bool unpack, std::string name,
                         std::string library = kUnpackLibraryName,
-                        std::int64_t unpackedSize = UnpackingReader::kAnySize)
+                        std::int64_t unpackedSize = UnpackingReader::kAnySize, UnpackLibrary* held = nullptr)
         : reader_(std::move(reader)),
           unpack_(unpack),
           name_(std::move(name)),
           library_(std::move(library)),
-          unpackedSize_(unpackedSize) {}
+          unpackedSize_(unpackedSize),
+          held_(held) {}
     bool open() override;
     int read(unsigned char* buffer, int size) override;
     void close() override;
@@ -102,12 +109,15 @@ public:
     bool unpacks() const { return unpack_; }
 
 private:
+    UnpackLibrary& entries() { return held_ != nullptr ? *held_ : own_; }
+
     PackageReader reader_;
     bool unpack_;
     std::string name_;
     std::string library_;
     std::int64_t unpackedSize_;
-    UnpackLibrary entries_;
+    UnpackLibrary* held_;
+    UnpackLibrary own_;
     std::unique_ptr<UnpackingReader> unpacker_;
 };
 

@@ -113,7 +113,7 @@ bool CopyPlainFile(InstallOperations& operations, const CopyFilesRequest& reques
     if (request.event.storedAsIs == 0) {
         file.decompressing = true;
         if (!ReadSizeTrailer(source, file.bytes)) file.bytes = 0;
-        file.source = std::make_unique<UnpackingFileSource>(source, context.unpackLibrary);
+        file.source = std::make_unique<UnpackingFileSource>(source, context.unpackLibrary, context.heldLibrary);
     } else {
         const auto path = PathName::From(source);
         const auto size = path ? fileSize(*path) : std::nullopt;
@@ -136,6 +136,9 @@ bool CopyPackagedFiles(InstallOperations& operations, const CopyFilesRequest& re
         return false;
     }
     const auto base = WildcardBaseDirectory(event.wildcardSpec);
+    // Loaded by the first compressed file and kept for the event's others.
+    UnpackLibrary eventLibrary;
+    UnpackLibrary* library = context.heldLibrary != nullptr ? context.heldLibrary : &eventLibrary;
     for (const std::int32_t reference : event.files) {
         const DiskMapEntry* entry = MapFileEntry(*context.diskMap, reference);
         if (!entry || reference < 0 || static_cast<std::size_t>(reference) >= context.projectFiles->size()) {
@@ -165,7 +168,7 @@ bool CopyPackagedFiles(InstallOperations& operations, const CopyFilesRequest& re
             if (time) file.time = *time;
         }
         file.source = MakeEntrySource(*context.disks, *context.diskMap, *entry, context.packageBaseName, unpack,
-                                      context.unpackLibrary, context.checksums);
+                                      context.unpackLibrary, context.checksums, library);
         if (!CopyOne(operations, request, context, file, true)) return false;
     }
     return true;

@@ -71,6 +71,25 @@ Step Box(const std::string& text, int button, const std::string& what) {
     return {match, what, [button](HWND window) { WindowDriver::press(window, button); }};
 }
 
+// Where the installation under test reads its disks from (set before the
+// road starts).
+std::string g_disks;
+
+// The disk prompt, answered with `button` once it is clear that no package
+// of the disk in use is held open: the user may take the disk out now.
+Step DiskPrompt(const std::string& text, int button) {
+    WindowMatch match;
+    match.containsText = text;
+    return {match, "disk prompt", [button](HWND window) {
+                const std::string package = g_disks + "\\setup.exe";
+                const win32::OwnedHandle alone(
+                    CreateFileA(package.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+                EXPECT_TRUE(alone.valid()) << package << " is held open while the next disk is asked for ("
+                                           << GetLastError() << ")";
+                WindowDriver::press(window, button);
+            }};
+}
+
 std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -178,7 +197,7 @@ const FailurePoint kPoints[] = {
     // A drive of a type the installer does not know it asks disks for, as
     // from a floppy.
     {"CancelledAtTheDiskPrompt", {}, FontOnASecondDisk,
-     kToTheCopy + std::vector<Step>{Box("Please insert disk: Pellam Setup 2", kSecondButton, "disk prompt")} +
+     kToTheCopy + std::vector<Step>{DiskPrompt("Please insert disk: Pellam Setup 2", kSecondButton)} +
          kAbortConfirmed,
      kFailedAndUndone, false, DRIVE_RAMDISK},
     // The same over an earlier installation, whose files the copies set
@@ -311,6 +330,7 @@ TEST_P(FailedInstallation, IsUndoneCompletely) {
         if (!drive->defined()) GTEST_SKIP() << "Wine's mount manager did not define the drive";
         from = drive->root().substr(0, 2);
     }
+    g_disks = from;
     const auto started = Clock::now();
     {
         WindowDriver driver("\"" + from + "\\setup.exe\"", from + "\\");
