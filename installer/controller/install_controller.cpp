@@ -463,8 +463,8 @@ InstallController::LogPlacement InstallController::placeLog(bool succeeded) {
             if (!appended.ok()) return LogPlacement::Failed;
             // The earlier log is another file now: the uninstaller knows it
             // by what it is now, or the append is taken back.
-            const auto identity = OpLogIdentityOfFile(placement.path);
-            if (!identity || !KeepOpLogIdentity(productName_, logName, *identity)) {
+            const auto identity = FileIdentityOf(placement.path);
+            if (!identity || !KeepFileIdentity(productName_, logName, *identity)) {
                 CutOpLogBack(placement.path, appended.targetSize);
                 return LogPlacement::Failed;
             }
@@ -473,10 +473,10 @@ InstallController::LogPlacement InstallController::placeLog(bool succeeded) {
         case OpLogPlacement::NewNumber: {
             // Kept before the move: a log the uninstaller could find is one it
             // accepts.
-            const auto identity = OpLogIdentityOfFile(working);
-            if (!identity || !KeepOpLogIdentity(productName_, logName, *identity)) return LogPlacement::Failed;
+            const auto identity = FileIdentityOf(working);
+            if (!identity || !KeepFileIdentity(productName_, logName, *identity)) return LogPlacement::Failed;
             if (!MoveFileA(working.c_str(), placement.path.c_str())) {
-                ForgetOpLogIdentity(productName_, logName);
+                ForgetFileIdentity(productName_, logName);
                 return LogPlacement::Failed;
             }
             return LogPlacement::Placed;
@@ -608,8 +608,12 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
         const RegistryKey key{0, std::string(kUninstallKey) + productName_};
         uninstallerMade_.registration = !operations_.registry().readValue(key, "UninstallString").has_value() &&
                                         !operations_.registry().readValue(key, "DisplayName").has_value();
+        // The uninstaller loads the language module it finds beside it only
+        // when it is the one put there now.
+        const auto moduleIdentity = FileIdentityOf(Join(request.targetDir, module));
         ok = operations_.registry().setString(key, "DisplayName", productName_) &&
-             operations_.registry().setString(key, "UninstallString", "\"" + Join(request.targetDir, "cvmain.exe") + "\"");
+             operations_.registry().setString(key, "UninstallString", "\"" + Join(request.targetDir, "cvmain.exe") + "\"") &&
+             moduleIdentity && KeepFileIdentity(productName_, module, *moduleIdentity);
     }
     attachWriter(previous);
     if (!ok) return fail();

@@ -32,14 +32,14 @@ std::string UninstallKeyPath(const std::string& productName) {
     return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + productName;
 }
 
-bool KeepOpLogIdentity(const std::string& productName, const std::string& logName, const OpLogIdentity& identity) {
+bool KeepFileIdentity(const std::string& productName, const std::string& logName, const FileIdentity& identity) {
     // A blank name would be the Uninstall key itself.
     if (WithoutSpaces(productName).empty()) return false;
     win32::OwnedKey key = win32::CreateRegistryKey(HKEY_LOCAL_MACHINE, UninstallKeyPath(productName), KEY_SET_VALUE);
     return key && win32::SetStringValue(key.get(), logName, identity.text()) == ERROR_SUCCESS;
 }
 
-std::optional<OpLogIdentity> KeptOpLogIdentity(const std::string& productName, const std::string& logName) {
+std::optional<FileIdentity> KeptFileIdentity(const std::string& productName, const std::string& logName) {
     if (WithoutSpaces(productName).empty()) return std::nullopt;
     for (const std::string& path : KeyPaths(productName)) {
         win32::OwnedKey key = win32::OpenRegistryKey(HKEY_LOCAL_MACHINE, path, KEY_QUERY_VALUE);
@@ -49,12 +49,12 @@ std::optional<OpLogIdentity> KeptOpLogIdentity(const std::string& productName, c
             type != REG_SZ)
             continue;
         if (const auto text = win32::QueryFixedString(key.get(), logName, kIdentityBuffer))
-            return OpLogIdentity::Parse(*text);
+            return FileIdentity::Parse(*text);
     }
     return std::nullopt;
 }
 
-bool ForgetOpLogIdentity(const std::string& productName, const std::string& logName) {
+bool ForgetFileIdentity(const std::string& productName, const std::string& logName) {
     if (WithoutSpaces(productName).empty()) return true;
     bool ok = true;
     for (const std::string& path : KeyPaths(productName)) {

@@ -16,11 +16,11 @@ std::string UninstallKeyPath(const std::string& productName);
 
 // Keeps (or replaces) the identity of the log `logName`; false when the key
 // cannot be written.
-bool KeepOpLogIdentity(const std::string& productName, const std::string& logName, const OpLogIdentity& identity);
+bool KeepFileIdentity(const std::string& productName, const std::string& logName, const FileIdentity& identity);
 // The identity kept for `logName`, under the product's name as the installer
 // writes it or without its spaces (as older installations wrote it).
-std::optional<OpLogIdentity> KeptOpLogIdentity(const std::string& productName, const std::string& logName);
+std::optional<FileIdentity> KeptFileIdentity(const std::string& productName, const std::string& logName);
 // Removes the value of `logName` (under both names); a missing value is success.
-bool ForgetOpLogIdentity(const std::string& productName, const std::string& logName);
+bool ForgetFileIdentity(const std::string& productName, const std::string& logName);
 
 }  // namespace pellam::installer

@@ -19,6 +19,7 @@
 #include "../settings/dialog_driver.h"
 #include "child_process.h"
 #include "installer/oplog/oplog.h"
+#include "regini/log_identity_registration.h"
 #include "root_road.h"
 #include "test_files.h"
 #include "window_driver.h"
@@ -180,6 +181,9 @@ TEST_F(UnattendedUninstall, ALaterInstallationIsUndoneInPlaceWithoutItsDialog) {
     writer->close();
     writer.reset();
     ASSERT_TRUE(MoveFileA((uninstaller() + "\\cvlog3.nnn").c_str(), (uninstaller() + "\\cvlog3.001").c_str()));
+    // Kept as the installation keeps it: the uninstaller acts on no other log.
+    const auto identity = FileIdentityOf(uninstaller() + "\\cvlog3.001");
+    ASSERT_TRUE(identity && KeepFileIdentity(product.name, "cvlog3.001", *identity));
     const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\"");
     EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
     ExpectWindowless(run);

@@ -25,6 +25,7 @@
 #include "operations/install_operations.h"
 #include "installer/oplog/oplog.h"
 #include "regini/ini_operations.h"
+#include "regini/log_identity_registration.h"
 #include "regini/registry_operations.h"
 #include "root_road.h"
 #include "test_files.h"
@@ -63,7 +64,7 @@ class UninstallerDirectory {
 public:
     explicit UninstallerDirectory(int mode, int stepMillis = 1, const std::string& product = kProduct,
                                   bool lastInstallation = false)
-        : logName_(lastInstallation ? "cvlog3.000" : "cvlog3.001") {
+        : logName_(lastInstallation ? "cvlog3.000" : "cvlog3.001"), product_(product) {
         dir_ = scratch_.file("uninst");
         CreateDirectoryA(dir_.c_str(), nullptr);
         pellam::test::CopyWholeFile(BuildFile("installer\\cvmain\\cvmain.exe"), program());
@@ -85,11 +86,27 @@ public:
     std::string world(const std::string& name) const { return scratch_.path() + "\\" + name; }
 
     // Places the log and starts the uninstaller; `drive` answers its windows.
+    // As the installation leaves it: the log numbered, and what identifies
+    // it and the language module kept in the product's Uninstall key.
     void placeLog() {
         if (!writer_) return;
         writer_->close();
         writer_.reset();
         MoveFileA((dir_ + "\\cvlog3.nnn").c_str(), logPath().c_str());
+        KeepIdentities();
+    }
+    void KeepIdentities() {
+        for (const std::string& name : {logName_, std::string("cvenu.dll")}) {
+            const auto identity = FileIdentityOf(dir_ + "\\" + name);
+            ASSERT_TRUE(identity && KeepFileIdentity(product_, name, *identity)) << name;
+        }
+    }
+    ~UninstallerDirectory() {
+        // The values this directory's identities left (the finish removes
+        // them with the log or the whole key).
+        ForgetFileIdentity(product_, logName_);
+        ForgetFileIdentity(product_, "cvenu.dll");
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKeyPath(product_).c_str());
     }
     std::optional<int> run(const std::function<void(DWORD pid)>& drive = {}) {
         placeLog();
@@ -103,6 +120,7 @@ public:
 
 private:
     std::string logName_;
+    std::string product_;
     ScratchDirectory scratch_;
     std::string dir_;
     std::unique_ptr<FileOpLogWriter> writer_;

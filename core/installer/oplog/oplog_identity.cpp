@@ -12,14 +12,14 @@ namespace pellam::installer {
 const char kOpLogNotTheInstallations[] =
     "%s is not the log this installation wrote (it may have been put there by someone else); nothing is undone";
 
-std::string OpLogIdentity::text() const {
+std::string FileIdentity::text() const {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%" PRIu64 " %08" PRIx32, size, crc32);
     return buffer;
 }
 
-std::optional<OpLogIdentity> OpLogIdentity::Parse(std::string_view text) {
-    OpLogIdentity identity;
+std::optional<FileIdentity> FileIdentity::Parse(std::string_view text) {
+    FileIdentity identity;
     std::size_t i = 0;
     if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -38,10 +38,10 @@ std::optional<OpLogIdentity> OpLogIdentity::Parse(std::string_view text) {
     return identity;
 }
 
-std::optional<OpLogIdentity> OpLogIdentityOfFile(const std::string& path) {
+std::optional<FileIdentity> FileIdentityOf(const std::string& path) {
     OwnedFile file(path, "rb");
     if (!file) return std::nullopt;
-    OpLogIdentity identity;
+    FileIdentity identity;
     uLong crc = ::crc32(0L, Z_NULL, 0);
     unsigned char block[4096];
     for (;;) {

@@ -12,19 +12,19 @@
 
 namespace pellam::installer {
 
-struct OpLogIdentity {
+struct FileIdentity {
     std::uint64_t size = 0;
     std::uint32_t crc32 = 0;
 
     // "<size> <crc32 in 8 hex digits>", the form the Uninstall key keeps.
     std::string text() const;
-    static std::optional<OpLogIdentity> Parse(std::string_view text);
-    bool operator==(const OpLogIdentity& other) const { return size == other.size && crc32 == other.crc32; }
-    bool operator!=(const OpLogIdentity& other) const { return !(*this == other); }
+    static std::optional<FileIdentity> Parse(std::string_view text);
+    bool operator==(const FileIdentity& other) const { return size == other.size && crc32 == other.crc32; }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
 // The identity of the file's bytes; nothing when it cannot be read.
-std::optional<OpLogIdentity> OpLogIdentityOfFile(const std::string& path);
+std::optional<FileIdentity> FileIdentityOf(const std::string& path);
 
 // What the uninstaller says of a log whose identity is not the one its
 // installation kept (or that none was kept for).
