@@ -411,21 +411,47 @@ TEST_F(Rollback, UnattendedAloneInTheInstallersDirectoryIsRefused) {
     EXPECT_TRUE(Has(text, "result 1")) << text;
 }
 
-TEST_F(Rollback, ADamagedWorkingLogUndoesNothing) {
+// An installation stopped while it wrote a record (killed, the power gone)
+// leaves a working log whose last record is cut short, at any byte of it:
+// the rollback undoes every record before it and says where it stopped.
+TEST_F(Rollback, AWorkingLogTornAtEveryByteOfItsLastRecordIsUndoneAsFarAsItReads) {
     FailToInstall();
-    // A kind code no log knows after the good records.
-    std::string bytes = ReadWholeFile(workingLog());
-    bytes += std::string("\x63\0\0\0\0\0\0\0", 8);
-    WriteWholeFile(workingLog(), bytes);
-    const CvmainExit run = RunCvmain(program(), "/rollback /log=\"" + log + "\"");
-    EXPECT_EQ(run.exit, 1);
-    ExpectWindowless(run);
-    EXPECT_TRUE(PathExists(product.target + "\\README.TXT")) << "nothing undone";
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
-    EXPECT_EQ(ReadWholeFile(workingLog()), bytes) << "the log as it was";
-    const std::string text = ReadWholeFile(log);
-    EXPECT_TRUE(Has(text, "error: Log file contains bad data")) << text;
-    EXPECT_TRUE(Has(text, "result 1")) << text;
+    const std::string whole = ReadWholeFile(workingLog());
+    OpLogHeader header;
+    OpLogRecordList records;
+    WriteWholeFile(workingLog(), whole.substr(0, whole.size() - 1));
+    const OpLogReadResult torn = ReadOpLogFile(workingLog(), header, records);
+    ASSERT_EQ(torn.error, OpLogError::BadRecord);
+    const std::size_t lastStart = torn.offset;
+    ASSERT_EQ(records.size(), 4u) << "the directory, two files and the key before the value";
+    const std::string key = "Software\\VANTOR\\" + product.name;
+    for (std::size_t cut = lastStart + 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE("the working log cut at byte " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+        // The machine as the stopped installation left it.
+        CreateDirectoryA(product.target.c_str(), nullptr);
+        WriteWholeFile(product.target + "\\README.TXT", "Pellam, the IDE\r\n");
+        WriteWholeFile(product.target + "\\PELLAM.JAR", "j");
+        HKEY made = nullptr;
+        ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, key.c_str(), &made), ERROR_SUCCESS);
+        RegSetValueExA(made, "Home", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+        RegCloseKey(made);
+        WriteWholeFile(workingLog(), whole.substr(0, cut));
+        DeleteFileA(log.c_str());
+
+        const CvmainExit run = RunCvmain(program(), "/rollback /unattended /log=\"" + log + "\"");
+        EXPECT_EQ(run.exit, 1) << "what the torn record held is not known" << ReadWholeFile(log);
+        ExpectWindowless(run);
+        EXPECT_FALSE(PathExists(product.target)) << "the directory and the files its records name";
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key)) << "the key, with the value made before its record tore";
+        EXPECT_TRUE(PathExists(workingLog())) << "kept, for a look";
+        const std::string text = ReadWholeFile(log);
+        EXPECT_NE(text.find("stopped at the damage: Log file contains bad data: record 5 at offset " +
+                            std::to_string(lastStart)),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(Has(text, "result 1")) << text;
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace
