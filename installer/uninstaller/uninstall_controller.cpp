@@ -160,6 +160,13 @@ std::string UninstallController::programFile() const {
 std::string UninstallController::languageModuleName() const { return LanguageModuleName(languageIndex_); }
 
 UninstallLoad UninstallController::load() {
+    // The current directory (the drive's root, where anybody may put
+    // files) is no place to look for a DLL loaded by name; Windows before
+    // XP SP1 has no such switch, and looks there last.
+    using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCSTR);
+    if (const auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDllDirectoryA"))))
+        setDllDirectory("");
     Controls3d::acquire(GetModuleHandleA(nullptr));
     programDir_ = ProgramDirectory();
     if (settings_.rollback) return loadWorkingLog();

@@ -26,6 +26,7 @@
 #include "installer/oplog/oplog.h"
 #include "regini/ini_operations.h"
 #include "regini/log_identity_registration.h"
+#include "installer/porttype/porttype.h"
 #include "regini/registry_operations.h"
 #include "root_road.h"
 #include "test_files.h"
@@ -278,6 +279,83 @@ TEST(Uninstall, ALogWithBadDataUndoesNothing) {
     EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), bytes) << "the log as it was";
 }
 
+
+// Someone who may write into the installation directory plants a log of
+// their own (naming a file that is not the installation's), as the next
+// number or in place of the installation's: the uninstaller refuses it, and
+// the file stays.
+TEST(UninstallPlanted, ALogSomeoneElsePutThereIsRefusedAndWhatItNamesStays) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "in place of the installation's log" : "as the next number");
+        UninstallerDirectory uninstaller(kAutomatic);
+        const std::string own = uninstaller.world("own.txt");
+        pellam::test::WriteWholeFile(own, "the installation's");
+        uninstaller.log().logFileCreated(own);
+        uninstaller.placeLog();
+        const std::string victim = uninstaller.world("victim.txt");
+        pellam::test::WriteWholeFile(victim, "someone's");
+        OpLogHeader header;
+        header.uninstallMode = kAutomatic;
+        header.languageIndex = 3;
+        header.productName = kProduct;
+        MemoryOutputStream planted;
+        header.writeRecord(planted);
+        StreamOpLogWriter(planted).logFileCreated(victim);
+        const std::string plantedPath = replacing ? uninstaller.logPath() : uninstaller.directory() + "\\cvlog3.002";
+        pellam::test::WriteWholeFile(plantedPath, std::string(planted.bytes().begin(), planted.bytes().end()));
+        std::string message;
+        EXPECT_EQ(uninstaller.run([&](DWORD pid) { message = AnswerBox(pid, "Error"); }), 1);
+        EXPECT_NE(message.find(plantedPath + " is not the log this installation wrote"), std::string::npos) << message;
+        EXPECT_TRUE(PathExists(victim)) << "nothing the planted log names is touched";
+        EXPECT_TRUE(PathExists(own)) << "nothing undone";
+        EXPECT_TRUE(PathExists(plantedPath));
+    }
+}
+
+// DLLs planted beside the uninstaller under the names it loads or imports:
+// none of them is loaded (each would leave its mark in the registry).
+class UninstallPlantedModule : public testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override { SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\VANTOR\\PlantedMark"); }
+};
+
+TEST_P(UninstallPlantedModule, IsNotLoaded) {
+    const std::string name = GetParam();
+    SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\VANTOR\\PlantedMark");
+    UninstallerDirectory uninstaller(kAutomatic);
+    const std::string made = uninstaller.world("made.txt");
+    pellam::test::WriteWholeFile(made, "x");
+    uninstaller.log().logFileCreated(made);
+    uninstaller.placeLog();
+    const std::string plantedPath = uninstaller.directory() + "\\" + name;
+    ASSERT_TRUE(CopyFileA(BuildFile("tests\\installer_uninstall\\planted\\marking_module.dll").c_str(),
+                          plantedPath.c_str(), FALSE));
+    const bool languageModule = name == "cvenu.dll";
+    std::string refusal, unloaded;
+    const auto exit = uninstaller.run([&](DWORD pid) {
+        if (!languageModule) return ReportStrayBoxes(pid);
+        refusal = AnswerBox(pid, "Error");
+        unloaded = AnswerBox(pid, "Error");
+    });
+    EXPECT_EQ(exit, 0) << "the uninstaller started and ran";
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\PlantedMark"))
+        << RegistryString(HKEY_CURRENT_USER, "Software\\VANTOR\\PlantedMark", "loaded").value_or("");
+    if (languageModule) {
+        EXPECT_NE(refusal.find(plantedPath + " is not the language module this installation put there"),
+                  std::string::npos)
+            << refusal;
+        EXPECT_EQ(unloaded, "Unable to load language DLL");
+        EXPECT_TRUE(PathExists(made)) << "no dialog, nothing undone";
+    } else {
+        EXPECT_FALSE(PathExists(made)) << "uninstalled as if nothing were there";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UninstallPlantedModule, testing::Values("ctl3d32.dll", "version.dll", "cvenu.dll"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
 
 std::string UndoTitle(const std::string& product = kProduct) { return "Uninstall " + product; }
 
