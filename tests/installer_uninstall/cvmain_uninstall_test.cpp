@@ -667,6 +667,58 @@ TEST_F(LastInstallation, IncompleteInTheRootPutsEverythingBack) {
     EXPECT_FALSE(PathExists("C:\\cvlog3.000"));
 }
 
+// Files of someone's in the root named like the uninstaller's companions:
+// moved aside while the uninstaller is there, and back under their names
+// when it has gone.
+TEST_F(LastInstallation, SomeonesFilesNamedLikeTheCompanionsInTheRootSurvive) {
+    UninstallerDirectory uninstaller(kAutomatic, 1, kSpaced, true);
+    const auto files = MakeFiles(uninstaller, 1);
+    for (const char* name : {"C:\\cvlog3.000", "C:\\cvenu.dll"})
+        ASSERT_TRUE(pellam::test::WriteWholeFile(name, std::string("someone's ") + name));
+    EXPECT_EQ(RunFirstStage(uninstaller), 1);
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(uninstaller.program()) && !PathExists("C:\\cvmain.exe"); }, 30s))
+        << HelperComplaint();
+    EXPECT_EQ(CountExisting(files), 0) << "uninstalled";
+    for (const char* name : {"C:\\cvlog3.000", "C:\\cvenu.dll"})
+        EXPECT_EQ(pellam::test::ReadWholeFile(name), std::string("someone's ") + name);
+    EXPECT_FALSE(PathExists("C:\\cvlog3.000.k000"));
+    EXPECT_FALSE(PathExists("C:\\cvenu.dll.k000"));
+    char section[256] = {};
+    EXPECT_EQ(GetProfileSectionA("CVMAIN", section, sizeof section), 0u) << section;
+    for (const char* name : {"C:\\cvlog3.000", "C:\\cvenu.dll"}) DeleteFileA(name);
+}
+
+// The copy in the root finds its log damaged: it refuses it, and the
+// "CVMAIN" entry and the companions stay where they are, so that the run
+// can be repeated (and refused again) rather than stranded.
+TEST_F(LastInstallation, ADamagedLogInTheRootLeavesEverythingForAnotherRun) {
+    UninstallerDirectory uninstaller(kAutomatic, 1, kSpaced, true);
+    MakeFiles(uninstaller, 1);
+    uninstaller.placeLog();
+    // As the first stage and cvmove leave it, the log then damaged.
+    ASSERT_TRUE(MoveFileA(uninstaller.program().c_str(), "C:\\cvmain.exe"));
+    ASSERT_TRUE(MoveFileA((uninstaller.directory() + "\\cvenu.dll").c_str(), "C:\\cvenu.dll"));
+    const std::string log = pellam::test::ReadWholeFile(uninstaller.logPath());
+    ASSERT_TRUE(pellam::test::WriteWholeFile("C:\\cvlog3.000", log.substr(0, log.size() - 2)));
+    DeleteFileA(uninstaller.logPath().c_str());
+    WriteProfileStringA("CVMAIN", "b", uninstaller.directory().c_str());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        pellam::test::ChildOptions options;
+        options.argv = {"C:\\cvmain.exe"};
+        auto child = pellam::test::ChildProcess::Start(options);
+        ASSERT_TRUE(child);
+        const std::string message = AnswerBox(static_cast<DWORD>(child->pid()), "Error");
+        EXPECT_EQ(child->waitForExit(30s), 1);
+        EXPECT_NE(message.find("Log file contains bad data: record 1 at offset"), std::string::npos) << message;
+        char back[MAX_PATH] = {};
+        GetProfileStringA("CVMAIN", "b", "", back, sizeof back);
+        EXPECT_EQ(std::string(back), uninstaller.directory());
+        for (const char* name : {"C:\\cvmain.exe", "C:\\cvlog3.000", "C:\\cvenu.dll"})
+            EXPECT_TRUE(PathExists(name)) << name;
+    }
+}
+
 // A question the second stage asks although nobody is there to answer it
 // (it has no pid the test knows): its text, after answering Yes.
 std::string StrayQuestion() {
