@@ -411,6 +411,65 @@ TEST_F(Rollback, UnattendedAloneInTheInstallersDirectoryIsRefused) {
     EXPECT_TRUE(Has(text, "result 1")) << text;
 }
 
+// An installation that succeeded but whose log finds no place beside the
+// uninstaller (every number taken): no uninstaller could ever find it, so
+// the installation fails (r=1, said in its log), takes back the
+// uninstaller it installed, and the bootstrap's rollback of the working log
+// leaves nothing of it.
+TEST_F(Rollback, AnInstallationWhoseLogFindsNoPlaceFailsAndIsUndone) {
+    const std::string uninstallDir = product.target + "\\uninst";
+    CreateDirectoryA(product.target.c_str(), nullptr);
+    CreateDirectoryA(uninstallDir.c_str(), nullptr);
+    for (int n = 0; n < 1000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "cvlog3.%03d", n);
+        ASSERT_TRUE(WriteWholeFile(uninstallDir + "\\" + name, ""));
+    }
+    install_.emplace(InstallScript(product, false, false), product);
+    const std::string installLog = scratch.file("install.log");
+    WritePrivateProfileStringA("x", "unattended", "1", install_->controlFile().c_str());
+    WritePrivateProfileStringA("x", "log", installLog.c_str(), install_->controlFile().c_str());
+    ASSERT_EQ(install_->run(), 0);
+    EXPECT_EQ(install_->result(), 1);
+    const std::string said = ReadWholeFile(installLog);
+    EXPECT_NE(said.find("error: The installation's log could not be put beside the uninstaller"), std::string::npos)
+        << said;
+    EXPECT_FALSE(PathExists(uninstallDir + "\\cvmain.exe")) << "the uninstaller taken back";
+    EXPECT_FALSE(PathExists(uninstallDir + "\\cvenu.dll"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + product.name)) << "nor registered";
+
+    const CvmainExit run = RunCvmain(program(), "/rollback /unattended /log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
+    ExpectWindowless(run);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+    EXPECT_FALSE(PathExists(product.target + "\\README.TXT"));
+    EXPECT_FALSE(PathExists(product.target + "\\PELLAM.JAR"));
+    int left = 0;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((uninstallDir + "\\*").c_str(), &entry);
+    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &entry))
+        if (entry.cFileName[0] != '.') ++left;
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    EXPECT_EQ(left, 1000) << "only the logs that were there before";
+}
+
+// Without a working log nothing the installation changed could be undone:
+// it does not begin.
+TEST_F(Rollback, AnInstallationThatCannotOpenItsLogChangesNothing) {
+    install_.emplace(InstallScript(product, false, false), product);
+    ASSERT_TRUE(CreateDirectoryA(workingLog().c_str(), nullptr)) << "in the way of the log";
+    const std::string installLog = scratch.file("install.log");
+    WritePrivateProfileStringA("x", "unattended", "1", install_->controlFile().c_str());
+    WritePrivateProfileStringA("x", "log", installLog.c_str(), install_->controlFile().c_str());
+    ASSERT_EQ(install_->run(), 0);
+    EXPECT_EQ(install_->result(), 1);
+    const std::string said = ReadWholeFile(installLog);
+    EXPECT_NE(said.find("error: The log file could not be written " + workingLog()), std::string::npos) << said;
+    EXPECT_FALSE(PathExists(product.target));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+    RemoveDirectoryA(workingLog().c_str());
+}
+
 // An installation stopped while it wrote a record (killed, the power gone)
 // leaves a working log whose last record is cut short, at any byte of it:
 // the rollback undoes every record before it and says where it stopped.
