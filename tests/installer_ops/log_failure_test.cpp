@@ -20,6 +20,7 @@
 
 #include "installer/oplog/oplog.h"
 #include "operations/install_operations.h"
+#include "refusing_op_log.h"
 #include "test_files.h"
 #include "uninstaller/undo_actions.h"
 
@@ -28,42 +29,13 @@ namespace {
 
 constexpr char kTestKey[] = "Software\\VANTOR\\LogFailureTest";
 
-// A log in memory that refuses record `failAt` (counted from 1; 0: none),
-// as a full disk or a failing write would.
-class FailingLog : public StreamOpLogWriter {
-public:
-    explicit FailingLog(int failAt, bool diskFull = false) : failAt_(failAt), diskFull_(diskFull) {
-        OpLogHeader header;
-        header.writeRecord(out_);
-        setStream(&out_);
-    }
-    bool lastFailureWasDiskFull() const override { return diskFull_ && failed_; }
-    int offered() const { return offered_; }
-    OpLogRecordList records() const {
-        MemoryInputStream in(out_.bytes());
-        OpLogHeader header;
-        OpLogRecordList list;
-        EXPECT_TRUE(ReadOpLog(in, header, list).ok()) << "the log holds whole records only";
-        return list;
-    }
+using FailingLog = pellam::test::RefusingOpLog;
 
-protected:
-    bool emit(OpLogRecord& record) override {
-        // A full disk stays full: from the refused record on, none is written.
-        if (++offered_ >= failAt_ && failAt_ > 0) {
-            failed_ = true;
-            return false;
-        }
-        return StreamOpLogWriter::emit(record);
-    }
-
-private:
-    MemoryOutputStream out_;
-    int failAt_;
-    bool diskFull_;
-    bool failed_ = false;
-    int offered_ = 0;
-};
+OpLogRecordList RecordsOf(const FailingLog& log) {
+    OpLogRecordList list;
+    EXPECT_TRUE(log.read(list)) << "the log holds whole records only";
+    return list;
+}
 
 // (Entries of one key come back in their order, entries of different keys
 // after the others: the log keeps an entry's index among its key's
@@ -212,7 +184,7 @@ protected:
         operations.attachWriter(log);
         changed = GetParam().change(operations, machine);
         latched = operations.logFailed();
-        OpLogRecordList records = log.records();
+        OpLogRecordList records = RecordsOf(log);
         NoQuestions prompts;
         for (auto record = records.rbegin(); record != records.rend(); ++record) {
             UndoActions actions(prompts);
