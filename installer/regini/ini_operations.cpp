@@ -18,18 +18,25 @@ namespace {
 
 bool FileExists(const std::string& file) { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The file's directory and its missing parents.
-void CreateDirectoryOf(const std::string& file) {
+}  // namespace
+
+bool IniOperations::createDirectoryOf(const std::string& file) {
     const auto path = PathName::From(file);
-    if (!path) return;
+    if (!path) return true;
     const PathName directory = directoryOf(*path);
     if (directory.empty() || isRoot(directory) || GetFileAttributesA(directory.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return;
-    CreateDirectoryOf(directory.text());
-    CreateDirectoryA(directory.c_str(), nullptr);
+        return true;
+    if (!createDirectoryOf(directory.text())) return false;
+    // Made for the file, and logged as any directory an installation makes:
+    // the uninstaller removes it again. One that cannot be made is the INI
+    // write's failure to report.
+    if (!CreateDirectoryA(directory.c_str(), nullptr)) return true;
+    if (!log_->logDirCreated(directory.text())) {
+        RemoveDirectoryA(directory.c_str());
+        return logFailed();
+    }
+    return true;
 }
-
-}  // namespace
 
 bool IniOperations::fail(const std::string& message) {
     failures_.reportFailure(message);
@@ -64,7 +71,7 @@ std::optional<std::string> IniOperations::entryValue(const std::string& file, co
 
 bool IniOperations::insertEntry(const std::string& file, const std::string& section, const std::string& key,
                                 const std::string& value, int index) {
-    CreateDirectoryOf(file);
+    if (!createDirectoryOf(file)) return false;
     const bool fileExisted = FileExists(file);
     const int count = countEntries(file, section, key);
     const bool sectionExisted = count >= 0;
@@ -107,7 +114,7 @@ bool IniOperations::deleteEntry(const std::string& file, const std::string& sect
 }
 
 bool IniOperations::addSection(const std::string& file, const std::string& section) {
-    CreateDirectoryOf(file);
+    if (!createDirectoryOf(file)) return false;
     const bool fileExisted = FileExists(file);
     const bool sectionExisted = IniCountEntries(file, section, nullptr) >= 0;
     if (!IniAddSection(file, section)) return fail("Unable to add INI section " + section + " in file " + file);

@@ -158,6 +158,10 @@ const LogFailureCase kCases[] = {
      [](InstallOperations& o, const Machine& m) { return o.registry().deleteKey(m.key("\\K")); }},
     {"IniEntryInANewFile", [](const Machine&) {},
      [](InstallOperations& o, const Machine& m) { return o.ini().insertEntry(m.file("new.ini"), "S", "k", "v", 0); }},
+    {"IniEntryInANewDirectory", [](const Machine&) {},
+     [](InstallOperations& o, const Machine& m) {
+         return o.ini().insertEntry(m.file("conf\\sub\\new.ini"), "S", "k", "v", 0);
+     }},
     {"IniEntryChanged", [](const Machine& m) { pellam::test::WriteWholeFile(m.file("a.ini"), "[S]\r\nk=old\r\n"); },
      [](InstallOperations& o, const Machine& m) { return o.ini().setEntry(m.file("a.ini"), "S", "k", "new", 0); }},
     {"IniEntryDeleted", [](const Machine& m) { pellam::test::WriteWholeFile(m.file("a.ini"), "[S]\r\nj=1\r\nk=old\r\n"); },
