@@ -280,6 +280,24 @@ TEST(Uninstall, ALogWithBadDataUndoesNothing) {
 }
 
 
+// A log that cannot be deleted at the end (another program holds it) would
+// be found and undone again by the next uninstallation: the uninstaller
+// says so.
+TEST(Uninstall, ALogThatCannotBeDeletedIsReported) {
+    UninstallerDirectory uninstaller(kAutomatic);
+    const std::string made = uninstaller.world("made.txt");
+    pellam::test::WriteWholeFile(made, "x");
+    uninstaller.log().logFileCreated(made);
+    uninstaller.placeLog();
+    HeldFile held(uninstaller.logPath());
+    ASSERT_TRUE(held.held());
+    std::string message;
+    EXPECT_EQ(uninstaller.run([&](DWORD pid) { message = AnswerBox(pid, "Error"); }), 0);
+    EXPECT_EQ(message, "Unable to delete " + uninstaller.logPath());
+    EXPECT_FALSE(PathExists(made)) << "undone";
+    EXPECT_TRUE(PathExists(uninstaller.logPath()));
+}
+
 // Someone who may write into the installation directory plants a log of
 // their own (naming a file that is not the installation's), as the next
 // number or in place of the installation's: the uninstaller refuses it, and
