@@ -69,6 +69,16 @@ void SplitCommand(const std::string& command, std::string& file, std::string& pa
     parameters = start == std::string::npos ? std::string() : command.substr(start);
 }
 
+// The working log to its place; on another drive than the installer's
+// directory (a rename cannot cross drives), copied and then deleted.
+bool MoveLog(const std::string& from, const std::string& to) {
+    if (MoveFileA(from.c_str(), to.c_str())) return true;
+    if (!CopyFileA(from.c_str(), to.c_str(), TRUE)) return false;
+    if (DeleteFileA(from.c_str())) return true;
+    DeleteFileA(to.c_str());
+    return false;
+}
+
 void PumpPending() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -475,7 +485,7 @@ InstallController::LogPlacement InstallController::placeLog(bool succeeded) {
             // accepts.
             const auto identity = FileIdentityOf(working);
             if (!identity || !KeepFileIdentity(productName_, logName, *identity)) return LogPlacement::Failed;
-            if (!MoveFileA(working.c_str(), placement.path.c_str())) {
+            if (!MoveLog(working, placement.path)) {
                 ForgetFileIdentity(productName_, logName);
                 return LogPlacement::Failed;
             }

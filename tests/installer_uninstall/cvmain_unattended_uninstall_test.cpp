@@ -10,6 +10,7 @@
 #include <shlwapi.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -468,6 +469,143 @@ TEST_F(Rollback, AnInstallationThatCannotOpenItsLogChangesNothing) {
     EXPECT_FALSE(PathExists(product.target));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
     RemoveDirectoryA(workingLog().c_str());
+}
+
+// The bootstrap's temporary directory on drive S:, a tmpfs that the test
+// fills up: the working log gets the drive's last page, and the record that
+// does not fit into it is refused by a full disk. Which record that is, the
+// test decides by padding the product's file names (the records before it
+// grow by the padding): the registry value, and the last one (the
+// uninstaller's directory).
+// The installation fails saying the disk is full, takes the change of the
+// refused record back, and the bootstrap's rollback leaves nothing of it.
+class FullDrive : public testing::Test {
+protected:
+    static constexpr char kDrive[] = "S:\\";
+    static constexpr std::size_t kPage = 4096;
+
+    void SetUp() override {
+        if (GetDriveTypeA(kDrive) == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "drive S: is not there (small_drive.sh could not mount it)";
+        RemoveInstaller();
+    }
+    void TearDown() override {
+        RemoveInstaller();
+        DeleteFileA(filler().c_str());
+        Forget(product());
+    }
+    static std::string installer() { return std::string(kDrive) + "setuptmp"; }
+    static std::string filler() { return std::string(kDrive) + "filler"; }
+    static void RemoveInstaller() {
+        for (const char* name : {"cvmain.exe", "cvenu.dll", "install.inf", "cvmain.ini", "cvlog3.nnn"})
+            DeleteFileA((installer() + "\\" + name).c_str());
+        RemoveDirectoryA(installer().c_str());
+    }
+    // The product with the names of its files padded by `padding` characters in all.
+    Product product(std::size_t padding = 0) const {
+        Product made{"Pellam Full Drive", scratch.file("Pellam"), {}};
+        for (int i = 0; i < 20; ++i) {
+            const std::size_t extra = std::min<std::size_t>(padding, 80);
+            padding -= extra;
+            made.files.push_back({"F" + std::to_string(100 + i) + std::string(110 + extra, 'n') + ".TXT", "f"});
+        }
+        return made;
+    }
+    static void Forget(const Product& made) {
+        Cleanup(made);
+        std::error_code ignored;
+        std::filesystem::remove_all(made.target, ignored);
+    }
+    // Everything of the drive but one page taken.
+    static void FillButAPage() {
+        HANDLE file = CreateFileA(filler().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const std::string page(kPage, 'f');
+        DWORD written = 0;
+        LONGLONG size = 0;
+        while (WriteFile(file, page.data(), kPage, &written, nullptr) && written == kPage) size += kPage;
+        LARGE_INTEGER end;
+        end.QuadPart = size - static_cast<LONGLONG>(kPage);
+        ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        CloseHandle(file);
+    }
+    // Where each record of an installation's log begins, and where the last ends.
+    static std::vector<std::size_t> RecordStarts(const std::string& log) {
+        OpLogHeader header;
+        OpLogRecordList records;
+        OpLogReadOptions options;
+        options.keepNeverUndo = true;
+        const OpLogReadResult read = ReadOpLogFile(log, header, records, options);
+        EXPECT_TRUE(read.ok()) << read.describe();
+        std::vector<std::size_t> starts{read.headerEnd};
+        for (const auto& record : records) {
+            MemoryOutputStream encoded;
+            WriteOpLogRecord(encoded, *record);
+            starts.push_back(starts.back() + encoded.bytes().size());
+        }
+        return starts;
+    }
+
+    ScratchDirectory scratch;
+    std::string log = scratch.file("rollback.log");
+};
+
+TEST_F(FullDrive, TheInstallationFailsSayingTheDiskIsFullAndTheRollbackLeavesNothing) {
+    // As it comes out on a drive with room: placed beside the uninstaller on
+    // the other drive (copied there, a rename cannot cross drives), read for
+    // where its records lie.
+    std::vector<std::size_t> starts;
+    {
+        const Product made = product();
+        CvmainRun install(InstallScript(made, false, false), made, installer());
+        WritePrivateProfileStringA("x", "unattended", "1", install.controlFile().c_str());
+        WritePrivateProfileStringA("x", "log", scratch.file("calibration.log").c_str(), install.controlFile().c_str());
+        ASSERT_EQ(install.run(), 0);
+        ASSERT_EQ(install.result(), 0) << ReadWholeFile(scratch.file("calibration.log"));
+        const std::string placed = made.target + "\\uninst\\cvlog3.000";
+        ASSERT_TRUE(PathExists(placed)) << "the log on the other drive";
+        const std::vector<OpLogKind> kinds = LogKinds(placed);
+        ASSERT_GE(kinds.size(), 3u);
+        // The registry value, then the uninstaller's directory.
+        ASSERT_EQ(kinds.back(), OpLogKind::DirCreated);
+        ASSERT_EQ(kinds[kinds.size() - 2], OpLogKind::RegValueCreated);
+        starts = RecordStarts(placed);
+        Forget(made);
+        RemoveInstaller();
+    }
+    const std::size_t count = starts.size() - 1;
+    for (const std::size_t refused : {count - 1, count}) {
+        SCOPED_TRACE("the disk full at record " + std::to_string(refused) + " of " + std::to_string(count));
+        // The page ends inside record `refused`: the records before it move
+        // by the padding, it and the one after keep their sizes.
+        const std::size_t start = starts[refused - 1], size = starts[refused] - start;
+        ASSERT_LT(start + size / 2, kPage + 1) << "the product's files fill more than a page";
+        const std::size_t padding = kPage - start - size / 2;
+        ASSERT_LE(padding, 20u * 80u);
+        const Product made = product(padding);
+        std::optional<CvmainRun> install;
+        install.emplace(InstallScript(made, false, false), made, installer());
+        const std::string installLog = scratch.file("install" + std::to_string(refused) + ".log");
+        WritePrivateProfileStringA("x", "unattended", "1", install->controlFile().c_str());
+        WritePrivateProfileStringA("x", "log", installLog.c_str(), install->controlFile().c_str());
+        ASSERT_NO_FATAL_FAILURE(FillButAPage());
+        ASSERT_EQ(install->run(), 0);
+        EXPECT_EQ(install->result(), 1);
+        const std::string said = ReadWholeFile(installLog);
+        EXPECT_NE(said.find("The log file could not be written: the disk is full\r\n"), std::string::npos) << said;
+        EXPECT_EQ(LogKinds(installer() + "\\cvlog3.nnn").size(), refused - 1) << "the log ends with its last whole record";
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + made.name)) << "no uninstaller";
+        DeleteFileA(filler().c_str());
+
+        const CvmainExit run = RunCvmain(installer() + "\\cvmain.exe", "/rollback /unattended /log=\"" + log + "\"");
+        EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
+        ExpectWindowless(run);
+        EXPECT_FALSE(PathExists(made.target)) << "the directory and every file";
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + made.name)) << "the key and its value";
+        install.reset();
+        Forget(made);
+        RemoveInstaller();
+        if (HasFailure()) break;
+    }
 }
 
 // An installation stopped while it wrote a record (killed, the power gone)

@@ -150,9 +150,32 @@ std::unique_ptr<FileOpLogWriter> FileOpLogWriter::Create(const std::string& dire
     return std::unique_ptr<FileOpLogWriter>(new FileOpLogWriter(std::move(path), std::move(file), end));
 }
 
+bool PersistentFileOutputStream::writeBytes(const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (count > 0) {
+        errno = 0;
+        const std::size_t written = std::fwrite(bytes, 1, count, file_);
+        if (written == count) return true;
+        if (written == 0) {
+            lastError_ = errno;
+            // A write the disk filled inside may come back as nothing written
+            // with no reason given (Wine's C library); one byte more tells.
+            // Whatever it writes is cut off with the rest of the record.
+            std::clearerr(file_);
+            errno = 0;
+            if (std::fwrite(bytes, 1, 1, file_) != 1 && errno != 0) lastError_ = errno;
+            std::clearerr(file_);
+            return false;
+        }
+        std::clearerr(file_);
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
 bool FileOpLogWriter::emit(OpLogRecord& record) {
     if (!file_) return false;
-    errno = 0;
     const bool ok = StreamOpLogWriter::emit(record) && std::fflush(file_.get()) == 0;
     if (ok) {
         const long end = std::ftell(file_.get());
@@ -161,9 +184,10 @@ bool FileOpLogWriter::emit(OpLogRecord& record) {
             return true;
         }
     }
-    diskFull_ = errno == ENOSPC
+    const int error = stream_.lastError();
+    diskFull_ = error == ENOSPC
 #ifdef EDQUOT
-                || errno == EDQUOT
+                || error == EDQUOT
 #endif
         ;
     cutBack();

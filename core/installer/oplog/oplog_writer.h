@@ -101,6 +101,21 @@ private:
 // as it is written, so that the log holds every change made so far. A
 // record that does not reach the file whole (a full disk) is cut off again,
 // so that the log ends with the last complete record.
+// The working log's file, written until nothing more goes: a write that
+// went out in part (the disk filled inside it) is tried again for the rest,
+// so that the C library says why the rest did not go (errno).
+class PersistentFileOutputStream : public OutputStream {
+public:
+    explicit PersistentFileOutputStream(std::FILE* file) : file_(file) {}
+    bool writeBytes(const void* data, std::size_t count) override;
+    // errno of the write that failed last (0: none failed).
+    int lastError() const { return lastError_; }
+
+private:
+    std::FILE* file_;
+    int lastError_ = 0;
+};
+
 class FileOpLogWriter : public StreamOpLogWriter {
 public:
     // nullptr when the file cannot be opened or the header cannot be
@@ -123,7 +138,7 @@ private:
 
     std::string path_;
     OwnedFile file_;
-    FileOutputStream stream_;
+    PersistentFileOutputStream stream_;
     long end_;  // just after the last complete record
     bool diskFull_ = false;
 };
