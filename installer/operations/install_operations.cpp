@@ -212,12 +212,14 @@ bool InstallOperations::moveFile(const std::string& from, const std::string& to)
     if (PathExists(to) && !deleteFile(to)) return false;
     if (target && createDirectory(directoryOf(*target).text()) == kDirectoryFailed) return false;
     if (!MoveFileA(from.c_str(), to.c_str())) {
-        // Another drive: the copy is not the change, the move is.
+        // Another drive: neither the copy nor the deletion is the change, the
+        // move is (its record brings the file back).
         attachWriter(nullWriter_);
-        const bool copied = copyFile(from, to);
+        const bool moved = copyFile(from, to) && deleteFile(from);
         restoreWriter();
-        if (!copied || !deleteFile(from)) {
-            if (copied) DeleteFileUnlogged(to);
+        if (!moved) {
+            // The original stays where it was; a copy of it goes.
+            if (PathExists(from)) DeleteFileUnlogged(to);
             return false;
         }
     }

@@ -111,9 +111,14 @@ std::string KeysBelow(const std::string& path) {
     return text;
 }
 
+// A directory on drive T: (the small tmpfs), for a move to another drive.
+constexpr char kOtherDrive[] = "T:\\logfailure";
+
 struct Machine {
     std::string root;
-    std::string snapshot() const { return FilesBelow(root, "") + KeysBelow(kTestKey); }
+    std::string snapshot() const {
+        return FilesBelow(root, "") + "T:\n" + FilesBelow(kOtherDrive, "") + KeysBelow(kTestKey);
+    }
     std::string file(const std::string& name) const { return root + "\\" + name; }
     RegistryKey key(const std::string& below) const { return {2, std::string(kTestKey) + below}; }
 };
@@ -142,6 +147,10 @@ const LogFailureCase kCases[] = {
      [](InstallOperations& o, const Machine& m) { return o.setAttributes(m.file("f.txt"), FILE_ATTRIBUTE_READONLY); }},
     {"MovedIntoANewDirectory", [](const Machine& m) { pellam::test::WriteWholeFile(m.file("f.txt"), "f"); },
      [](InstallOperations& o, const Machine& m) { return o.moveFile(m.file("f.txt"), m.file("sub\\moved.txt")); }},
+    {"MovedToAnotherDrive", [](const Machine& m) { pellam::test::WriteWholeFile(m.file("f.txt"), "f"); },
+     [](InstallOperations& o, const Machine& m) {
+         return o.moveFile(m.file("f.txt"), std::string(kOtherDrive) + "\\sub\\moved.txt");
+     }},
     {"RegistryValueInNewKeys", [](const Machine&) { SetValue("", "base", "1"); },
      [](InstallOperations& o, const Machine& m) { return o.registry().setString(m.key("\\A\\B"), "v", "new"); }},
     {"RegistryValueChanged", [](const Machine&) { SetValue("", "v", "old"); },
@@ -177,7 +186,10 @@ void PrintTo(const LogFailureCase& c, std::ostream* out) { *out << c.name; }
 
 class LogFailure : public testing::TestWithParam<LogFailureCase> {
 protected:
-    void TearDown() override { SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey); }
+    void TearDown() override {
+        SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
+        RemoveDirectoryA(kOtherDrive);
+    }
 
     // The change made with the log refusing record `failAt` (0: none), then
     // every record the log holds undone, newest first. What was said.
@@ -202,6 +214,10 @@ TEST_P(LogFailure, TheChangeIsTakenBackAndTheLogUndoesTheRest) {
     pellam::test::ScratchDirectory scratch;
     const Machine machine{scratch.path()};
     SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
+    if (std::string(GetParam().name) == "MovedToAnotherDrive") {
+        if (GetDriveTypeA("T:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "drive T: is not there";
+        ASSERT_TRUE(CreateDirectoryA(kOtherDrive, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    }
     GetParam().prepare(machine);
     const std::string before = machine.snapshot();
 
