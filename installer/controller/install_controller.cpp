@@ -470,7 +470,13 @@ InstallController::LogPlacement InstallController::placeLog(bool succeeded) {
     switch (placement.action) {
         case OpLogPlacement::AppendToExisting: {
             const OpLogAppendResult appended = AppendOpLogRecords(working, placement.path);
-            if (!appended.ok()) return LogPlacement::Failed;
+            if (!appended.ok()) {
+                // A working log damaged part-way: what went over of it is
+                // taken back, the earlier installation's log stays its own.
+                if (appended.status == OpLogAppendResult::AppendedReadable)
+                    CutOpLogBack(placement.path, appended.targetSize);
+                return LogPlacement::Failed;
+            }
             // The earlier log is another file now: the uninstaller knows it
             // by what it is now, or the append is taken back.
             const auto identity = FileIdentityOf(placement.path);
