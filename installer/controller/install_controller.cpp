@@ -257,7 +257,7 @@ bool InstallController::extractAuxiliaryFiles() {
 
 bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& to) {
     PackagedEntrySource source(EntryPackageReader(*this, diskMap_, entry, packageName()), entry.compressed,
-                               entry.fileName);
+                               entry.fileName, kUnpackLibraryName, entry.unpackedSize);
     ComparisonRule always(0, 2);
     CreateWriter destination;
     MessageNotifier notifier;

@@ -80,9 +80,15 @@ private:
 // through "cvunpack.dll".
 class PackagedEntrySource : public CopySource {
 public:
+    // `unpackedSize`: what the unpacked stream must come to (its entry's size).
     PackagedEntrySource(PackageReader reader, bool unpack, std::string name,
-                        std::string library = kUnpackLibraryName)
-        : reader_(std::move(reader)), unpack_(unpack), name_(std::move(name)), library_(std::move(library)) {}
+                        std::string library = kUnpackLibraryName,
+                        std::int64_t unpackedSize = UnpackingReader::kAnySize)
+        : reader_(std::move(reader)),
+          unpack_(unpack),
+          name_(std::move(name)),
+          library_(std::move(library)),
+          unpackedSize_(unpackedSize) {}
     bool open() override;
     int read(unsigned char* buffer, int size) override;
     void close() override;
@@ -94,6 +100,7 @@ private:
     bool unpack_;
     std::string name_;
     std::string library_;
+    std::int64_t unpackedSize_;
     UnpackLibrary entries_;
     std::unique_ptr<UnpackingReader> unpacker_;
 };

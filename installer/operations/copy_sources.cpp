@@ -44,7 +44,7 @@ void UnpackingFileSource::close() {
 bool PackagedEntrySource::open() {
     if (!reader_.open()) return false;
     if (!unpack_) return true;
-    unpacker_ = std::make_unique<UnpackingReader>(entries_, reader_);
+    unpacker_ = std::make_unique<UnpackingReader>(entries_, reader_, unpackedSize_);
     if (!entries_.loadFrom(library_) || !unpacker_->open()) {
         close();
         return false;

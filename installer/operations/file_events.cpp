@@ -151,7 +151,7 @@ bool CopyPackagedFiles(InstallOperations& operations, const CopyFilesRequest& re
         }
         file.source = std::make_unique<PackagedEntrySource>(
             EntryPackageReader(*context.disks, *context.diskMap, *entry, context.packageBaseName), unpack,
-            entry->fileName, context.unpackLibrary);
+            entry->fileName, context.unpackLibrary, entry->unpackedSize);
         if (!CopyOne(operations, request, context, file, true)) return false;
     }
     return true;

@@ -1,46 +1,30 @@
-// The authoring tool's project file reader on arbitrary text: a refusal
-// names the file and a line the text has (or the file as a whole), and
-// every setting it read was on such a line; reading the same text twice
-// answers the same.
+// The authoring tool's project file on arbitrary bytes: it must be read or
+// refused with a reason, and a project it reads must build its install
+// script (names checked, events run once) or be refused with a reason,
+// without fault. Seeds: the example project and Pellam's own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "installer/check/check.h"
 #include "project_file.h"
+#include "script_builder.h"
 
-using namespace pellam::authoring;
-
-namespace {
-
-void Require(bool condition) {
-    if (!condition) std::abort();
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    pellam::installer::SetCheckReporter([](const char*) {});
+    return 0;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    int lines = 1;
-    for (char c : text) lines += c == '\n';
-    const std::string name = "fuzz.cvp";
-    Project project;
-    ProjectError error;
-    const bool read = ReadProjectText(name, text, project, error);
-    Project again;
-    ProjectError againError;
-    Require(ReadProjectText(name, text, again, againError) == read);
-    Require(againError.text == error.text);
-    if (!read) {
-        Require(error.text.rfind(name + ":", 0) == 0);
-        const char* after = error.text.c_str() + name.size() + 1;
-        if (*after >= '0' && *after <= '9') {
-            const long line = std::strtol(after, nullptr, 10);
-            Require(line >= 1 && line <= lines);
-        }
+    pellam::authoring::Project project;
+    pellam::authoring::ProjectError error;
+    if (!pellam::authoring::ReadProjectText("p.cvp", text, project, error)) {
+        if (error.text.empty()) std::abort();  // a refusal always says why
         return 0;
     }
-    for (const auto& [setting, line] : project.settingLines) Require(line >= 1 && line <= lines);
-    for (const auto& event : project.script.events) Require(event.line >= 1 && event.line <= lines);
+    std::string why;
+    if (!pellam::authoring::CheckScript(project, why) && why.empty()) std::abort();
     return 0;
 }

@@ -145,6 +145,30 @@ TEST_F(FileEvents, PackagedEntriesStoredAsTheyAreAndADamagedEntry) {
     EXPECT_EQ(log.take(), Lines{});
 }
 
+// The entry promises one size and the compressed stream unpacks to another:
+// the copy fails and leaves no file, whichever way they differ.
+TEST_F(FileEvents, AnUnpackedStreamOfAnotherSizeThanItsEntryPromisesIsRefused) {
+    CreateDirectoryA(file("disk001").c_str(), nullptr);
+    CreateDirectoryA(file("out").c_str(), nullptr);
+    Package("c:\\proj\\a.txt", std::string(70000, 'a'), true);
+    events::CopyFilesEvent event;
+    event.files = {0};
+    event.destDir = file("out");
+    event.timeStampMode = 1;
+    CopyFilesContext context = Context();
+    for (const std::int32_t promised : {69999, 70001}) {
+        SCOPED_TRACE(promised);
+        map.entries[0].unpackedSize = promised;
+        EXPECT_FALSE(RunCopyFilesEvent(operations, Request(event), context));
+        EXPECT_FALSE(PathExists(file("out\\a.txt")));
+        EXPECT_TRUE(operations.errorOccurred());
+        EXPECT_EQ(log.take(), Lines{}) << "nothing half-written is recorded";
+    }
+    map.entries[0].unpackedSize = 70000;
+    EXPECT_TRUE(RunCopyFilesEvent(operations, Request(event), context));
+    EXPECT_EQ(ReadFile(file("out\\a.txt")), std::string(70000, 'a'));
+}
+
 TEST_F(FileEvents, APlainFileUnpackedOrAsItIs) {
     const std::string text(5000, 'p');
     const auto packed = cvunpack::PackBytes(text.data(), text.size());

@@ -2,6 +2,7 @@
 // and the files, and the records it gives the log writer.
 
 #include "fpath/system_folders.h"
+#include "installer/regini/registry_data.h"
 #include "regini/script_events.h"
 #include "test_files.h"
 #include "txtfile/ini_file_access_win32.h"
@@ -194,10 +195,23 @@ TEST_F(RegIni, SetRegistryValueStoresEachOfTheSevenTypes) {
     EXPECT_FALSE(SetRegistryValueEvent(services, registry, 2, 3, key.c_str(), "Bad", "0a,FG"));
     EXPECT_FALSE(SetRegistryValueEvent(services, registry, 2, 4, key.c_str(), "NoFile", (dataFile + ".missing").c_str()));
     EXPECT_FALSE(SetRegistryValueEvent(services, registry, 2, 7, key.c_str(), "Seven", "x"));
-    EXPECT_EQ(failures.messages.size(), 3u);
+    // A file one byte larger than a value takes is refused, not read whole.
+    const std::string large = dir.file("large.bin");
+    ASSERT_TRUE(WriteWholeFile(large, std::string(kMaxRegistryValueData + 1, 'x')));
+    EXPECT_FALSE(SetRegistryValueEvent(services, registry, 2, 4, key.c_str(), "Large", large.c_str()));
+    EXPECT_EQ(failures.messages.size(), 4u);
+    EXPECT_EQ(failures.messages.back(), "The file " + large + " is larger than a registration value holds (65535 bytes)");
     EXPECT_FALSE(Read(key, "Bad"));
     EXPECT_FALSE(Read(key, "NoFile"));
+    EXPECT_FALSE(Read(key, "Large"));
     EXPECT_TRUE(Take().empty()) << "nothing logged for failed events";
+
+    // One of exactly that size is stored.
+    ASSERT_TRUE(WriteWholeFile(large, std::string(kMaxRegistryValueData, 'y')));
+    ASSERT_TRUE(SetRegistryValueEvent(services, registry, 2, 4, key.c_str(), "Large", large.c_str()));
+    const auto stored = Read(key, "Large");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->data.size(), kMaxRegistryValueData);
 }
 
 TEST_F(RegIni, ReadRegistryValueGivesStringsAndDwordsAsText) {
