@@ -266,12 +266,9 @@ bool InstallOperations::setAttributes(const std::string& path, DWORD attributes)
 std::optional<std::uint32_t> InstallOperations::freeSpace(const std::string& path) {
     const auto name = PathName::From(path);
     const auto root = name ? rootOf(*name, true) : std::nullopt;
-    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-    if (!root || !GetDiskFreeSpaceA(root->c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) {
-        reportError("Unable to get the free space of drive %s", root ? root->c_str() : path.c_str());
-        return std::nullopt;
-    }
-    return FreeUnits(bytesPerSector, sectorsPerCluster, freeClusters);
+    const auto units = root ? driveFreeUnits(root->text()) : std::nullopt;
+    if (!units) reportError("Unable to get the free space of drive %s", root ? root->c_str() : path.c_str());
+    return units;
 }
 
 int InstallOperations::checkFreeSpace(const std::string& path, std::uint32_t required) {
@@ -282,7 +279,9 @@ int InstallOperations::checkFreeSpace(const std::string& path, std::uint32_t req
     const std::string text = FormatText(
         TextOr(91, "There is not enough space on the destination drive.\n%ld KB are needed, %ld KB are free."),
         {Kilobytes(required), Kilobytes(*free)});
-    ShowErrorBox(nullptr, "%s", text.c_str());
+    // As every failure: in the error box, or in the unattended log, where
+    // no box may wait for a person who is not there.
+    reportFailure(text);
     return 1;
 }
 

@@ -180,5 +180,28 @@ INSTANTIATE_TEST_SUITE_P(Answers, CvmainDiskPrompt,
                                          DiskPrompt{"CancelledThenInserted", {"cancel", "no", "insert"}, 0}),
                          [](const testing::TestParamInfo<DiskPrompt>& info) { return std::string(info.param.name); });
 
+// Unattended, nobody can insert the second disk: the prompt is not shown,
+// the log says which disk was wanted, and the run fails at once.
+TEST_F(CvmainMedia, UnattendedTheDiskPromptFailsWithoutAWindow) {
+    std::unique_ptr<WineDrive> floppy = Floppy();
+    if (!floppy) GTEST_SKIP() << "no floppy A: (the fixture could not mount its tmpfs)";
+    EmptyFloppy();
+    WriteWholeFile("A:\\README.TXT", product.files[0].second);
+    CvmainRun run(TwoDiskScript(), product);
+    StartFrom(run, "A:\\SETUP.EXE");
+    const std::string log = scratch.file("unattended.log");
+    const std::string answers = scratch.file("answers.ini");
+    WriteWholeFile(answers, "");
+    ExpectUnattended(RunUnattended(run, answers, log));
+    EmptyFloppy();
+    EXPECT_EQ(run.result(), 1);
+    EXPECT_FALSE(PathExists(product.target + "\\PELLAM.JAR"));
+    const std::string text = ReadWholeFile(log);
+    EXPECT_NE(text.find("disk prompt \"Please insert disk: Pellam Disk 2\": nobody can insert the disk"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("result 1\r\n"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace pellam::installer

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,6 +155,55 @@ TEST_F(RegIni, KeysAreCreatedWithTheirParentsAndValuesLogTheirOldData) {
     EXPECT_FALSE(registry.createKey({9, key}));
     EXPECT_EQ(failures.messages, std::vector<std::string>{"Unable to create registration key " + key});
     EXPECT_TRUE(Take().empty());
+}
+
+// Gives everyone the rights of `sddlRights` on the key (SDDL access mask).
+bool SetKeyAccess(const std::string& subkey, const char* sddlRights) {
+    const std::string sddl = std::string("D:P(A;;") + sddlRights + ";;;WD)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    HKEY key = nullptr;
+    bool set = false;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
+        set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    }
+    LocalFree(descriptor);
+    return set;
+}
+
+TEST_F(RegIni, AValueThatIsThereButCannotBeReadIsNeitherOverwrittenNorDeleted) {
+    const std::string key = std::string(kBase) + "\\Locked";
+    ASSERT_TRUE(registry.setString({2, key}, "Old", "kept"));
+    Take();
+    // Everything but reading its values: set, create subkeys, enumerate,
+    // delete, and change the access again (given back whatever happens, so
+    // that the key can be removed).
+    struct Restore {
+        std::string key;
+        ~Restore() { SetKeyAccess(key, "KA"); }
+    } restore{key};
+    ASSERT_TRUE(SetKeyAccess(key, "0xF001E"));
+    HKEY probe = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &probe) == ERROR_SUCCESS) {
+        RegCloseKey(probe);
+        GTEST_SKIP() << "this system does not refuse reading a key's values";
+    }
+
+    EXPECT_FALSE(registry.setString({2, key}, "Old", "new"));
+    EXPECT_FALSE(registry.setString({2, key}, "Other", "new")) << "whether it is there cannot be told";
+    EXPECT_FALSE(registry.deleteValue({2, key}, "Old"));
+    EXPECT_TRUE(registry.createKey({2, key})) << "the key is there";
+    const std::string message = "Unable to set or create registration key " + key;
+    EXPECT_EQ(failures.messages, (std::vector<std::string>{message, message, message}));
+    EXPECT_EQ(Take(), std::vector<std::string>{}) << "nothing was changed, nothing is logged";
+
+    ASSERT_TRUE(SetKeyAccess(key, "KA"));
+    const auto old = Read(key, "Old");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(std::string(old->data.begin(), old->data.end()), std::string("kept", 5));
+    EXPECT_FALSE(Read(key, "Other"));
 }
 
 TEST_F(RegIni, SetRegistryValueStoresEachOfTheSevenTypes) {

@@ -2,7 +2,8 @@
 # A tiny drive for the copy tests that fill a disk: a 256 KB tmpfs mounted
 # in the build tree and given to the Wine prefix as drive T:. The letter and
 # the size can be given (the installer's floppy: a, 1440k; Wine takes A: and
-# B: for removable drives).
+# B: for removable drives; a terabyte drive: u, 1t, which takes no memory
+# until it is written).
 #
 #   small_drive.sh setup|cleanup MOUNT_POINT WINE_PREFIX [LETTER [SIZE]]
 #

@@ -117,7 +117,10 @@ TEST(StringPrompt, TooLittleSpaceShowsTheMessageAndKeepsTheDialog) {
     PressButton(prompt, IDOK);
     HWND message = host.dialog("Error");
     ASSERT_NE(message, nullptr) << "the free-space message";
-    EXPECT_NE(ControlText(message, 102).find("There is not enough space"), std::string::npos)
+    // In KB, saturated where ten times the units would not fit.
+    EXPECT_NE(ControlText(message, 102).find("There is not enough space on the destination drive.\n"
+                                             "2147483647 KB are needed, "),
+              std::string::npos)
         << ControlText(message, 102);
     PressButton(message, 103);
     ASSERT_TRUE(WindowGone(message, 5s));

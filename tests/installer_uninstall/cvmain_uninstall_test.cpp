@@ -293,7 +293,7 @@ TEST(Uninstall, ALogThatCannotBeDeletedIsReported) {
     ASSERT_TRUE(held.held());
     std::string message;
     EXPECT_EQ(uninstaller.run([&](DWORD pid) { message = AnswerBox(pid, "Error"); }), 0);
-    EXPECT_EQ(message, "Unable to delete " + uninstaller.logPath());
+    EXPECT_EQ(message, "Unable to delete file " + uninstaller.logPath());
     EXPECT_FALSE(PathExists(made)) << "undone";
     EXPECT_TRUE(PathExists(uninstaller.logPath()));
 }
