@@ -5,12 +5,14 @@
 #include <cstdio>
 
 #include "fpath/file_queries.h"
+#include "fpath/protected_folders_win32.h"
 #include "installer/fpath/path_name.h"
 #include "installer/fpath/search_places.h"
 #include "dialogs/message_pump.h"
 #include "installer/oplog/text_format.h"
 #include "msgbox/error_box.h"
 #include "operations/copy_engine.h"
+#include "operations/file_backup.h"
 #include "scriptdialogs/dialog_context.h"
 #include "txtfile/ini_file_access_win32.h"
 #include "win32/owned_handle.h"
@@ -33,6 +35,20 @@ bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str(
 std::int32_t Kilobytes(std::uint32_t units) {
     const std::uint64_t kb = static_cast<std::uint64_t>(units) * 10;
     return static_cast<std::int32_t>(std::min<std::uint64_t>(kb, 0x7FFFFFFF));
+}
+
+bool IsLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// False, reported, for what nothing removes or empties (a drive's root,
+// the system's folders), whatever the script says.
+bool MayRemove(InstallOperations& operations, const std::string& path) {
+    const auto refusal = RemovalRefusalHere(path);
+    if (!refusal) return true;
+    operations.reportError("%s", refusal->c_str());
+    return false;
 }
 
 std::string ParentOf(const std::string& path) {
@@ -130,11 +146,16 @@ int InstallOperations::createDirectoryLogged(const std::string& path, int depth)
 
 bool InstallOperations::removeDirectory(const std::string& path) {
     if (!PathExists(path)) return true;
+    return MayRemove(*this, path) && removeEmptyDirectory(path);
+}
+
+bool InstallOperations::removeEmptyDirectory(const std::string& path) {
     char current[MAX_PATH];
     const DWORD length = GetCurrentDirectoryA(sizeof current, current);
     const auto here = PathName::From(length > 0 && length < sizeof current ? current : "");
     const auto target = PathName::From(path);
     if (here && target && sameFile(*here, *target)) {
+        // Should the change fail, the removal below fails and says so.
         if (const auto root = rootOf(*target, true)) SetCurrentDirectoryA(root->c_str());
     }
     if (!RemoveDirectoryA(path.c_str())) {
@@ -150,6 +171,14 @@ bool InstallOperations::removeDirectory(const std::string& path) {
 }
 
 bool InstallOperations::removeTree(const std::string& path) {
+    if (!PathExists(path)) return true;
+    return MayRemove(*this, path) && removeTreeBelow(path);
+}
+
+bool InstallOperations::removeTreeBelow(const std::string& path) {
+    // A junction or a directory's symbolic link goes as itself: what it
+    // points at is not the installation's.
+    if (IsLink(path)) return removeEmptyDirectory(path);
     WIN32_FIND_DATAA entry;
     const std::string pattern = path + (path.empty() || path.back() == '\\' ? "*.*" : "\\*.*");
     {
@@ -159,14 +188,14 @@ bool InstallOperations::removeTree(const std::string& path) {
                 const std::string name = entry.cFileName;
                 if (name == "." || name == "..") continue;
                 const std::string child = path + (path.back() == '\\' ? "" : "\\") + name;
-                const bool done = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? removeTree(child)
+                const bool done = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? removeTreeBelow(child)
                                                                                        : deleteFile(child);
                 if (!done) return false;
                 Pump().pumpPending();
             } while (FindNextFileA(find.get(), &entry));
         }
     }
-    return removeDirectory(path);
+    return removeEmptyDirectory(path);
 }
 
 bool InstallOperations::deleteFile(const std::string& path) {
@@ -209,25 +238,46 @@ bool InstallOperations::moveFile(const std::string& from, const std::string& to)
         reportError("%s not found", from.c_str());
         return false;
     }
-    if (PathExists(to) && !deleteFile(to)) return false;
-    if (target && createDirectory(directoryOf(*target).text()) == kDirectoryFailed) return false;
+    // A file already at the destination is set aside, not deleted: undone,
+    // the move puts it back.
+    std::optional<SetAside> aside;
+    if (PathExists(to)) {
+        aside = SetAsideLogged(*this, to);
+        if (aside->outcome == SetAside::kNotMoved)
+            ReportMoveFailure(*this, to, BackupNameFor(to).value_or(to + ".cvbak"), aside->error);
+        if (aside->outcome != SetAside::kDone) return false;
+    }
+    const auto putBack = [&] {
+        if (aside) PutBack(*this, to, aside->backup, true);
+        return false;
+    };
+    if (target && createDirectory(directoryOf(*target).text()) == kDirectoryFailed) return putBack();
+    bool renamed = true;
     if (!MoveFileA(from.c_str(), to.c_str())) {
         // Another drive: neither the copy nor the deletion is the change, the
         // move is (its record brings the file back).
+        renamed = false;
         attachWriter(nullWriter_);
-        const bool moved = copyFile(from, to) && deleteFile(from);
+        const bool copied = copyFile(from, to);
+        const bool deleted = copied && deleteFile(from);
         restoreWriter();
-        if (!moved) {
-            // The original stays where it was; a copy of it goes.
-            if (PathExists(from)) DeleteFileUnlogged(to);
-            return false;
+        if (!copied) return putBack();
+        if (!deleted) {
+            // The original stays where it was; its copy goes.
+            if (!DeleteFileUnlogged(to)) reportError("Unable to delete file %s", to.c_str());
+            return putBack();
         }
     }
     if (!writer_->logFileMoved(from, to)) {
-        // Back where it was: the copy and delete of another drive included.
-        if (!MoveFileA(to.c_str(), from.c_str()) && CopyFileA(to.c_str(), from.c_str(), TRUE)) DeleteFileUnlogged(to);
+        // The file goes back where it came from, and what was there before.
         reportLogFailure();
-        return false;
+        const bool back = renamed ? MoveFileA(to.c_str(), from.c_str()) != 0
+                                  : CopyFileA(to.c_str(), from.c_str(), TRUE) && DeleteFileUnlogged(to);
+        if (!back) {
+            ReportMoveFailure(*this, to, from, GetLastError());
+            return false;
+        }
+        return putBack();
     }
     return true;
 }

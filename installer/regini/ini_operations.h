@@ -44,8 +44,6 @@ public:
 
 private:
     bool fail(const std::string& message);
-    // The file's missing directories, each logged; false when a record failed.
-    bool createDirectoryOf(const std::string& file);
     // False when the file was created and its record did not reach the log.
     bool logCreatedFile(const std::string& file, bool existed);
     // The change just made has been taken back: its record did not reach the log.

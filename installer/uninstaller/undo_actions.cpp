@@ -64,8 +64,14 @@ bool UndoActions::failSharedCount() {
 
 bool UndoActions::visit(const DirCreatedRecord& record) {
     const std::string path = BoundedText(record.path);
+    const auto report = [this](const std::string& text) { fail(text); };
+    // Refused before the question: no answer makes it go.
+    if (!MayRemoveDirectory(path, report)) return false;
     if (DirectoryHasEntries(path) && !prompts_.ask(UninstallQuestion::NonEmptyDirectory, path)) return false;
-    return DeleteDirectoryTree(path) || fail("Unable to delete file " + path);
+    // The operations' words first, then what stayed and why.
+    std::string details;
+    const auto collect = [&details](const std::string& text) { details += "\n" + text; };
+    return DeleteDirectoryTree(path, collect) || fail("Unable to delete file " + path + details);
 }
 
 bool UndoActions::visit(const DirRemovedRecord& record) {

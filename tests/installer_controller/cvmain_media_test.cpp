@@ -15,6 +15,7 @@
 
 #include "cvmain_fixture.h"
 #include "cvmain_run.h"
+#include "small_drive_choice.h"
 #include "test_files.h"
 #include "wine_drive.h"
 #include "../settings/dialog_driver.h"
@@ -75,7 +76,10 @@ protected:
 
 TEST_F(CvmainMedia, DiskDirectoriesOnAFloppyAreRefused) {
     const auto floppy = Floppy();
-    if (!floppy) GTEST_SKIP() << "no floppy A: (the fixture could not mount its tmpfs)";
+    if (!floppy) {
+        if (pellam::test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no floppy A:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
+        FAIL() << "no floppy A: (small_drive.sh could not mount it; PELLAM_WITHOUT_SMALL_DRIVE=1 runs without)";
+    }
     CvmainRun run(TwoDiskScript(), product);
     StartFrom(run, "A:\\DISK001\\SETUP.EXE");
     std::string message;
@@ -145,7 +149,10 @@ protected:
 };
 
 TEST_P(CvmainDiskPrompt, AsksForTheSecondDisk) {
-    if (!floppy) GTEST_SKIP() << "no floppy A: (the fixture could not mount its tmpfs)";
+    if (!floppy) {
+        if (pellam::test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no floppy A:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
+        FAIL() << "no floppy A: (small_drive.sh could not mount it; PELLAM_WITHOUT_SMALL_DRIVE=1 runs without)";
+    }
     EmptyFloppy();
     WriteWholeFile("A:\\README.TXT", product.files[0].second);
     CvmainRun run(TwoDiskScript(), product);

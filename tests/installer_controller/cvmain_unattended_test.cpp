@@ -119,6 +119,28 @@ TEST_F(CvmainUnattended, ARestartIsLeftToTheBootstrapWithoutAsking) {
         << ReadWholeFile(log);
 }
 
+// An installation into a drive's root could never be uninstalled (its
+// uninstaller cannot leave the root it runs from): refused at the prompt,
+// before anything changes.
+TEST_F(CvmainUnattended, ADriveRootAsTheDestinationIsRefusedBeforeAnythingChanges) {
+    for (const char* root : {"C:\\", "C:"}) {
+        SCOPED_TRACE(root);
+        DeleteFileA(log.c_str());
+        WriteWholeFile(answers, std::string("[values]\r\nprogdir=") + root + "\r\n[questions]\r\nassociatejava=no\r\n");
+        CvmainRun run(AskingScript(product), product);
+        ExpectUnattended(RunUnattended(run, answers, log));
+        EXPECT_EQ(run.result(), 1);
+        const std::string text = ReadWholeFile(log);
+        EXPECT_TRUE(Has(text, std::string("error: event 0 PromptString: ") + root +
+                                  " is the root of a drive. An installation there could never be uninstalled: "
+                                  "choose a directory on the drive."))
+            << text;
+        for (const auto& [name, content] : product.files) EXPECT_FALSE(PathExists(std::string("C:\\") + name)) << name;
+        EXPECT_FALSE(PathExists("C:\\uninst"));
+        EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, key, "Home"), "(no key)");
+    }
+}
+
 TEST_F(CvmainUnattended, ASecondInstallIntoTheSameDirectoryTakesItsOwnAnswers) {
     WriteWholeFile(answers, "[values]\r\nprogdir=" + product.target + "\r\n[questions]\r\nassociatejava=yes\r\n");
     CvmainRun first(AskingScript(product), product);

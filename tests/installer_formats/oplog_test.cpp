@@ -33,6 +33,11 @@ std::atomic<bool> g_watchingAllocations{false};
 std::atomic<std::size_t> g_largestAllocation{0};
 }  // namespace
 
+// GCC takes the free in the replaced delete for a mismatch with the new it
+// sees inlined; both sides are this file's own malloc and free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
     if (g_watchingAllocations.load()) {
         std::size_t largest = g_largestAllocation.load();

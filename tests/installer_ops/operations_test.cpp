@@ -80,9 +80,12 @@ TEST_F(Operations, MoveFile) {
     WriteFile(file("from"), "new");
     WriteFile(file("to\\old"), "old");
     EXPECT_TRUE(operations.moveFile(file("from"), file("from")));
+    // The file at the destination is set aside, not deleted.
     EXPECT_TRUE(operations.moveFile(file("from"), file("to\\old")));
     EXPECT_EQ(ReadFile(file("to\\old")), "new");
-    EXPECT_EQ(log.take(), (Lines{"FileDeleted " + file("to\\old"), "FileMoved " + file("from") + " " + file("to\\old")}));
+    EXPECT_EQ(ReadFile(file("to\\old.cvbak")), "old");
+    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("to\\old") + " " + file("to\\old.cvbak"),
+                                 "FileMoved " + file("from") + " " + file("to\\old")}));
 
     EXPECT_TRUE(operations.moveFile(file("to\\old"), file("made\\here")));
     EXPECT_EQ(log.take(), (Lines{"DirCreated " + file("made"),
@@ -91,6 +94,38 @@ TEST_F(Operations, MoveFile) {
     EXPECT_FALSE(operations.moveFile(file("gone"), file("x")));
     EXPECT_TRUE(operations.errorOccurred());
     EXPECT_EQ(log.take(), Lines{});
+
+    // Undone newest first, both files are back where they were.
+    EXPECT_EQ(log.undoAll(), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(file("from")), "new");
+    EXPECT_EQ(ReadFile(file("to\\old")), "old");
+    EXPECT_FALSE(PathExists(file("to\\old.cvbak")));
+    EXPECT_FALSE(PathExists(file("made\\here")));
+}
+
+TEST_F(Operations, AMoveWhoseRecordDoesNotReachTheLogIsTakenBack) {
+    struct Case {
+        const char* name;
+        int failAt;
+        Lines records;  // those that did reach the log
+    };
+    const Case cases[] = {
+        {"the backup's record", 1, {}},
+        {"the move's record", 2,
+         {"FileMoved " + file("to") + " " + file("to.cvbak"), "FileMoved " + file("to.cvbak") + " " + file("to")}},
+    };
+    for (const auto& c : cases) {
+        FailingLog failing(c.failAt);
+        operations.attachWriter(failing);
+        WriteFile(file("from"), "new");
+        WriteFile(file("to"), "old");
+        EXPECT_FALSE(operations.moveFile(file("from"), file("to"))) << c.name;
+        EXPECT_EQ(ReadFile(file("from")), "new") << c.name;
+        EXPECT_EQ(ReadFile(file("to")), "old") << c.name;
+        EXPECT_FALSE(PathExists(file("to.cvbak"))) << c.name;
+        EXPECT_EQ(failing.take(), c.records) << c.name;
+        operations.restoreWriter();
+    }
 }
 
 TEST_F(Operations, RemoveTreeLogsEachPart) {

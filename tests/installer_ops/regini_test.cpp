@@ -39,6 +39,7 @@ std::string Hex(const void* data, std::int32_t size) {
 class RecordingLog : public NullOpLogWriter {
 public:
     std::vector<std::string> lines;
+    bool logDirCreated(std::string_view path) override { return add("DirCreated " + std::string(path)); }
     bool logFileCreated(std::string_view path) override { return add("FileCreated " + std::string(path)); }
     bool logIniSectionAdded(std::string_view file, std::string_view section) override {
         return add("IniSectionAdded " + std::string(file) + " [" + std::string(section) + "]");
@@ -288,8 +289,10 @@ TEST_F(RegIni, ReadRegistryValueGivesStringsAndDwordsAsText) {
 
 TEST_F(RegIni, IniOperationsLogWhatTheyChange) {
     const std::string file = dir.file("new dir\\app.ini");
+    // The directory made for the file goes with it.
     ASSERT_TRUE(ini.insertEntry(file, "Paths", "lib", "a", 5));
-    EXPECT_EQ(Take(), (std::vector<std::string>{"FileCreated " + file, "IniSectionAdded " + file + " [Paths]",
+    EXPECT_EQ(Take(), (std::vector<std::string>{"DirCreated " + dir.file("new dir"), "FileCreated " + file,
+                                                "IniSectionAdded " + file + " [Paths]",
                                                 "IniEntryInserted [Paths] lib #0"}));
     ASSERT_TRUE(ini.insertEntry(file, "Paths", "lib", "b", 1000));
     EXPECT_EQ(Take(), (std::vector<std::string>{"IniEntryInserted [Paths] lib #1"}));

@@ -108,7 +108,10 @@ TEST_P(UndoFailures, AreReportedInTheOperationsWords) {
     RecordingPrompts prompts;
     UndoActions actions(prompts);
     EXPECT_FALSE(record->accept(actions));
-    EXPECT_EQ(prompts.failures, std::vector<std::string>{expected});
+    // The operations' words on the first line; a tree's removal adds what
+    // stayed on the lines after it.
+    ASSERT_EQ(prompts.failures.size(), 1u);
+    EXPECT_EQ(prompts.failures[0].substr(0, prompts.failures[0].find('\n')), expected);
     held.reset();
     GetParam().after(scratch);
 }
