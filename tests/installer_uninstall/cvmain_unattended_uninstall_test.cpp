@@ -530,7 +530,8 @@ TEST_F(Rollback, AnInstallationThatCannotOpenItsLogChangesNothing) {
 // fills up: the working log gets the drive's last page, and the record that
 // does not fit into it is refused by a full disk. Which record that is, the
 // test decides by padding the product's file names (the records before it
-// grow by the padding): the registry value, and the last one (the
+// grow by the padding): a file's in the middle of the copy (the last of
+// the product's files), the registry value, and the last one (the
 // uninstaller's directory).
 // The installation fails saying the disk is full, takes the change of the
 // refused record back, and the bootstrap's rollback leaves nothing of it.
@@ -620,7 +621,8 @@ TEST_F(FullDrive, TheInstallationFailsSayingTheDiskIsFullAndTheRollbackLeavesNot
         ASSERT_TRUE(PathExists(placed)) << "the log on the other drive";
         const std::vector<OpLogKind> kinds = LogKinds(placed);
         ASSERT_GE(kinds.size(), 3u);
-        // The registry value, then the uninstaller's directory.
+        // A file of the copy, the registry value, the uninstaller's directory.
+        ASSERT_EQ(kinds[kinds.size() - 4], OpLogKind::FileCreated);
         ASSERT_EQ(kinds.back(), OpLogKind::DirCreated);
         ASSERT_EQ(kinds[kinds.size() - 2], OpLogKind::RegValueCreated);
         starts = RecordStarts(placed);
@@ -628,7 +630,8 @@ TEST_F(FullDrive, TheInstallationFailsSayingTheDiskIsFullAndTheRollbackLeavesNot
         RemoveInstaller();
     }
     const std::size_t count = starts.size() - 1;
-    for (const std::size_t refused : {count - 1, count}) {
+    // kinds[count - 4], the last file of the copy, is record count - 3.
+    for (const std::size_t refused : {count - 3, count - 1, count}) {
         SCOPED_TRACE("the disk full at record " + std::to_string(refused) + " of " + std::to_string(count));
         // The page ends inside record `refused`: the records before it move
         // by the padding, it and the one after keep their sizes.
