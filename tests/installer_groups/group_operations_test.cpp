@@ -360,9 +360,13 @@ TEST_F(GroupOperationsTest, AChangeTheLogRefusesIsTakenBack) {
         {"an item replaced", 2,
          [](GroupOperations& o) { return o.createGroupItem({"Full", "One", "C:\\NEW.EXE", "", 0, "", false}); },
          [&](int refused) {
-             if (refused == 1) EXPECT_EQ(itemsOf("Full"), full) << "the old item back";
-             if (refused == 2) EXPECT_EQ(itemsOf("Full"), std::vector<std::string>{full[1]})
-                 << "the new one gone; the old one's record brings it back";
+             if (refused == 1) {
+                 EXPECT_EQ(itemsOf("Full"), full) << "the old item back";
+             }
+             if (refused == 2) {
+                 EXPECT_EQ(itemsOf("Full"), std::vector<std::string>{full[1]})
+                     << "the new one gone; the old one's record brings it back";
+             }
              operations->createGroupItem({"Full", "One", "C:\\ONE.EXE", "", 0, "", false});
          }},
         {"a group with two items deleted", 3, [](GroupOperations& o) { return o.deleteGroup("Full"); },
