@@ -8,6 +8,8 @@
 
 #include "controller/control_file.h"
 #include "controls3d/controls_3d.h"
+#include "dialogs/dialog_base.h"
+#include "dialogs/message_pump.h"
 #include "deferredmove/deferred_move.h"
 #include "fpath/system_folders.h"
 #include "groups/group_service_holder.h"
@@ -41,11 +43,8 @@ std::string Join(const std::string& directory, const std::string& name) {
 // Waits for `milliseconds` since `since` while the screen stays responsive.
 void PumpUntil(DWORD since, DWORD milliseconds) {
     while (GetTickCount() - since < milliseconds) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+        // Through the dialogs' pump: the progress window's keys are heard.
+        Pump().pumpPending();
         Sleep(5);
     }
 }
@@ -219,6 +218,9 @@ bool InstallController::waitForFile(int diskIndex, const std::string& path) {
 }
 
 bool InstallController::abortQuery() {
+    // Already confirmed (at the install screen, or at the copy's Cancel):
+    // whatever asks again is on its way out of the installation.
+    if (cancelRequested_ != 0) return true;
     if (unattended_) {
         // A failure is final when nobody is there to put it right.
         unattended_->note(std::string("abort query \"") +
@@ -321,7 +323,11 @@ void InstallController::destroyIconWindow() {
 }
 
 void InstallController::exitRequest(HWND) {
-    if (abortQuery()) cancelRequested_ = 1;
+    if (cancelRequested_ != 0 || !abortQuery()) return;
+    cancelRequested_ = 1;
+    // A prompt or box that is up ends at once; the event it belongs to ends
+    // the run, which is undone.
+    DialogBase::AbandonModalDialogs();
 }
 
 void InstallController::helpRequest(HWND) {
@@ -337,7 +343,7 @@ void InstallController::minimizeRequest() {
 }
 
 LRESULT InstallController::screenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CLOSE) {
+    if (message == WM_CLOSE || (message == WM_KEYDOWN && wParam == VK_ESCAPE)) {
         exitRequest(GetFocus());
         return 0;
     }
@@ -360,6 +366,7 @@ int InstallController::runInstallation() {
     appendToLastLog_ = 0;
     rebootReplacePending_ = systemIniChanged_ = false;
     cancelRequested_ = 0;
+    failureReported_ = false;
     quiet_ = true;
     operations_.setQuiet(true);
     attachWriter(nullWriter_);
@@ -400,6 +407,8 @@ int InstallController::runInstallation() {
         helpFile_ = Join(installerDir_, "cv" + std::string(LanguageCode(languageIndex_)) + ".hlp");
         const bool connected = AcquireGroupService();
         result = runEvents();
+        if (result == kInstallFailed && !unattended_ && !failureReported_)
+            ShowInstallationFailed(dialogContext_, cancelRequested_ != 0);
         if (connected) ReleaseGroupService(getGroupsFlag() != 0);
         if (!unattended_ && FileExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_QUIT, 0);
         destroyIconWindow();
@@ -472,6 +481,7 @@ std::int32_t InstallController::completionMessage(std::int32_t a) {
             box.setButtons(MessageBox::kOk);
             break;
         case kInstallFailed:
+            failureReported_ = true;
             std::snprintf(text, sizeof text, "%s", TextOr(85, "Installation is being aborted").c_str());
             box.setCaption(TextOr(86, "Abort"));
             box.setButtons(MessageBox::kOk);

@@ -152,6 +152,8 @@ private:
     bool rebootReplacePending_ = false;
     bool systemIniChanged_ = false;
     int cancelRequested_ = 0;
+    // The completion event has told the user the installation failed.
+    bool failureReported_ = false;
     DiskMap diskMap_;
 
     NullOpLogWriter nullWriter_;

@@ -40,6 +40,8 @@ std::int32_t EventInterpreter::runEvents() {
         const bool succeeded = runEvent(index, runResult);
         services_.eventEnded(index, succeeded, runResult);
         if (!succeeded) return runResult;
+        // Failed, as an event that fails without a result of its own.
+        if (services_.stopRequested()) return 1;
     }
     return finalResult_;
 }

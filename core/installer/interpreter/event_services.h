@@ -133,6 +133,9 @@ public:
     // that did not succeed ends the run with `runResult`.
     virtual void eventStarting(std::size_t /*index*/) {}
     virtual void eventEnded(std::size_t /*index*/, bool /*succeeded*/, std::int32_t /*runResult*/) {}
+    // Whether the user has left the installation meanwhile: no further
+    // event runs, and the run fails.
+    virtual bool stopRequested() { return false; }
     virtual bool eventEnabled(std::size_t index) = 0;
     // The product's hook for custom kinds (when the build's eventMode is
     // non-zero); it sets the run result itself.
