@@ -531,9 +531,17 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
     if (operations_.createDirectory(request.targetDir) == InstallOperations::kDirectoryFailed) return fail();
     OpLogWriter& previous = *writer_;
     attachWriter(nullWriter_);
+    // The uninstaller's files are not in the log (the uninstaller removes
+    // itself its own way): should the event fail, what it put there goes
+    // here, or the rollback would leave it behind, and its directory with it.
+    std::vector<std::string> written;
+    const auto wrote = [&written](const std::string& path) {
+        if (!FileExists(path)) written.push_back(path);
+        return path;
+    };
     const std::string module = "cv" + std::string(LanguageCode(languageIndex_)) + ".dll";
-    bool ok = operations_.copyFile(Join(installerDir_, module), Join(request.targetDir, module)) &&
-              operations_.copyFile(Join(installerDir_, "cvmain.exe"), Join(request.targetDir, "cvmain.exe"));
+    bool ok = operations_.copyFile(Join(installerDir_, module), wrote(Join(request.targetDir, module))) &&
+              operations_.copyFile(Join(installerDir_, "cvmain.exe"), wrote(Join(request.targetDir, "cvmain.exe")));
     // The first referenced file goes into the Windows directory, the second
     // (when given) beside the uninstaller.
     const std::vector<std::int32_t>& referenced = request.event.uninstallerFiles;
@@ -542,7 +550,7 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
         char windows[MAX_PATH] = {};
         GetWindowsDirectoryA(windows, sizeof windows);
         ok = entry != nullptr &&
-             copyEntry(*entry, Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName));
+             copyEntry(*entry, wrote(Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName)));
     }
     // Nothing else goes beside the uninstaller: it unpacks nothing and finds
     // cvmove.exe in the Windows directory, and a file the log does not know
@@ -554,7 +562,13 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
              operations_.registry().setString(key, "UninstallString", "\"" + Join(request.targetDir, "cvmain.exe") + "\"");
     }
     attachWriter(previous);
-    if (!ok) return fail();
+    if (!ok) {
+        for (const std::string& path : written) {
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path.c_str());
+        }
+        return fail();
+    }
     uninstallDir_ = request.targetDir;
     appendToLastLog_ = request.appendToLastLog;
     return true;
