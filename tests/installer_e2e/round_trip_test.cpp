@@ -69,6 +69,8 @@ protected:
         if (HWND done = Expect(driver, Titled("Installation Completed"), "completion message", 60s)) {
             EXPECT_NE(WindowDriver::texts(done).find("Pellam has been installed successfully"), std::string::npos)
                 << WindowDriver::texts(done);
+            // Making the group opened no folder window over the installer's dialogs.
+            EXPECT_EQ(FindWindowA(nullptr, group.c_str()), nullptr) << "a window titled " << group;
             WindowDriver::press(done, kFirstButton);
         }
         const auto status = driver.exitCode(60s);
