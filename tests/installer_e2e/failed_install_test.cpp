@@ -143,6 +143,30 @@ Step CancelTheCopy(CopyCancel how) {
     return step;
 }
 
+// True when `window` lies above `below` in the order of top-level windows.
+bool Above(HWND window, HWND below) {
+    for (HWND next = GetWindow(window, GW_HWNDNEXT); next != nullptr; next = GetWindow(next, GW_HWNDNEXT))
+        if (next == below) return true;
+    return false;
+}
+
+// The progress window, after the abort query that the exit button brought
+// was refused: still in front of the install screen, and asked once more
+// through its Cancel.
+Step ProgressStillInFront() {
+    WindowMatch progress;
+    progress.title = "Pellam";
+    progress.controlId = kProgressGauge;
+    Step step{progress, "the copy's progress window after the refusal", [](HWND window) {
+                  HWND screen = GetWindow(window, GW_OWNER);
+                  ASSERT_NE(screen, nullptr) << "the progress window's owner";
+                  EXPECT_TRUE(Above(window, screen)) << "the install screen came over the progress window";
+                  WindowDriver::press(window, IDCANCEL);
+              }};
+    step.staysUp = true;
+    return step;
+}
+
 std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -278,8 +302,13 @@ const FailurePoint kPoints[] = {
     {"AltF4DuringTheCopy", {}, SlowCopy,
      kToTheCopy + std::vector<Step>{CancelTheCopy(CopyCancel::AltF4)} + kAbortConfirmed,
      kFailedAndUndone},
-    {"ExitButtonDuringTheCopy", {}, SlowCopy,
-     kToTheCopy + std::vector<Step>{ExitButtonOver("Pellam", kProgressGauge)} + kAbortConfirmed, kFailedAndUndone},
+    {"ExitButtonDuringTheCopyRefusedThenCancel", {}, SlowCopy,
+     kToTheCopy +
+         std::vector<Step>{ExitButtonOver("Pellam", kProgressGauge),
+                           Box("Are you sure you want to abort the installation?", kSecondButton, "abort query"),
+                           ProgressStillInFront()} +
+         kAbortConfirmed,
+     kFailedAndUndone},
     {"CancelledAtTheDestination", {}, {},
      std::vector<Step>{Press("Welcome", "&Continue"), PressId("Destination Directory", IDCANCEL, kPromptEntry)} +
          kAbortConfirmed,
