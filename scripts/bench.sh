@@ -16,6 +16,7 @@ run "$here/wine-run" --build-dir "$root/win32" "$root/win32/bench/launcher/launc
 run "$here/wine-run" --build-dir "$root/win32" "$root/win32/wedge/bench/wedgec_bench.exe"
 run "$here/wine-run" --build-dir "$root/win32" "$root/win32/bench/copy/copy_bench.exe"
 run "$here/wine-run" --build-dir "$root/win32" "$root/win32/bench/installer/install_bench.exe"
+run "$here/wine-run" --build-dir "$root/win32" "$root/win32/bench/installer/reinstall_bench.exe"
 run "$here/wine-run" --build-dir "$root/win32" "$root/win32/bench/installer/uninstall_bench.exe"
 "$here/wine-run" --build-dir "$root/win32" --session-stop
 exit $status

@@ -6,7 +6,8 @@
 // times and the ratios (CopyFileA time / engine time: 1 is as fast, the goal
 // is at least 0.8). Each figure is the best of three interleaved rounds;
 // the destinations are removed between rounds, so every copy creates.
-// "cvunpack.dll" stays loaded for the whole run, as the installer holds it.
+// "cvunpack.dll" stays loaded for the whole run and each package part open
+// across its entries, as the installer holds them.
 //
 //   copy_bench [files=1000] [megabytes=100]
 
@@ -65,14 +66,18 @@ void RemoveFiles(const std::string& directory) {
     FindClose(find);
 }
 
+// One disk, whose package part stays open across the entries, as the
+// installer holds it.
 class BenchDisk : public DiskSwitcher {
 public:
     explicit BenchDisk(std::string directory) : directory_(std::move(directory)) {}
     std::string diskDirectory() override { return directory_; }
     bool switchDisk(int diskIndex) override { return diskIndex == 0; }
+    PackageStream* heldStream() override { return &held_; }
 
 private:
     std::string directory_;
+    PackageStream held_;
 };
 
 // One installation's files: source-like text for most, random bytes for
@@ -141,13 +146,13 @@ double CopyWithTheSystem(const std::string& from, const std::string& to, std::si
     return Seconds(start);
 }
 
-double CopyWithTheEngine(InstallOperations& operations, Package& package, const std::string& to, bool unpack) {
+double CopyWithTheEngine(InstallOperations& operations, Package& package, const std::string& to, bool unpack,
+                         UnpackLibrary& library) {
     BenchDisk disk(package.directory);
-    const std::string library = Beside("cvunpack.dll");
     const auto start = Clock::now();
     for (const DiskMapEntry& entry : package.map.entries) {
         PackagedEntrySource source(EntryPackageReader(disk, package.map, entry, "SETUP"), unpack, entry.fileName,
-                                   library);
+                                   kUnpackLibraryName, entry.unpackedSize, &library);
         ComparisonRule rule(0, 2);
         CreateWriter writer;
         MessageNotifier notifier;
@@ -178,8 +183,8 @@ int main(int argc, char** argv) {
     Package stored = WritePackage(root + "\\stored", files, false);
     Package packed = WritePackage(root + "\\packed", files, true);
 
-    // The installer holds the library loaded for the whole run; each copy's
-    // own load only counts it up.
+    // The installer holds the library loaded for the whole run, and its
+    // copies use it.
     UnpackLibrary held;
     if (!held.loadFrom(Beside("cvunpack.dll"))) return 2;
     InstallOperations operations;
@@ -189,9 +194,9 @@ int main(int argc, char** argv) {
         RemoveFiles(out);
         system = std::min(system, CopyWithTheSystem(plain, out, files.size()));
         RemoveFiles(out);
-        fromStored = std::min(fromStored, CopyWithTheEngine(operations, stored, out, false));
+        fromStored = std::min(fromStored, CopyWithTheEngine(operations, stored, out, false, held));
         RemoveFiles(out);
-        fromPacked = std::min(fromPacked, CopyWithTheEngine(operations, packed, out, true));
+        fromPacked = std::min(fromPacked, CopyWithTheEngine(operations, packed, out, true, held));
     }
     if (operations.errorOccurred()) return 5;
     std::printf("copy_bench: %d files, %.1f MB\n", count, static_cast<double>(total) / (1 << 20));

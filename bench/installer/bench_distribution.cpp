@@ -21,19 +21,40 @@ std::string Slashed(std::string path) {
     return path;
 }
 
-std::string ProjectText(const std::vector<TreeFile>& plan, const Installation& installation) {
+// A program of the build as the product's disks carry it: without its
+// debugging data (cvmain.exe is 32 MB with it, 1.3 MB without), stripped
+// into `scratch`\programs; the build's own when that cannot be done.
+std::string Shipped(const std::string& scratch, const std::string& relative) {
+    const std::string built = BuildFile(relative);
+    const std::string directory = scratch + "\\programs";
+    CreateDirectoryA(directory.c_str(), nullptr);
+    const std::string shipped = directory + "\\" + relative.substr(relative.find_last_of('\\') + 1);
+    const auto from = LinuxPath(built);
+    const auto to = LinuxPath(shipped);
+    if (from && to &&
+        RunLinuxShell("i686-w64-mingw32-strip -o " + ShellQuoted(*to) + " " + ShellQuoted(*from),
+                      scratch + "\\strip.done", 60000) == 0 &&
+        PathExists(shipped))
+        return shipped;
+    std::fprintf(stderr, "bench: %s goes on the disks with its debugging data (no i686-w64-mingw32-strip)\n",
+                 relative.c_str());
+    return built;
+}
+
+std::string ProjectText(const std::string& scratch, const std::vector<TreeFile>& plan,
+                        const Installation& installation) {
     std::string text = "[settings]\nproduct = " + installation.product +
-                       "\npackaging = packages\nbootstrap = " + BuildFile("companions\\bootstrap\\setup.exe") +
+                       "\npackaging = packages\nbootstrap = " + Shipped(scratch, "companions\\bootstrap\\setup.exe") +
                        "\ncompress = yes\ncopy-pacing = 0\n";
     if (installation.withUninstaller) text += "uninstall-mode = 2\n";
-    text += "\n[first-disk]\ncopy = " + BuildFile("installer\\cvmain\\cvmain.exe") +
-            "\ncopy = " + BuildFile("companions\\cvunpack\\cvunpack.dll") +
-            "\ncopy = " + BuildFile("languages\\cvenu.dll") + "\n\n[files]\n";
+    text += "\n[first-disk]\ncopy = " + Shipped(scratch, "installer\\cvmain\\cvmain.exe") +
+            "\ncopy = " + Shipped(scratch, "companions\\cvunpack\\cvunpack.dll") +
+            "\ncopy = " + Shipped(scratch, "languages\\cvenu.dll") + "\n\n[files]\n";
     for (const TreeFile& file : plan) text += "file = tree/" + Slashed(file.path) + "\n";
     // The uninstaller's helper for the last installation of a directory,
     // extracted into the Windows directory with the uninstaller.
     if (installation.withUninstaller)
-        text += "file = " + BuildFile("companions\\cvmove\\cvmove.exe") + " | project-path=cvmove.exe\n";
+        text += "file = " + Shipped(scratch, "companions\\cvmove\\cvmove.exe") + " | project-path=cvmove.exe\n";
     text += "\n[events]\nevent = CopyFiles\nwildcardSpec = +tree\\*\ndestDir = " + installation.destination + "\n";
     for (const TreeFile& file : plan) text += "files = tree/" + Slashed(file.path) + "\n";
     if (installation.withUninstaller)
@@ -66,7 +87,7 @@ std::string MakeDistribution(const std::string& scratch, const std::vector<TreeF
     const std::string project = scratch + "\\bench.cvp";
     const std::string output = scratch + "\\dist";
     const std::string messages = scratch + "\\cvauthor.txt";
-    if (!pellam::test::WriteWholeFile(project, ProjectText(plan, installation))) {
+    if (!pellam::test::WriteWholeFile(project, ProjectText(scratch, plan, installation))) {
         error = "cannot write " + project;
         return std::string();
     }

@@ -21,7 +21,8 @@ struct Installation {
 std::string BuildFile(const std::string& relative);
 
 // The tree lies in `scratch`\tree: writes the project file beside it and
-// runs cvauthor.exe; the distribution's directory, or empty with `error` set.
+// runs cvauthor.exe, with the programs on the disks stripped of their
+// debugging data as the product's disks carry them; the distribution's directory, or empty with `error` set.
 std::string MakeDistribution(const std::string& scratch, const std::vector<TreeFile>& plan,
                              const Installation& installation, std::string& error);
 

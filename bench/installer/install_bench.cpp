@@ -1,18 +1,27 @@
-// cvmain against an NSIS installer, in one run under Wine: the same tree
-// (1,000 files, 100 MB, text, binaries and already-compressed data from a
-// fixed seed) installed by
+// cvmain against an NSIS installer and against the floor of any installer,
+// in one run under Wine, on three trees made from a fixed seed (text,
+// binaries and already-compressed data in nested directories):
+//   small: 1,000 files of 2 KB on average; mixed: 1,000 files, 100 MB;
+//   large: 10 files, 100 MB.
+// Each tree is installed by
 //   - cvmain as the bootstrap starts it, unattended, from a distribution
 //     made by cvauthor in the compressed packaging mode, whose script copies
 //     the whole tree with one CopyFiles and no copy pacing;
 //   - an NSIS installer of the same tree made by makensis with
-//     "SetCompressor zlib", run silently with /S /D=...
+//     "SetCompressor zlib", run silently with /S /D=...;
+//   - direct_install, this benchmark's own floor: the same files from the
+//     same package, inflated with zlib and written with CreateFileA,
+//     WriteFile, SetFileTime and CloseHandle, nothing else.
 // Each installs into a directory of its own that is removed before every
 // run; the runs alternate. Every install is checked (every file there with
-// its size) before its time counts. Prints each run, the medians and the
-// ratio NSIS time / cvmain time (1: as fast; the goal is at least 1).
-// Without makensis (Debian's "nsis") the NSIS half is skipped and said so.
+// its size) before its time counts. Prints, per tree, each program's median
+// and milliseconds per file, NSIS time / cvmain time (goal: at least 1.1 on
+// the small and mixed trees, 1.35 on the large one) and cvmain time /
+// direct time (goal: at most 1.3). Without makensis (Debian's "nsis") the
+// NSIS half is skipped and said so.
 //
-//   install_bench [files=1000] [megabytes=100] [runs=5]
+//   install_bench                              the three trees, 5 runs each
+//   install_bench files megabytes [runs=5]     one tree of that size
 
 #include <windows.h>
 
@@ -84,65 +93,106 @@ bool Check(const char* who, const std::string& destination, const Listing& expec
     return false;
 }
 
-}  // namespace
+struct Tree {
+    const char* name;
+    BenchSize size;
+    double nsisGoal;  // NSIS time / cvmain time, at least
+};
 
-int main(int argc, char** argv) {
-    const auto size = ReadBenchSize(argc, argv, "install_bench", {1000, 100, 5});
-    if (!size) return 2;
+constexpr double kDirectGoal = 1.3;  // cvmain time / direct time, at most
+
+// One tree installed by the three, alternating; false when one failed.
+bool RunTree(const Tree& tree) {
     pellam::test::ScratchDirectory scratch;
-    const auto plan = PutDownTree(scratch.path(), *size, "install_bench");
-    if (!plan) return 3;
+    const auto plan = PutDownTree(scratch.path(), tree.size, "install_bench");
+    if (!plan) return false;
     const Listing expected = PlanListing(*plan);
 
     const std::string cvmainTarget = std::string(kTargets) + "\\cvmain";
     const std::string nsisTarget = std::string(kTargets) + "\\nsis";
+    const std::string directTarget = std::string(kTargets) + "\\direct";
     Remove(kTargets);
     std::string error;
     const std::string distribution =
         MakeDistribution(scratch.path(), *plan, Installation{"Pellam Install Bench", cvmainTarget, false}, error);
     if (distribution.empty()) {
         std::fprintf(stderr, "install_bench: %s\n", error.c_str());
-        return 4;
+        return false;
     }
     std::string whyNoNsis;
     const std::string nsis = MakeNsisInstaller(scratch.path(), nsisTarget, whyNoNsis);
+    const std::string direct = BuildFile("bench\\installer\\direct_install.exe");
 
     const std::string log = scratch.file("unattended.log");
-    std::vector<double> cvmainTimes, nsisTimes;
-    for (int run = 0; run < size->runs; ++run) {
+    std::vector<double> cvmainTimes, nsisTimes, directTimes;
+    for (int run = 0; run < tree.size.runs; ++run) {
         Remove(cvmainTarget);
         const CvmainRun installed = InstallWithCvmain(distribution, scratch.path(), log);
-        if (!Installed(installed, log, "install_bench")) return 5;
-        if (!Check("cvmain", cvmainTarget, expected)) return 6;
+        if (!Installed(installed, log, "install_bench")) return false;
+        if (!Check("cvmain", cvmainTarget, expected)) return false;
         cvmainTimes.push_back(installed.seconds);
         Remove(cvmainTarget);
+
+        Remove(directTarget);
+        const Ran floor = RunProgram(Quoted(direct) + " " + Quoted(distribution) + " " + Quoted(directTarget),
+                                     scratch.path(), 600000);
+        if (!floor.finished || floor.exitCode != 0) {
+            std::fprintf(stderr, "install_bench: direct_install ended with %lu\n", floor.exitCode);
+            return false;
+        }
+        if (!Check("direct_install", directTarget, expected)) return false;
+        directTimes.push_back(floor.seconds);
+        Remove(directTarget);
 
         if (nsis.empty()) continue;
         Remove(nsisTarget);
         const Ran ran = RunProgram(Quoted(nsis) + " /S /D=" + nsisTarget, scratch.path(), 600000);
         if (!ran.finished || ran.exitCode != 0) {
             std::fprintf(stderr, "install_bench: the NSIS installer ended with %lu\n", ran.exitCode);
-            return 7;
+            return false;
         }
-        if (!Check("the NSIS installer", nsisTarget, expected)) return 8;
+        if (!Check("the NSIS installer", nsisTarget, expected)) return false;
         nsisTimes.push_back(ran.seconds);
         Remove(nsisTarget);
     }
     Remove(kTargets);
 
-    std::printf("install_bench: %s (%.1f MB); cvmain's package %.1f MB", Describe(expected).c_str(),
-                Megabytes(size->megabytes << 20), Megabytes(SizeOf(distribution + "\\setup.exe")));
+    const double files = static_cast<double>(expected.size());
+    auto line = [&](const char* who, const std::vector<double>& times) {
+        std::printf("  %-22s median %.3f s, %.3f ms per file  (runs %s)\n", who, Median(times),
+                    1000 * Median(times) / files, JoinedSeconds(times).c_str());
+    };
+    std::printf("install_bench, %s tree: %s (%.1f MB); cvmain's package %.1f MB", tree.name, Describe(expected).c_str(),
+                Megabytes(tree.size.megabytes << 20), Megabytes(SizeOf(distribution + "\\setup.exe")));
     if (!nsis.empty())
         std::printf(", the NSIS installer %.1f MB; every install checked: these files, these sizes",
                     Megabytes(SizeOf(nsis)));
-    std::printf("\n  cvmain, unattended:      median %.3f s  (runs %s)\n", Median(cvmainTimes),
-                JoinedSeconds(cvmainTimes).c_str());
+    std::printf("\n");
+    line("cvmain, unattended:", cvmainTimes);
+    line("direct inflate+write:", directTimes);
     if (nsis.empty()) {
         std::printf("  NSIS: skipped, %s\n", whyNoNsis.c_str());
-        return 0;
+    } else {
+        line("NSIS, zlib, silent:", nsisTimes);
+        std::printf("  ratio NSIS / cvmain:     %.2f  (goal >= %.2f)\n", Median(nsisTimes) / Median(cvmainTimes),
+                    tree.nsisGoal);
     }
-    std::printf("  NSIS, zlib, silent:      median %.3f s  (runs %s)\n", Median(nsisTimes),
-                JoinedSeconds(nsisTimes).c_str());
-    std::printf("  ratio NSIS / cvmain:     %.2f  (goal >= 1)\n", Median(nsisTimes) / Median(cvmainTimes));
+    std::printf("  ratio cvmain / direct:   %.2f  (goal <= %.2f)\n", Median(cvmainTimes) / Median(directTimes),
+                kDirectGoal);
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Tree> trees = {{"small", {1000, 2, 5}, 1.1}, {"mixed", {1000, 100, 5}, 1.1}, {"large", {10, 100, 5}, 1.35}};
+    if (argc > 1) {
+        const auto size = ReadBenchSize(argc, argv, "install_bench", {1000, 100, 5});
+        if (!size) return 2;
+        trees = {{"given", *size, 1.1}};
+    }
+    for (const Tree& tree : trees)
+        if (!RunTree(tree)) return 3;
     return 0;
 }

@@ -5,21 +5,34 @@
 #include <cstdio>
 #include <string>
 
+#include "code_pages.h"
 #include "packager.h"
 #include "project_file.h"
 #include "script_builder.h"
 
 namespace {
 
-void PrintLayout(const pellam::authoring::Distribution& distribution) {
+// A name of the script as the project file wrote it: back in UTF-8 when the
+// project was (Windows shows the code page's own).
+std::string AsWritten(const pellam::authoring::Project& project, const std::string& name) {
+#ifndef _WIN32
+    std::string text;
+    if (project.settings.utf8 && pellam::authoring::CodePageToUtf8(name, project.settings.codePage, text)) return text;
+#endif
+    (void)project;
+    return name;
+}
+
+void PrintLayout(const pellam::authoring::Project& project, const pellam::authoring::Distribution& distribution) {
     const auto& build = distribution.build;
     for (std::size_t disk = 0; disk < distribution.diskDirectories.size(); ++disk) {
-        std::printf("disk %zu \"%s\": %s\n", disk + 1, build.diskLabels[disk].c_str(),
+        std::printf("disk %zu \"%s\": %s\n", disk + 1, AsWritten(project, build.diskLabels[disk]).c_str(),
                     distribution.diskDirectories[disk].c_str());
     }
     for (const auto& entry : build.packagedFiles) {
         const auto& file = distribution.projectFiles[static_cast<std::size_t>(entry.file)];
-        std::printf("%s: disk %d, offset %d, %d part%s, %d bytes stored, %d bytes%s%s\n", file.fileName.c_str(),
+        std::printf("%s: disk %d, offset %d, %d part%s, %d bytes stored, %d bytes%s%s\n",
+                    AsWritten(project, file.fileName).c_str(),
                     entry.diskIndex + 1, entry.dataOffset, entry.partCount, entry.partCount == 1 ? "" : "s",
                     file.storedSize, file.unpackedSize, file.compressed ? ", compressed" : "",
                     file.auxiliary ? ", auxiliary" : "");
@@ -46,9 +59,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cvauthor: %s\n", error.c_str());
         return 1;
     }
+    for (const std::string& warning : distribution.warnings) {
+        std::fprintf(stderr, "cvauthor: warning: %s\n", warning.c_str());
+    }
     for (const std::string& missing : distribution.leftOut) {
         std::fprintf(stderr, "cvauthor: note: %s is not there; the first disk goes without it\n", missing.c_str());
     }
-    PrintLayout(distribution);
+    PrintLayout(project, distribution);
     return 0;
 }

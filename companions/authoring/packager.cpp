@@ -79,6 +79,11 @@ private:
     std::int64_t room() const {
         return settings_.diskSize > 0 ? settings_.diskSize - used_ : std::numeric_limits<std::int64_t>::max();
     }
+    // "does not fit on the first disk (its size; the disk's; what is left)".
+    std::string doesNotFit(std::int64_t size) const {
+        return "does not fit on the first disk (" + std::to_string(size) + " bytes; the disk holds " +
+               std::to_string(settings_.diskSize) + " bytes, " + std::to_string(room()) + " of them left)";
+    }
     bool prepareOutput();
     bool startDisk(int disk);
     bool openPart(const std::string& name);
@@ -200,10 +205,15 @@ bool Packager::copyBootstrap() {
     if (!openPart(settings_.packages ? installer::PackageFileName(base_, 0) : fs::path(path).filename().string())) {
         return false;
     }
+    // The bootstrap belongs to the first disk whole.
+    std::error_code code;
+    const auto size = fs::file_size(path, code);
+    if (!code && static_cast<std::int64_t>(size) > room()) {
+        return fail(path + ": the bootstrap program " + doesNotFit(static_cast<std::int64_t>(size)));
+    }
     std::vector<unsigned char> block(kCopyBlock);
     for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), in.get())) > 0;) {
-        // The bootstrap belongs to the first disk whole.
-        if (static_cast<std::int64_t>(got) > room()) return fail(path + ": the bootstrap program does not fit on the first disk");
+        if (static_cast<std::int64_t>(got) > room()) return fail(path + ": the bootstrap program " + doesNotFit(static_cast<std::int64_t>(got)));
         if (!write(block.data(), got)) return false;
     }
     if (std::ferror(in.get())) return fail(path + ": cannot read the bootstrap program: " + SystemReason());
@@ -223,7 +233,7 @@ bool Packager::copyToFirstDisk(const FirstDiskCopy& copy) {
     if (code) {
         return fail(project_.path + ":" + std::to_string(copy.line) + ": " + copy.source + " is not a readable file");
     }
-    if (static_cast<std::int64_t>(size) > room()) return fail(path + ": does not fit on the first disk");
+    if (static_cast<std::int64_t>(size) > room()) return fail(path + ": " + doesNotFit(static_cast<std::int64_t>(size)));
     const std::string name = fs::path(path).filename().string();
     if (!diskNames_.insert(Lower(name)).second) {
         return fail("two files would be named " + name + " on disk 1");
@@ -286,7 +296,7 @@ bool Packager::addFile(const ProjectEntry& entry) {
         if (packagePosition_ > kMaxSize) return fail(path + ": the package would grow past 2 GB; give a disk-size");
         packaged.dataOffset = static_cast<std::int32_t>(packagePosition_);
     } else {
-        firstPartName_ = installer::StandAloneFileName(entry.fileName, entry.compressed);
+        firstPartName_ = installer::StandAloneFileName(entry.diskName, entry.compressed);
         if (!openPart(firstPartName_)) return false;
     }
     std::int64_t unpacked = 0;
@@ -323,6 +333,12 @@ bool Packager::run() {
     }
     if (!closePart()) return false;
     const int disks = static_cast<int>(out_.diskDirectories.size());
+    if (project_.diskLabels.size() > static_cast<std::size_t>(disks)) {
+        out_.warnings.push_back(project_.path + ":" + std::to_string(project_.diskLabelLines[static_cast<std::size_t>(disks)]) +
+                                ": " + std::to_string(project_.diskLabels.size()) + " disk labels for " +
+                                std::to_string(disks) + (disks == 1 ? " disk" : " disks") +
+                                "; the labels from this line on are not used");
+    }
     for (int disk = 0; disk < disks; ++disk) {
         out_.build.diskLabels.push_back(static_cast<std::size_t>(disk) < project_.diskLabels.size()
                                             ? project_.diskLabels[static_cast<std::size_t>(disk)]

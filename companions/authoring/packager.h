@@ -31,6 +31,8 @@ struct Distribution {
     std::vector<std::string> diskDirectories;
     // Optional first-disk copies that were not there.
     std::vector<std::string> leftOut;
+    // What the project asks for that the distribution does not use ("<file>:<line>: ...").
+    std::vector<std::string> warnings;
     // The install script written beside the first package (empty: none).
     std::string scriptPath;
 };

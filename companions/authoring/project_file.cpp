@@ -1,5 +1,6 @@
 #include "project_file.h"
 
+#include "code_pages.h"
 #include "lower_case.h"
 
 #include <cctype>
@@ -30,7 +31,7 @@ std::string Trim(const std::string& text) {
 const std::set<std::string> kSections = {"settings", "disks", "first-disk", "files", "events",
                                          "screen",   "dialogs", "languages",  "components"};
 
-// A value in double quotes keeps its blanks and may hold \n, \t, \" and \\.
+// A value in double quotes keeps its blanks and may hold \n, \r, \t, \" and \\.
 bool Unquote(const std::string& value, std::string& out, std::string& problem) {
     out.clear();
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
@@ -48,6 +49,7 @@ bool Unquote(const std::string& value, std::string& out, std::string& problem) {
         }
         const char next = value[++i];
         if (next == 'n') out += '\n';
+        else if (next == 'r') out += '\r';
         else if (next == 't') out += '\t';
         else if (next == '"' || next == '\\') out += next;
         else {
@@ -93,6 +95,8 @@ private:
     bool dialogLine(int number, const std::string& key, const std::string& value);
     bool componentLine(int number, const std::string& key, const std::string& value);
     bool languageLine(int number, const std::string& key, const std::string& value);
+    // A name or text for the script, in the distribution's code page.
+    bool scriptText(int line, std::string written, std::string& out);
 
     std::string path_;
     Project& project_;
@@ -101,6 +105,8 @@ private:
     std::map<std::string, int>& seenSettings_ = project_.settingLines;
     // Files without their own compression flag take the setting's value.
     std::vector<std::size_t> defaultCompression_;
+    // The current script line's value as written.
+    std::string written_;
 };
 
 bool Parser::line(int number, const std::string& raw) {
@@ -139,11 +145,27 @@ bool Parser::line(int number, const std::string& raw) {
     if (section_ == "disks") {
         if (key != "label") return fail(number, "unknown disk setting \"" + key + "\" (expected \"label\")");
         if (value.empty()) return fail(number, "a disk label must not be empty");
-        project_.diskLabels.push_back(value);
+        std::string label;
+        if (!scriptText(number, value, label)) return false;
+        project_.diskLabels.push_back(label);
+        project_.diskLabelLines.push_back(number);
         return true;
     }
     if (key != "file") return fail(number, "unknown file setting \"" + key + "\" (expected \"file\")");
     return file(number, value);
+}
+
+// `written` is a copy: `out` may be the string it came from.
+bool Parser::scriptText(int line, std::string written, std::string& out) {
+    const ProjectSettings& s = project_.settings;
+    if (!s.utf8) {
+        out = written;
+        return true;
+    }
+    std::string missing;
+    if (Utf8ToCodePage(written, s.codePage, out, missing)) return true;
+    return fail(line, "\"" + written + "\" holds \"" + missing + "\", which code page " + std::to_string(s.codePage) +
+                          " cannot hold (code-page = ... in [settings] chooses another)");
 }
 
 bool Parser::number(int line, const std::string& key, const std::string& value, std::int64_t max, std::int64_t& out) {
@@ -171,7 +193,11 @@ bool Parser::setting(int line, const std::string& key, const std::string& value)
     ProjectSettings& s = project_.settings;
     constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
     if (key == "product") {
-        s.product = value;
+        if (!scriptText(line, value, s.product)) return false;
+    } else if (key == "code-page") {
+        // Read before the other lines (ReadProjectText); here only checked.
+        std::int32_t page = 0;
+        if (!whole(line, key, value, 1250, 1258, page)) return false;
     } else if (key == "packaging") {
         if (value == "packages") {
             s.packages = true;
@@ -234,8 +260,10 @@ bool Parser::whole(int line, const std::string& key, const std::string& value, s
 // latest "event =", "title =", "dialog =", "control =" or "component =" line
 // began.
 bool Parser::scriptLine(int number, const std::string& key, const std::string& rawValue) {
-    std::string value, problem;
-    if (!Unquote(rawValue, value, problem)) return fail(number, problem);
+    std::string written, value, problem;
+    if (!Unquote(rawValue, written, problem)) return fail(number, problem);
+    if (!scriptText(number, written, value)) return false;
+    written_ = written;
     if (section_ == "events") return eventLine(number, key, value);
     if (section_ == "screen") return screenLine(number, key, value);
     if (section_ == "dialogs") return dialogLine(number, key, value);
@@ -264,19 +292,19 @@ bool Parser::eventLine(int number, const std::string& key, const std::string& va
     if (events.empty()) return fail(number, "\"" + key + "\" needs an \"event = <kind>\" line before it");
     // The condition reads as what it is for.
     const std::string path = key == "when" ? "condition" : key;
-    events.back().fields.push_back({path, key, value, number});
+    events.back().fields.push_back({path, key, value, written_, number});
     return true;
 }
 
 bool Parser::screenLine(int number, const std::string& key, const std::string& value) {
     ScriptSections& script = project_.script;
     if (key == "title") {
-        script.screen.push_back({"titles[" + std::to_string(script.titleCount++) + "].text", key, value, number});
+        script.screen.push_back({"titles[" + std::to_string(script.titleCount++) + "].text", key, value, written_, number});
         return true;
     }
     const std::string prefix =
         script.titleCount == 0 ? std::string() : "titles[" + std::to_string(script.titleCount - 1) + "].";
-    script.screen.push_back({prefix + key, key, value, number});
+    script.screen.push_back({prefix + key, key, value, written_, number});
     return true;
 }
 
@@ -286,7 +314,7 @@ bool Parser::dialogLine(int number, const std::string& key, const std::string& v
     const std::string dialog = counts.empty() ? std::string() : "dialogs[" + std::to_string(counts.size() - 1) + "].";
     if (key == "dialog") {
         counts.push_back(0);
-        script.dialogs.push_back({"dialogs[" + std::to_string(counts.size() - 1) + "].dialogName", key, value, number});
+        script.dialogs.push_back({"dialogs[" + std::to_string(counts.size() - 1) + "].dialogName", key, value, written_, number});
         return true;
     }
     if (key == "control") {
@@ -300,12 +328,12 @@ bool Parser::dialogLine(int number, const std::string& key, const std::string& v
             if (value == kControlTypes[i]) type = std::to_string(i);
         }
         script.dialogs.push_back({dialog + "controls[" + std::to_string(counts.back()++) + "].controlType", key, type,
-                                  number});
+                                  type, number});
         return true;
     }
     const std::string prefix =
         counts.empty() || counts.back() == 0 ? dialog : dialog + "controls[" + std::to_string(counts.back() - 1) + "].";
-    script.dialogs.push_back({prefix + key, key, value, number});
+    script.dialogs.push_back({prefix + key, key, value, written_, number});
     return true;
 }
 
@@ -313,14 +341,14 @@ bool Parser::componentLine(int number, const std::string& key, const std::string
     ScriptSections& script = project_.script;
     if (key == "component") {
         script.components.push_back(
-            {"components[" + std::to_string(script.componentCount++) + "].componentText", key, value, number});
+            {"components[" + std::to_string(script.componentCount++) + "].componentText", key, value, written_, number});
         return true;
     }
     if (script.componentCount == 0) {
         return fail(number, "\"" + key + "\" needs a \"component = <text>\" line before it");
     }
     script.components.push_back(
-        {"components[" + std::to_string(script.componentCount - 1) + "]." + key, key, value, number});
+        {"components[" + std::to_string(script.componentCount - 1) + "]." + key, key, value, written_, number});
     return true;
 }
 
@@ -373,6 +401,15 @@ bool Parser::file(int line, const std::string& value) {
     if (entry.fileName.empty() || entry.fileName.find_first_of("\\/:") != std::string::npos) {
         return fail(line, "\"" + entry.fileName + "\" is not a file name");
     }
+    // Windows finds a file on a disk by the name the script holds; this
+    // system's file names are UTF-8 where they are not Windows'.
+#ifdef _WIN32
+    if (!scriptText(line, entry.fileName, entry.fileName)) return false;
+    entry.diskName = entry.fileName;
+#else
+    entry.diskName = entry.fileName;
+    if (!scriptText(line, entry.diskName, entry.fileName)) return false;
+#endif
     if (entry.fileName.size() > 259) return fail(line, "the file name is longer than 259 characters");
     if (entry.projectPath.empty()) {
         entry.projectPath = entry.source;
@@ -380,6 +417,7 @@ bool Parser::file(int line, const std::string& value) {
             if (c == '/') c = '\\';
         }
     }
+    if (!scriptText(line, entry.projectPath, entry.projectPath)) return false;
     if (entry.projectPath.size() > 259) return fail(line, "the project path is longer than 259 characters");
     if (!compressionSet) defaultCompression_.push_back(project_.files.size());
     project_.files.push_back(std::move(entry));
@@ -427,6 +465,21 @@ bool ReadProjectText(const std::string& path, const std::string& text, Project& 
     project = Project();
     project.path = path;
     project.directory = std::filesystem::path(path).parent_path().string();
+    project.settings.utf8 = IsUtf8(text);
+    // The code page the names are written in, before any name is read.
+    {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string trimmed = Trim(line);
+            const std::size_t equals = trimmed.find('=');
+            if (equals == std::string::npos || Trim(trimmed.substr(0, equals)) != "code-page") continue;
+            const std::string value = Trim(trimmed.substr(equals + 1));
+            if (value.size() == 4 && value.find_first_not_of("0123456789") == std::string::npos &&
+                KnownCodePage(std::stoi(value))) {
+                project.settings.codePage = std::stoi(value);
+            }
+        }
+    }
     Parser parser(path, project, error);
     std::istringstream lines(text);
     int number = 0;

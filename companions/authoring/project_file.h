@@ -24,14 +24,20 @@ struct ProjectSettings {
     std::int64_t firstDiskReserve = 0;
     bool compress = false;
     int level = 6;
+    // The Windows ANSI code page of the names and texts the install script
+    // holds. A project file in UTF-8 is written in it; one that is not UTF-8
+    // is taken as it is.
+    int codePage = 1252;
+    bool utf8 = false;  // the project file is UTF-8 (ASCII is)
 };
 
 // One "name = value" line of the install script's sections, with the
 // field's path in the record it fills ("titles[0].x" in [screen]).
 struct ScriptFieldLine {
     std::string path;
-    std::string name;   // as written
-    std::string value;  // unquoted
+    std::string name;     // as written
+    std::string value;    // unquoted, in the distribution's code page
+    std::string written;  // unquoted, as the project file has it
     int line = 0;
 };
 
@@ -80,7 +86,8 @@ struct FirstDiskCopy {
 
 struct ProjectEntry {
     std::string source;        // as written, relative to the project file
-    std::string fileName;      // the installed name
+    std::string fileName;      // the installed name, in the distribution's code page
+    std::string diskName;      // the name of its file on a disk, as this system's file names spell it
     std::string projectPath;   // the path the install script keeps (backslashes)
     bool compressed = false;
     bool auxiliary = false;
@@ -92,6 +99,7 @@ struct Project {
     std::string directory;     // the project file's directory: sources are relative to it
     ProjectSettings settings;
     std::vector<std::string> diskLabels;
+    std::vector<int> diskLabelLines;  // the line of each label
     // Files copied as they are onto the first disk beside the packages (the
     // installer and its companions).
     std::vector<FirstDiskCopy> firstDiskCopies;

@@ -1,5 +1,6 @@
 #include "script_builder.h"
 
+#include "field_reference.h"
 #include "lower_case.h"
 #include "script_dry_run.h"
 
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "installer/porttype/porttype.h"
+#include "installer/script/script_names.h"
 #include "installer/script/script_writer.h"
 
 namespace pellam::authoring {
@@ -47,8 +49,10 @@ bool ParseInt(const std::string& text, std::int32_t& value) {
 // refuses a value that does not fit the field or a line that names no field.
 class LineAssigner : public installer::ScriptFieldAssigner {
 public:
+    // `eventKind`: the lines are an event's, whose values the field
+    // reference bounds (nullptr for the other records).
     LineAssigner(const Project& project, const std::vector<ScriptFieldLine>& lines, std::string owner,
-                 std::string& error)
+                 std::string& error, const char* eventKind = nullptr)
         // Every field is visited whatever the width and version; the writer
         // refuses what the script's own cannot hold.
         : ScriptFieldAssigner(false, installer::kScriptNewestVersion),
@@ -56,6 +60,7 @@ public:
           lines_(lines),
           used_(lines.size(), false),
           owner_(std::move(owner)),
+          eventKind_(eventKind),
           error_(error) {}
 
     bool assignInt(const char* name, std::int32_t& value) override {
@@ -64,6 +69,12 @@ public:
         if (line == nullptr) return true;
         if (!ParseInt(line->value, value)) {
             return fail(*line, line->name + " must be a whole number, not \"" + line->value + "\"");
+        }
+        if (eventKind_ != nullptr) {
+            const FieldReference* field = FindFieldReference(eventKind_, line->name);
+            if (field != nullptr) {
+                if (const auto problem = FieldValueProblem(*field, value)) return fail(*line, *problem);
+            }
         }
         return true;
     }
@@ -150,7 +161,7 @@ private:
             return true;
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (files[i].source == line.value || files[i].projectPath == line.value) {
+            if (files[i].source == line.written || files[i].projectPath == line.value) {
                 values.push_back(static_cast<std::int32_t>(i));
                 return true;
             }
@@ -172,6 +183,7 @@ private:
     const std::vector<ScriptFieldLine>& lines_;
     std::vector<bool> used_;
     std::string owner_;
+    const char* eventKind_;
     std::string& error_;
 };
 
@@ -196,6 +208,7 @@ private:
     bool fillRecords(ScriptDocument& document);
     void fillLanguages(ScriptDocument& document) const;
     bool dryRun(const ScriptDocument& document);
+    bool checkNames(const ScriptDocument& document);
 
     const Project& project_;
     const Distribution& distribution_;
@@ -240,7 +253,7 @@ bool ScriptBuilder::fillEvents(ScriptDocument& document) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const EventBlock& block = blocks[i];
         auto event = installer::CreateScriptEvent(block.code);
-        LineAssigner assigner(project_, block.fields, block.kind, error_);
+        LineAssigner assigner(project_, block.fields, block.kind, error_, block.kind.c_str());
         if (!installer::ScriptEvent::BaseFields(assigner, *event) || !event->assignFields(assigner) ||
             !assigner.allUsed()) {
             return false;
@@ -313,7 +326,21 @@ bool ScriptBuilder::build(ScriptDocument& document) {
     if (product != project_.settingLines.end()) origin("settings.productName", product->second);
     if (script.languagesLine != 0) origin("languageSet", script.languagesLine);
     fillLanguages(document);
-    return fillEvents(document) && fillRecords(document) && dryRun(document);
+    return fillEvents(document) && fillRecords(document) && checkNames(document) && dryRun(document);
+}
+
+// The names the installer checks when it loads the script, refused here
+// with the line that gave them.
+bool ScriptBuilder::checkNames(const ScriptDocument& document) {
+    const installer::ScriptFault fault = installer::CheckScriptNames(document);
+    if (fault.ok()) return true;
+    if (fault.where == "settings.productName" && project_.settingLines.count("product") == 0) {
+        error_ = project_.path + ": the project has no product name (product = ... in [settings]); " + fault.reason;
+        return false;
+    }
+    const int line = lineOf(fault.where);
+    error_ = project_.path + (line != 0 ? ":" + std::to_string(line) : std::string()) + ": " + fault.reason;
+    return false;
 }
 
 bool ScriptBuilder::dryRun(const ScriptDocument& document) {

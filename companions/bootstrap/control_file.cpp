@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "win32/system_error.h"
+
 namespace pellam::bootstrap {
 
 namespace {
@@ -39,8 +41,14 @@ bool WriteControlFile(const std::string& path, const ControlRequest& request, st
         problem = "The setup program's size cannot be determined.";
         return false;
     }
-    // A fresh file: nothing of an earlier run may be taken for this one's.
-    DeleteFileA(path.c_str());
+    // A fresh file: nothing of an earlier run may be taken for this one's
+    // (an old result would be read as this installation's).
+    if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        const DWORD code = GetLastError();
+        problem = path + " cannot be replaced: error " + std::to_string(code) + ", " +
+                  win32::SystemErrorTextTrimmed(code) + ".";
+        return false;
+    }
     const std::string size = std::to_string(request.size);
     // Reading a profile value drops one pair of quotes around it; arguments
     // such as "C:\my dir" get a pair to spare so that they arrive whole.

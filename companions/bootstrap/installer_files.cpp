@@ -29,7 +29,9 @@ bool CopyInstallerFiles(const std::string& from, const std::string& to, std::str
                           win32::SystemErrorTextTrimmed(code);
                 return false;
             }
-            // A file from a CD-ROM arrives read-only; the directory must go afterwards.
+            // A file from a CD-ROM arrives read-only; the directory must go
+            // afterwards. Should this fail, the removal clears it again and
+            // reports the file that stays.
             SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         } while (FindNextFileA(find.get(), &found));
     }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "abandoned_runs.h"
 #include "cmdline/split_command_line.h"
 #include "control_file.h"
 #include "installer_files.h"
@@ -118,6 +119,10 @@ int Run() {
         return kFailed;
     }
 
+    // An earlier run that never ended left its changes known to nobody:
+    // undone first, so that this installation starts from a clean machine.
+    UndoAbandonedRuns(report);
+
     auto directory = TemporaryDirectory::Create(problem);
     if (!directory) {
         report.message(problem + " The installation cannot start.");
@@ -138,20 +143,29 @@ int Run() {
     const auto result = ReadResult(controlFile, written);
     // A failed installation is undone from the working log it left in the
     // temporary directory, so this has to come before the directory goes.
-    const SetupStatus undone =
-        result == 1 ? UndoFailedInstallation(directory->path(), report, problem) : kFailed;
+    // So is one that ended without a result (killed, crashed) or with one
+    // it never gives: a working log is left only where the installation did
+    // not finish, and the undo finds none after one that did.
+    const bool finished = result && (*result == 0 || *result == 2 || *result == 4 || *result == 5 || *result == 6);
+    const SetupStatus undone = finished ? kFailed : UndoFailedInstallation(directory->path(), report, problem);
     // Nothing of the installer is needed any more, whatever follows.
     const std::string temporary = directory->path();
-    if (!directory->remove()) {
-        report.message("The installer's temporary directory " + temporary +
-                       " cannot be removed; it may be deleted by hand.");
+    std::string removal;
+    const bool removed = directory->remove(removal);
+    if (!removed) {
+        report.message("The installer's temporary directory " + temporary + " cannot be removed: " + removal +
+                       " It may be deleted by hand.");
     }
+    // After a failure, whatever stays means not everything was undone.
+    const SetupStatus failed = undone != kFailed || !removed ? kRollbackNotDone : kFailed;
+    const std::string afterUndo = undone != kFailed ? " What it changed cannot be undone completely: " + problem
+                                                    : std::string(" What it changed has been undone.");
     if (!result) {
-        report.message(written.empty() ? "The installer ended without a result (exit code " +
-                                             std::to_string(exitCode) + "). The installation is incomplete."
-                                       : "The installer's result \"" + written +
-                                             "\" is not a number. The installation may be incomplete.");
-        return kFailed;
+        report.message((written.empty() ? "The installer ended without a result (exit code " +
+                                              std::to_string(exitCode) + ")."
+                                        : "The installer's result \"" + written + "\" is not a number.") +
+                       afterUndo);
+        return failed;
     }
     switch (*result) {
     case 0:
@@ -161,7 +175,7 @@ int Run() {
         if (undone != kFailed) {
             report.message("The installation failed, and what it changed cannot be undone completely: " + problem);
         }
-        return undone;
+        return failed;
     case 2:
     case 4:
     case 5:
@@ -176,9 +190,8 @@ int Run() {
         return status;
     }
     default:
-        report.message("The installer's result " + std::to_string(*result) +
-                       " is not one it gives. The installation may be incomplete.");
-        return kFailed;
+        report.message("The installer's result " + std::to_string(*result) + " is not one it gives." + afterUndo);
+        return failed;
     }
 }
 

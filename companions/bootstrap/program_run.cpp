@@ -29,6 +29,8 @@ bool RunAndWait(const std::string& program, const std::string& arguments, const 
             DispatchMessageA(&message);
         }
     }
+    // The process has ended and its handle is ours: the call cannot fail;
+    // should it, 0 stands, and the result in the control file decides.
     exitCode = 0;
     GetExitCodeProcess(process.get(), &exitCode);
     return true;

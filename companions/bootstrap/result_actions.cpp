@@ -80,7 +80,9 @@ SetupStatus CarryOutRollback(const SetupReport& report, const std::string& answe
     const std::size_t slash = order->from.find_last_of('\\');
     std::string directory = slash == std::string::npos ? std::string() : order->from.substr(0, slash);
     if (directory.size() == 2) directory += "\\";
-    // Removed before the start, as cvmove does: the uninstaller may write the next order.
+    // Removed before the start, as cvmove does: the uninstaller may write the
+    // next order. One that stays is overwritten by the uninstaller's own, or
+    // found again by a later setup.exe, which checks that its program exists.
     cvmove::RemoveMoveOrder(orderFile);
     std::string arguments;
     if (report.unattended()) {

@@ -11,8 +11,8 @@ namespace {
 
 // One line, opened and closed each time: cvmain appends to the same log
 // while the bootstrap waits for it.
-void AppendToLog(const std::string& path, const std::string& text) {
-    std::string line = "error: setup: ";
+void AppendToLog(const std::string& path, const std::string& text, const char* kind = "error: setup: ") {
+    std::string line = kind;
     for (char c : text) {
         if (c == '\n') {
             line += "\\n";
@@ -23,6 +23,9 @@ void AppendToLog(const std::string& path, const std::string& text) {
     line += "\r\n";
     win32::OwnedHandle log(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The log is where the unattended run reports; when it cannot be
+    // written there is nowhere left to say so but standard error, which has
+    // the message already.
     if (!log) return;
     SetFilePointer(log.get(), 0, nullptr, FILE_END);
     DWORD written = 0;
@@ -52,6 +55,17 @@ void SetupReport::message(const std::string& text) const {
     }
     win32::ReportToStandardError(kCaption, text);
     if (!logPath_.empty()) AppendToLog(logPath_, text);
+}
+
+void SetupReport::note(const std::string& text) const {
+    if (!unattended_) {
+        if (!win32::ReportToStandardError(kCaption, text)) {
+            MessageBoxA(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+        }
+        return;
+    }
+    win32::ReportToStandardError(kCaption, text);
+    if (!logPath_.empty()) AppendToLog(logPath_, text, "setup: ");
 }
 
 void SetupReport::usage(const std::string& text) const {

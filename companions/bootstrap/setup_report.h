@@ -19,6 +19,10 @@ public:
     const std::string& logPath() const { return logPath_; }
 
     void message(const std::string& text) const;
+    // What the user is told before the bootstrap acts, not a failure:
+    // attended on standard error or in an information box; unattended
+    // appended to the log as "setup: <text>".
+    void note(const std::string& text) const;
     // The usage text, as it is: standard error, else a message box (attended
     // only).
     void usage(const std::string& text) const;

@@ -165,6 +165,8 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
     if (!force && diskIndex == currentDisk_) return true;
     switch (mediaMode_) {
         case MediaMode::PromptForDisks:
+            // The user may take the disk out: none of its files stays open.
+            packageStream_.close();
             for (;;) {
                 const std::string label = diskIndex >= 0 && static_cast<std::size_t>(diskIndex) < diskMap_.diskLabels.size()
                                               ? diskMap_.diskLabels[diskIndex]
@@ -200,6 +202,7 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
             }
         case MediaMode::DiskDirectories:
             if (diskIndex == currentDisk_) return true;
+            packageStream_.close();
             currentDisk_ = diskIndex;
             sourceDir_ = SiblingDiskDirectory(sourceDir_, diskIndex);
             return true;
@@ -246,7 +249,7 @@ bool InstallController::extractAuxiliaryFiles() {
 
 bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& to) {
     PackagedEntrySource source(EntryPackageReader(*this, diskMap_, entry, packageName()), entry.compressed,
-                               entry.fileName);
+                               entry.fileName, kUnpackLibraryName, entry.unpackedSize, &unpack_);
     ComparisonRule always(0, 2);
     CreateWriter destination;
     MessageNotifier notifier;
@@ -371,6 +374,11 @@ int InstallController::runInstallation() {
     operations_.setQuiet(true);
     attachWriter(nullWriter_);
     unpack_.load();
+    // However the run ends, no package part stays open after it.
+    struct StreamCloser {
+        PackageStream& stream;
+        ~StreamCloser() { stream.close(); }
+    } closeStream{packageStream_};
     std::unique_ptr<Controls3dUse> controls3d;
     if (wants3DControls()) controls3d = std::make_unique<Controls3dUse>(GetModuleHandleA(nullptr));
     productName_ = getProductName();

@@ -70,6 +70,7 @@ public:
     // DiskSwitcher, for the package reader.
     std::string diskDirectory() override { return sourceDir_; }
     bool switchDisk(int diskIndex) override { return switchDisk(diskIndex, true); }
+    PackageStream* heldStream() override { return &packageStream_; }
 
     // ScreenController, for the install screen.
     void exitRequest(HWND focusBefore) override;
@@ -155,6 +156,9 @@ private:
     // The completion event has told the user the installation failed.
     bool failureReported_ = false;
     DiskMap diskMap_;
+    // The package part the copies read, open from its first entry until the
+    // disk may change or the run ends.
+    PackageStream packageStream_;
 
     NullOpLogWriter nullWriter_;
     std::unique_ptr<FileOpLogWriter> logWriter_;

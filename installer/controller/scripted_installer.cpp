@@ -9,6 +9,7 @@
 #include "installer/media/find_cd_drive.h"
 #include "installer/regini/ini_write_mode.h"
 #include "installer/regini/registry_data.h"
+#include "installer/prompts/directory_entry.h"
 #include "installer/script/script_disk_map.h"
 #include "media/system_drives.h"
 #include "msgbox/error_box.h"
@@ -114,6 +115,7 @@ bool ScriptedInstaller::copyFiles(const CopyFilesRequest& request) {
     context.disks = this;
     context.packageBaseName = packageName();
     context.projectFiles = &document().buildSet.projectFiles;
+    context.heldLibrary = &unpackLibrary();
     // Packaged copies hear the screen's cancel request whether or not the
     // progress window is up (the notifier only draws in it when it is).
     context.progress = &progress_;
@@ -286,6 +288,12 @@ bool ScriptedInstaller::answerPrompt(const PromptRequest& request) {
     }
     session.note("prompt \"" + request.promptText + "\": " + variable + " = \"" + value + "\"" +
                  (given ? "" : " (initial text)"));
+    if (request.promptType == 1) {
+        if (const auto refusal = DestinationRefusal(value)) {
+            session.error(*refusal);
+            return false;
+        }
+    }
     if (request.promptType == 1 && request.checkSpace != 0) {
         const int space = driveUsable(value) ? checkFreeSpace(value, request.requiredSpace) : 2;
         if (space == 2) session.error("the drive of " + value + " cannot be used");

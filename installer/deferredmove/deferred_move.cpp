@@ -17,13 +17,13 @@ std::string InWindowsDirectory(const char* name) {
     return path ? path->text() : std::string(name);
 }
 
-bool OnWindows95Family() {
+}  // namespace
+
+bool RunsOnWindows95Family() {
     OSVERSIONINFOA version;
     version.dwOSVersionInfoSize = sizeof version;
     return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
-
-}  // namespace
 
 std::string MoveOrderFile() { return InWindowsDirectory("cvmove.ini"); }
 
@@ -44,9 +44,11 @@ bool WriteMoveOrderAndStartHelper(const DeferredMove& order) {
 }
 
 bool ReplaceAtRestart(const std::string& source, const std::string& target) {
-    if (!OnWindows95Family() &&
-        win32::MoveFileExIfPresent(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
-        return true;
+    // The NT family never reads "wininit.ini": a refused scheduled move is a
+    // move that would never happen.
+    if (!RunsOnWindows95Family())
+        return win32::MoveFileExIfPresent(source.c_str(), target.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
     const std::string wininit = InWindowsDirectory("wininit.ini");
     return WritePrivateProfileStringA("rename", ShortPathForm(target).c_str(), ShortPathForm(source).c_str(),
                                       wininit.c_str()) != 0;

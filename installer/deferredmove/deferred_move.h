@@ -33,10 +33,13 @@ bool WriteMoveOrderAndStartHelper(const DeferredMove& order);
 
 // Has `source` moved over `target` when Windows next starts: by the scheduled
 // move (MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) on the NT
-// family; where that is refused, and always on the Windows 95 family (which
-// has no scheduled move), by the entry target=source in the "rename" section
-// of "wininit.ini", both in short form. False only when neither could be
-// written.
+// family, by the entry target=source in the "rename" section of
+// "wininit.ini", both in short form, on the Windows 95 family (which has no
+// scheduled move and is the only one that reads that file). False when the
+// move could not be scheduled; on the NT family GetLastError() then tells why.
 bool ReplaceAtRestart(const std::string& source, const std::string& target);
+
+// Whether this is the Windows 95 family (95, 98, Me).
+bool RunsOnWindows95Family();
 
 }  // namespace pellam::installer

@@ -1,5 +1,6 @@
 #include "fpath/file_queries.h"
 
+#include "installer/fpath/search_places.h"
 #include "win32/owned_handle.h"
 
 namespace pellam::installer {
@@ -62,6 +63,22 @@ bool sameFile(const PathName& a, const PathName& b) {
 
 std::optional<PathName> uniqueName(const PathName& directory, std::string_view stem) {
     return uniqueName(directory, stem, [](const PathName& candidate) { return exists(candidate); });
+}
+
+std::optional<std::uint32_t> driveFreeUnits(const std::string& root, FreeSpaceCall call) {
+    using DiskFreeSpaceEx = BOOL(WINAPI*)(const char*, ULARGE_INTEGER*, ULARGE_INTEGER*, ULARGE_INTEGER*);
+    static const auto extended = reinterpret_cast<DiskFreeSpaceEx>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA")));
+    if (call == FreeSpaceCall::Best && extended != nullptr) {
+        // The bytes this user may fill: a quota counts.
+        ULARGE_INTEGER available{}, total{}, free{};
+        if (!extended(root.c_str(), &available, &total, &free)) return std::nullopt;
+        return FreeUnitsOfBytes(available.QuadPart);
+    }
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (!GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+        return std::nullopt;
+    return FreeUnits(bytesPerSector, sectorsPerCluster, freeClusters);
 }
 
 }  // namespace pellam::installer

@@ -24,4 +24,13 @@ bool sameFile(const PathName& a, const PathName& b);
 // The first free "stemNNN.NNN" in the directory.
 std::optional<PathName> uniqueName(const PathName& directory, std::string_view stem);
 
+// Which system call reads a drive's free space: GetDiskFreeSpaceExA where
+// the system has it (looked up when first needed, so that the program
+// still loads where it is missing), else GetDiskFreeSpaceA; or that older
+// call in any case.
+enum class FreeSpaceCall { Best, Classic };
+// Free space of the drive whose root is `root` ("c:\\") in units of 10 KB,
+// saturated at kMaxFreeUnits; nothing when it cannot be read.
+std::optional<std::uint32_t> driveFreeUnits(const std::string& root, FreeSpaceCall call = FreeSpaceCall::Best);
+
 }  // namespace pellam::installer

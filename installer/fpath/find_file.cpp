@@ -1,5 +1,7 @@
 #include "fpath/find_file.h"
 
+#include "fpath/file_queries.h"
+
 #include "installer/fpath/search_places.h"
 #include "win32/environment.h"
 #include "win32/owned_handle.h"
@@ -69,9 +71,7 @@ int DriveClassOfRoot(const std::string& root) {
         // Asking an empty floppy drive must not bring up the system's
         // "no disk" box.
         const UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS);
-        DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-        if (GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
-            units = FreeUnits(bytesPerSector, sectorsPerCluster, freeClusters);
+        units = driveFreeUnits(root).value_or(0);
         SetErrorMode(mode);
     }
     return static_cast<int>(ClassifyDrive(type, units));

@@ -47,7 +47,9 @@ std::vector<WIN32_FIND_DATAA> FolderEntries(const std::string& folder) {
 }
 
 // Files read-only or otherwise protected are made normal first: the group
-// is to go with everything in it.
+// is to go with everything in it. An entry that cannot be deleted keeps the
+// folder from going, so the folder's own removal answers for all of them
+// (and its failure is reported as the group's).
 bool RemoveTree(const std::string& folder) {
     for (const WIN32_FIND_DATAA& entry : FolderEntries(folder)) {
         std::string path = folder + "\\" + entry.cFileName;

@@ -2,63 +2,61 @@
 
 namespace pellam::installer {
 
-namespace {
-
-using OpenEntry = int (*)(UnpackInput input, int mode);
-using ReadEntry = int (*)(unsigned char* buffer, int size);
-using VoidEntry = int (*)();
-using AllocEntry = void* (*)(unsigned size);
-using FreeEntry = void (*)(void* block);
-
-}  // namespace
-
 template <class Entry>
 Entry UnpackLibrary::entry(const char* name) const {
-    if (!module_.valid()) return nullptr;
     return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module_.get(), name)));
 }
 
 bool UnpackLibrary::loadFrom(const std::string& path) {
+    free();
     module_.reset(LoadLibraryA(path.c_str()));
-    return module_.valid();
+    if (!module_.valid()) return false;
+    open_ = entry<OpenEntry>("CvUnpOpen");
+    read_ = entry<ReadEntry>("CvUnpRead");
+    close_ = entry<VoidEntry>("CvUnpClose");
+    lastError_ = entry<VoidEntry>("CvUnpGetError");
+    allocate_ = entry<AllocEntry>("CvUnpAlloc");
+    release_ = entry<FreeEntry>("CvUnpFree");
+    return true;
+}
+
+void UnpackLibrary::free() {
+    open_ = nullptr;
+    read_ = nullptr;
+    close_ = lastError_ = nullptr;
+    allocate_ = nullptr;
+    release_ = nullptr;
+    module_.close();
 }
 
 bool UnpackLibrary::open(UnpackInput input, int mode, int& result) {
-    const auto call = entry<OpenEntry>("CvUnpOpen");
-    if (call == nullptr) return false;
-    result = call(input, mode);
+    if (open_ == nullptr) return false;
+    result = open_(input, mode);
     return true;
 }
 
 bool UnpackLibrary::read(unsigned char* buffer, int size, int& result) {
-    const auto call = entry<ReadEntry>("CvUnpRead");
-    if (call == nullptr) return false;
-    result = call(buffer, size);
+    if (read_ == nullptr) return false;
+    result = read_(buffer, size);
     return true;
 }
 
 bool UnpackLibrary::close(int& result) {
-    const auto call = entry<VoidEntry>("CvUnpClose");
-    if (call == nullptr) return false;
-    result = call();
+    if (close_ == nullptr) return false;
+    result = close_();
     return true;
 }
 
 bool UnpackLibrary::lastError(int& code) {
-    const auto call = entry<VoidEntry>("CvUnpGetError");
-    if (call == nullptr) return false;
-    code = call();
+    if (lastError_ == nullptr) return false;
+    code = lastError_();
     return true;
 }
 
-void* UnpackLibrary::allocate(unsigned size) {
-    const auto call = entry<AllocEntry>("CvUnpAlloc");
-    return call != nullptr ? call(size) : nullptr;
-}
+void* UnpackLibrary::allocate(unsigned size) { return allocate_ != nullptr ? allocate_(size) : nullptr; }
 
 void UnpackLibrary::release(void* block) {
-    const auto call = entry<FreeEntry>("CvUnpFree");
-    if (call != nullptr) call(block);
+    if (release_ != nullptr) release_(block);
 }
 
 }  // namespace pellam::installer

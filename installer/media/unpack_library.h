@@ -1,6 +1,7 @@
 #pragma once
-// The unpacking library "cvunpack.dll", loaded by name; every call looks its
-// entry up anew, so that a library without an entry fails that call alone.
+// The unpacking library "cvunpack.dll", loaded by name; its entries are
+// looked up once when it is loaded, and a library without an entry fails
+// the calls of that entry alone.
 
 #include <windows.h>
 
@@ -19,7 +20,10 @@ public:
     // directory first); false when it cannot be loaded.
     bool load() { return loadFrom(kUnpackLibraryName); }
     bool loadFrom(const std::string& path);
-    void free() { module_.close(); }
+    // Loads `path` unless a library is loaded already (the run's, held for
+    // all its copies).
+    bool loadOnce(const std::string& path) { return loaded() || loadFrom(path); }
+    void free();
     bool loaded() const { return module_.valid(); }
 
     bool open(UnpackInput input, int mode, int& result) override;
@@ -32,10 +36,22 @@ public:
     void release(void* block);
 
 private:
+    using OpenEntry = int (*)(UnpackInput input, int mode);
+    using ReadEntry = int (*)(unsigned char* buffer, int size);
+    using VoidEntry = int (*)();
+    using AllocEntry = void* (*)(unsigned size);
+    using FreeEntry = void (*)(void* block);
+
     template <class Entry>
     Entry entry(const char* name) const;
 
     win32::OwnedModule module_;
+    OpenEntry open_ = nullptr;
+    ReadEntry read_ = nullptr;
+    VoidEntry close_ = nullptr;
+    VoidEntry lastError_ = nullptr;
+    AllocEntry allocate_ = nullptr;
+    FreeEntry release_ = nullptr;
 };
 
 }  // namespace pellam::installer

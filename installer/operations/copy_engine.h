@@ -56,12 +56,15 @@ private:
     win32::OwnedHandle file_;
 };
 
-// A stand-alone compressed file, unpacked through "cvunpack.dll", which is
-// loaded for the copy and freed after it.
+// A stand-alone compressed file, unpacked through "cvunpack.dll". `held` is
+// the run's library, loaded from `library` by the first copy that needs it
+// and kept for the copies after it; without one, the source loads its own
+// for the copy and frees it after.
 class UnpackingFileSource : public CopySource {
 public:
-    explicit UnpackingFileSource(std::string path, std::string library = kUnpackLibraryName)
-        : path_(std::move(path)), library_(std::move(library)) {}
+    explicit UnpackingFileSource(std::string path, std::string library = kUnpackLibraryName,
+                                 UnpackLibrary* held = nullptr)
+        : path_(std::move(path)), library_(std::move(library)), held_(held) {}
     bool open() override;
     int read(unsigned char* buffer, int size) override;
     void close() override;
@@ -69,20 +72,30 @@ public:
     std::string name() const override { return path_; }
 
 private:
+    UnpackLibrary& entries() { return held_ != nullptr ? *held_ : own_; }
+
     std::string path_;
     std::string library_;
-    UnpackLibrary entries_;
+    UnpackLibrary* held_;
+    UnpackLibrary own_;
     FileSource input_;
     std::unique_ptr<UnpackingReader> reader_;
 };
 
 // One entry of the packages on the distribution disks, as stored or unpacked
-// through "cvunpack.dll".
+// through "cvunpack.dll" (`library` and `held` as for UnpackingFileSource).
 class PackagedEntrySource : public CopySource {
 public:
+    // `unpackedSize`: what the unpacked stream must come to (its entry's size).
     PackagedEntrySource(PackageReader reader, bool unpack, std::string name,
-                        std::string library = kUnpackLibraryName)
-        : reader_(std::move(reader)), unpack_(unpack), name_(std::move(name)), library_(std::move(library)) {}
+                        std::string library = kUnpackLibraryName,
+                        std::int64_t unpackedSize = UnpackingReader::kAnySize, UnpackLibrary* held = nullptr)
+        : reader_(std::move(reader)),
+          unpack_(unpack),
+          name_(std::move(name)),
+          library_(std::move(library)),
+          unpackedSize_(unpackedSize),
+          held_(held) {}
     bool open() override;
     int read(unsigned char* buffer, int size) override;
     void close() override;
@@ -90,11 +103,15 @@ public:
     std::string name() const override { return name_; }
 
 private:
+    UnpackLibrary& entries() { return held_ != nullptr ? *held_ : own_; }
+
     PackageReader reader_;
     bool unpack_;
     std::string name_;
     std::string library_;
-    UnpackLibrary entries_;
+    std::int64_t unpackedSize_;
+    UnpackLibrary* held_;
+    UnpackLibrary own_;
     std::unique_ptr<UnpackingReader> unpacker_;
 };
 
@@ -129,12 +146,19 @@ public:
     // The copy's blocks are gathered and written in pieces of kWriteSize:
     // a failure shows at the write that flushes or at the close.
     virtual bool write(const unsigned char* data, DWORD size);
+    // Writes what is gathered.
+    bool flush();
+    // The last-write time given on the handle the bytes went through, once
+    // they are all written.
+    bool stamp(const FILETIME& lastWrite);
     virtual bool close();
     static constexpr DWORD kWriteSize = 64 * 1024;
     // Takes away what a failed copy wrote (the file, or the appended part).
-    virtual void discard(const std::string& path) = 0;
-    // The copy of `path` is complete: its record.
-    virtual void complete(InstallOperations& operations, const std::string& path) = 0;
+    // False when it could not be taken away.
+    virtual bool discard(const std::string& path) = 0;
+    // The copy of `path` is complete: its record; false when the record did
+    // not reach the log (the caller takes the copy back).
+    virtual bool complete(InstallOperations& operations, const std::string& path) = 0;
     // Whether an existing destination is written in place (kept and grown)
     // rather than replaced.
     virtual bool writesInPlace() const { return false; }
@@ -145,8 +169,6 @@ protected:
     win32::OwnedHandle file_;
 
 private:
-    bool flush();
-    std::unique_ptr<unsigned char[]> pending_;
     DWORD pendingSize_ = 0;
 };
 
@@ -154,16 +176,16 @@ private:
 class CreateWriter : public DestinationWriter {
 public:
     bool open(const std::string& path) override;
-    void discard(const std::string& path) override;
-    void complete(InstallOperations& operations, const std::string& path) override;
+    bool discard(const std::string& path) override;
+    bool complete(InstallOperations& operations, const std::string& path) override;
 };
 
 // Appends to an existing file (its old size logged) or creates it.
 class AppendWriter : public DestinationWriter {
 public:
     bool open(const std::string& path) override;
-    void discard(const std::string& path) override;
-    void complete(InstallOperations& operations, const std::string& path) override;
+    bool discard(const std::string& path) override;
+    bool complete(InstallOperations& operations, const std::string& path) override;
     bool writesInPlace() const override { return true; }
 
 private:
@@ -204,7 +226,15 @@ private:
 class PostCopyStep {
 public:
     virtual ~PostCopyStep() = default;
+    // False when the step failed (reported by the operation that failed).
     virtual bool run(InstallOperations& operations, const CopyJob& job) = 0;
+    // Whether `destination` is a shared file whose count decides over it:
+    // one that exists is replaced without a backup or a record of its own,
+    // since putting it back could undo a newer version other products count.
+    virtual bool countsShares(const std::string& destination) const {
+        (void)destination;
+        return false;
+    }
 };
 
 class NoPostStep : public PostCopyStep {
@@ -226,7 +256,12 @@ private:
 class SharedCountStep : public PostCopyStep {
 public:
     bool run(InstallOperations& operations, const CopyJob& job) override;
+    bool countsShares(const std::string& destination) const override;
 };
+
+// Whether shared counts are kept for `path`: inside the system or the
+// common-files directory.
+bool IsSharedFilePlace(const std::string& path);
 
 // ---- the job ----
 struct CopyJob {
@@ -268,6 +303,11 @@ std::string ReadVersionRecord(const std::string& destination);
 // What the version resource of a file says: nothing for an unversioned
 // file; false when it cannot be read.
 bool ReadFileVersionFacts(const std::string& path, std::optional<FileVersionFacts>& facts);
+
+// The buffer the copies read into, allocated once for the run; nullptr
+// when it cannot be.
+unsigned char* CopyBuffer();
+constexpr int kCopyBufferKb = 32;
 
 // Whether the system's file-version lookup reports the file in use.
 bool FileInUse(const std::string& path);

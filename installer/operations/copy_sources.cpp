@@ -20,12 +20,12 @@ int PlainFileSource::read(unsigned char* buffer, int size) {
 void PlainFileSource::close() { file_.close(); }
 
 bool UnpackingFileSource::open() {
-    if (!entries_.loadFrom(library_)) return false;
+    if (!entries().loadOnce(library_)) return false;
     if (!input_.open(path_)) {
-        entries_.free();
+        own_.free();
         return false;
     }
-    reader_ = std::make_unique<UnpackingReader>(entries_, input_);
+    reader_ = std::make_unique<UnpackingReader>(entries(), input_);
     if (!reader_->open()) {
         close();
         return false;
@@ -38,14 +38,14 @@ int UnpackingFileSource::read(unsigned char* buffer, int size) { return reader_ 
 void UnpackingFileSource::close() {
     reader_.reset();
     input_.close();
-    entries_.free();
+    own_.free();
 }
 
 bool PackagedEntrySource::open() {
     if (!reader_.open()) return false;
     if (!unpack_) return true;
-    unpacker_ = std::make_unique<UnpackingReader>(entries_, reader_);
-    if (!entries_.loadFrom(library_) || !unpacker_->open()) {
+    unpacker_ = std::make_unique<UnpackingReader>(entries(), reader_, unpackedSize_);
+    if (!entries().loadOnce(library_) || !unpacker_->open()) {
         close();
         return false;
     }
@@ -59,7 +59,7 @@ int PackagedEntrySource::read(unsigned char* buffer, int size) {
 
 void PackagedEntrySource::close() {
     unpacker_.reset();
-    entries_.free();
+    own_.free();
     reader_.close();
 }
 

@@ -16,14 +16,25 @@ bool WriteAll(HANDLE file, const unsigned char* data, DWORD size) {
     return size == 0 || (WriteFile(file, data, size, &written, nullptr) && written == size);
 }
 
+// Where the blocks are gathered, allocated once for the run: one copy
+// writes at a time.
+unsigned char* PendingBuffer() {
+    static const std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[DestinationWriter::kWriteSize]);
+    return buffer.get();
+}
+
+bool DeleteWritten(const std::string& path) {
+    return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace
 
 bool DestinationWriter::write(const unsigned char* data, DWORD size) {
     if (!file_.valid()) return false;
-    if (!pending_) pending_.reset(new (std::nothrow) unsigned char[kWriteSize]);
-    if (!pending_ || size >= kWriteSize) return flush() && WriteAll(file_.get(), data, size);
+    unsigned char* const pending = PendingBuffer();
+    if (!pending || size >= kWriteSize) return flush() && WriteAll(file_.get(), data, size);
     if (pendingSize_ + size > kWriteSize && !flush()) return false;
-    std::memcpy(pending_.get() + pendingSize_, data, size);
+    std::memcpy(pending + pendingSize_, data, size);
     pendingSize_ += size;
     return true;
 }
@@ -31,11 +42,15 @@ bool DestinationWriter::write(const unsigned char* data, DWORD size) {
 bool DestinationWriter::flush() {
     const DWORD size = pendingSize_;
     pendingSize_ = 0;
-    return WriteAll(file_.get(), pending_.get(), size);
+    return !file_.valid() || WriteAll(file_.get(), PendingBuffer(), size);
+}
+
+bool DestinationWriter::stamp(const FILETIME& lastWrite) {
+    return file_.valid() && flush() && SetFileTime(file_.get(), nullptr, nullptr, &lastWrite);
 }
 
 bool DestinationWriter::close() {
-    const bool flushed = !file_.valid() || flush();
+    const bool flushed = flush();
     return file_.close() && flushed;
 }
 
@@ -46,14 +61,14 @@ bool CreateWriter::open(const std::string& path) {
     return file_.valid();
 }
 
-void CreateWriter::discard(const std::string& path) {
+bool CreateWriter::discard(const std::string& path) {
     drop();
     file_.close();
-    DeleteFileA(path.c_str());
+    return DeleteWritten(path);
 }
 
-void CreateWriter::complete(InstallOperations& operations, const std::string& path) {
-    operations.writer().logFileCreated(path);
+bool CreateWriter::complete(InstallOperations& operations, const std::string& path) {
+    return operations.writer().logFileCreated(path);
 }
 
 bool AppendWriter::open(const std::string& path) {
@@ -76,25 +91,21 @@ bool AppendWriter::open(const std::string& path) {
     return file_.valid();
 }
 
-void AppendWriter::discard(const std::string& path) {
+bool AppendWriter::discard(const std::string& path) {
     drop();
     file_.close();
-    if (!oldSize_) {
-        DeleteFileA(path.c_str());
-        return;
-    }
+    if (!oldSize_) return DeleteWritten(path);
     // The file was there before: only the appended part goes.
     win32::OwnedHandle file(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid() && SetFilePointer(file.get(), static_cast<LONG>(*oldSize_), nullptr, FILE_BEGIN) == *oldSize_)
-        SetEndOfFile(file.get());
+    return file.valid() &&
+           SetFilePointer(file.get(), static_cast<LONG>(*oldSize_), nullptr, FILE_BEGIN) == *oldSize_ &&
+           SetEndOfFile(file.get());
 }
 
-void AppendWriter::complete(InstallOperations& operations, const std::string& path) {
-    if (oldSize_)
-        operations.writer().logFileSizeSaved(path, static_cast<std::int32_t>(*oldSize_));
-    else
-        operations.writer().logFileCreated(path);
+bool AppendWriter::complete(InstallOperations& operations, const std::string& path) {
+    if (oldSize_) return operations.writer().logFileSizeSaved(path, static_cast<std::int32_t>(*oldSize_));
+    return operations.writer().logFileCreated(path);
 }
 
 }  // namespace pellam::installer

@@ -87,6 +87,15 @@ bool CopyOne(InstallOperations& operations, const CopyFilesRequest& request, Cop
             if (!job.deferredToRestart && current != INVALID_FILE_ATTRIBUTES &&
                 AttributeNeedsSetting(current, requested) && !operations.setAttributes(job.destPath, requested))
                 return false;
+            if (job.deferredToRestart) {
+                // The name still holds the old file: a font or server
+                // installed now would be the old one.
+                if (event.installFont || event.registerServer)
+                    operations.reportError("%s is replaced when Windows restarts; its %s must wait until then",
+                                           job.destPath.c_str(),
+                                           event.installFont ? "font installation" : "server registration");
+                return true;
+            }
             if (event.installFont && !operations.installFont(job.destPath)) return false;
             if (event.registerServer && !operations.registerServer(job.destPath, true)) return false;
             return true;
@@ -103,14 +112,19 @@ bool CopyPlainFile(InstallOperations& operations, const CopyFilesRequest& reques
     if (request.event.storedAsIs == 0) {
         file.decompressing = true;
         if (!ReadSizeTrailer(source, file.bytes)) file.bytes = 0;
-        file.source = std::make_unique<UnpackingFileSource>(source, context.unpackLibrary);
+        file.source = std::make_unique<UnpackingFileSource>(source, context.unpackLibrary, context.heldLibrary);
     } else {
         const auto path = PathName::From(source);
         const auto size = path ? fileSize(*path) : std::nullopt;
         file.bytes = size ? static_cast<std::uint32_t>(*size) : 0;
         file.source = std::make_unique<PlainFileSource>(source);
     }
-    // A plain file keeps its own time: the time stamp modes speak of packages.
+    // Mode 1 leaves the copy its own time; the other two give it the
+    // source's, which is both the entry and the file on the disk here.
+    const auto sourceName = PathName::From(source);
+    const auto time = sourceName && request.event.timeStampMode != 1 ? fileTime(*sourceName) : std::nullopt;
+    file.setTimeStamp = time.has_value();
+    if (time) file.time = *time;
     return CopyOne(operations, request, context, file, false);
 }
 
@@ -121,6 +135,9 @@ bool CopyPackagedFiles(InstallOperations& operations, const CopyFilesRequest& re
         return false;
     }
     const auto base = WildcardBaseDirectory(event.wildcardSpec);
+    // Loaded by the first compressed file and kept for the event's others.
+    UnpackLibrary eventLibrary;
+    UnpackLibrary* library = context.heldLibrary != nullptr ? context.heldLibrary : &eventLibrary;
     for (const std::int32_t reference : event.files) {
         const DiskMapEntry* entry = MapFileEntry(*context.diskMap, reference);
         if (!entry || reference < 0 || static_cast<std::size_t>(reference) >= context.projectFiles->size()) {
@@ -151,7 +168,7 @@ bool CopyPackagedFiles(InstallOperations& operations, const CopyFilesRequest& re
         }
         file.source = std::make_unique<PackagedEntrySource>(
             EntryPackageReader(*context.disks, *context.diskMap, *entry, context.packageBaseName), unpack,
-            entry->fileName, context.unpackLibrary);
+            entry->fileName, context.unpackLibrary, entry->unpackedSize, library);
         if (!CopyOne(operations, request, context, file, true)) return false;
     }
     return true;

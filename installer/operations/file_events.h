@@ -35,6 +35,10 @@ struct CopyFilesContext {
     std::uint32_t productHigh = 0;
     std::uint32_t productLow = 0;
     std::string unpackLibrary = kUnpackLibraryName;
+    // The run's unpacking library, loaded from `unpackLibrary` by the first
+    // copy that needs it and held for the rest of the run; nullptr: the
+    // event loads one for its own copies.
+    UnpackLibrary* heldLibrary = nullptr;
     // The controller's retry loop after a failed file: true to try it again.
     std::function<bool()> retryAfterFailure;
     // Called after each file that succeeded (copied or left by its rule)

@@ -5,12 +5,14 @@
 #include <cstdio>
 
 #include "fpath/file_queries.h"
+#include "fpath/protected_folders_win32.h"
 #include "installer/fpath/path_name.h"
 #include "installer/fpath/search_places.h"
 #include "dialogs/message_pump.h"
 #include "installer/oplog/text_format.h"
 #include "msgbox/error_box.h"
 #include "operations/copy_engine.h"
+#include "operations/file_backup.h"
 #include "scriptdialogs/dialog_context.h"
 #include "txtfile/ini_file_access_win32.h"
 #include "win32/owned_handle.h"
@@ -33,6 +35,20 @@ bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str(
 std::int32_t Kilobytes(std::uint32_t units) {
     const std::uint64_t kb = static_cast<std::uint64_t>(units) * 10;
     return static_cast<std::int32_t>(std::min<std::uint64_t>(kb, 0x7FFFFFFF));
+}
+
+bool IsLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// False, reported, for what nothing removes or empties (a drive's root,
+// the system's folders), whatever the script says.
+bool MayRemove(InstallOperations& operations, const std::string& path) {
+    const auto refusal = RemovalRefusalHere(path);
+    if (!refusal) return true;
+    operations.reportError("%s", refusal->c_str());
+    return false;
 }
 
 std::string ParentOf(const std::string& path) {
@@ -114,11 +130,16 @@ int InstallOperations::createDirectoryLogged(const std::string& path, int depth)
 
 bool InstallOperations::removeDirectory(const std::string& path) {
     if (!PathExists(path)) return true;
+    return MayRemove(*this, path) && removeEmptyDirectory(path);
+}
+
+bool InstallOperations::removeEmptyDirectory(const std::string& path) {
     char current[MAX_PATH];
     const DWORD length = GetCurrentDirectoryA(sizeof current, current);
     const auto here = PathName::From(length > 0 && length < sizeof current ? current : "");
     const auto target = PathName::From(path);
     if (here && target && sameFile(*here, *target)) {
+        // Should the change fail, the removal below fails and says so.
         if (const auto root = rootOf(*target, true)) SetCurrentDirectoryA(root->c_str());
     }
     if (!RemoveDirectoryA(path.c_str())) {
@@ -130,6 +151,14 @@ bool InstallOperations::removeDirectory(const std::string& path) {
 }
 
 bool InstallOperations::removeTree(const std::string& path) {
+    if (!PathExists(path)) return true;
+    return MayRemove(*this, path) && removeTreeBelow(path);
+}
+
+bool InstallOperations::removeTreeBelow(const std::string& path) {
+    // A junction or a directory's symbolic link goes as itself: what it
+    // points at is not the installation's.
+    if (IsLink(path)) return removeEmptyDirectory(path);
     WIN32_FIND_DATAA entry;
     const std::string pattern = path + (path.empty() || path.back() == '\\' ? "*.*" : "\\*.*");
     {
@@ -139,14 +168,14 @@ bool InstallOperations::removeTree(const std::string& path) {
                 const std::string name = entry.cFileName;
                 if (name == "." || name == "..") continue;
                 const std::string child = path + (path.back() == '\\' ? "" : "\\") + name;
-                const bool done = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? removeTree(child)
+                const bool done = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? removeTreeBelow(child)
                                                                                        : deleteFile(child);
                 if (!done) return false;
                 Pump().pumpPending();
             } while (FindNextFileA(find.get(), &entry));
         }
     }
-    return removeDirectory(path);
+    return removeEmptyDirectory(path);
 }
 
 bool InstallOperations::deleteFile(const std::string& path) {
@@ -180,16 +209,40 @@ bool InstallOperations::moveFile(const std::string& from, const std::string& to)
         reportError("%s not found", from.c_str());
         return false;
     }
-    if (PathExists(to) && !deleteFile(to)) return false;
-    if (target && createDirectory(directoryOf(*target).text()) == kDirectoryFailed) return false;
+    // A file already at the destination is set aside, not deleted: undone,
+    // the move puts it back.
+    std::optional<SetAside> aside;
+    if (PathExists(to)) {
+        aside = SetAsideLogged(*this, to);
+        if (aside->outcome == SetAside::kNotMoved)
+            ReportMoveFailure(*this, to, BackupNameFor(to).value_or(to + ".cvbak"), aside->error);
+        if (aside->outcome != SetAside::kDone) return false;
+    }
+    const auto putBack = [&] {
+        if (aside) PutBack(*this, to, aside->backup, true);
+        return false;
+    };
+    if (target && createDirectory(directoryOf(*target).text()) == kDirectoryFailed) return putBack();
     if (!MoveFileA(from.c_str(), to.c_str())) {
         // Another drive: the copy is not the change, the move is.
         attachWriter(nullWriter_);
         const bool copied = copyFile(from, to);
         restoreWriter();
-        if (!copied || !deleteFile(from)) return false;
+        if (!copied) return putBack();
+        if (!deleteFile(from)) {
+            if (!DeleteFileUnlogged(to)) reportError("Unable to delete file %s", to.c_str());
+            return putBack();
+        }
     }
-    writer_->logFileMoved(from, to);
+    if (!writer_->logFileMoved(from, to)) {
+        // The file goes back where it came from, and what was there before.
+        reportLogFailure();
+        if (!MoveFileA(to.c_str(), from.c_str())) {
+            ReportMoveFailure(*this, to, from, GetLastError());
+            return false;
+        }
+        return putBack();
+    }
     return true;
 }
 
@@ -223,12 +276,9 @@ bool InstallOperations::setAttributes(const std::string& path, DWORD attributes)
 std::optional<std::uint32_t> InstallOperations::freeSpace(const std::string& path) {
     const auto name = PathName::From(path);
     const auto root = name ? rootOf(*name, true) : std::nullopt;
-    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-    if (!root || !GetDiskFreeSpaceA(root->c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) {
-        reportError("Unable to get the free space of drive %s", root ? root->c_str() : path.c_str());
-        return std::nullopt;
-    }
-    return FreeUnits(bytesPerSector, sectorsPerCluster, freeClusters);
+    const auto units = root ? driveFreeUnits(root->text()) : std::nullopt;
+    if (!units) reportError("Unable to get the free space of drive %s", root ? root->c_str() : path.c_str());
+    return units;
 }
 
 int InstallOperations::checkFreeSpace(const std::string& path, std::uint32_t required) {
@@ -239,7 +289,9 @@ int InstallOperations::checkFreeSpace(const std::string& path, std::uint32_t req
     const std::string text = FormatText(
         TextOr(91, "There is not enough space on the destination drive.\n%ld KB are needed, %ld KB are free."),
         {Kilobytes(required), Kilobytes(*free)});
-    ShowErrorBox(nullptr, "%s", text.c_str());
+    // As every failure: in the error box, or in the unattended log, where
+    // no box may wait for a person who is not there.
+    reportFailure(text);
     return 1;
 }
 

@@ -76,6 +76,10 @@ public:
 
 private:
     int createDirectoryLogged(const std::string& path, int depth);
+    // removeDirectory and removeTree once the path is known to be one that
+    // may go.
+    bool removeEmptyDirectory(const std::string& path);
+    bool removeTreeBelow(const std::string& path);
 
     std::function<void(const std::string&)> errorDisplay_;
     int errorOccurred_ = 0;

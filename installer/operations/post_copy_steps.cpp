@@ -28,16 +28,23 @@ std::string ReadVersionRecord(const std::string& destination) {
     return text;
 }
 
-bool VersionRecordStep::run(InstallOperations&, const CopyJob& job) {
+bool VersionRecordStep::run(InstallOperations& operations, const CopyJob& job) {
     if (job.result != CopyJob::kCopied) return true;
     const std::string file = VersionRecordFile(job.destPath);
-    return !file.empty() && WritePrivateProfileStringA(kVersionSection, job.destPath.c_str(),
-                                                       VersionText(high_, low_).c_str(), file.c_str());
+    if (file.empty()) {
+        operations.reportError("Unable to set INI entry %s", job.destPath.c_str());
+        return false;
+    }
+    // Through the INI operations, so that the record goes with the product:
+    // the file, its section and the entry are logged as they are made.
+    return operations.ini().setEntry(file, kVersionSection, job.destPath, VersionText(high_, low_), 0);
 }
 
 bool SharedCountStep::run(InstallOperations& operations, const CopyJob& job) {
     if (job.result != CopyJob::kCopied && job.result != CopyJob::kNotCopied) return true;
     return operations.incrementSharedCount(job.destPath);
 }
+
+bool SharedCountStep::countsShares(const std::string& destination) const { return IsSharedFilePlace(destination); }
 
 }  // namespace pellam::installer

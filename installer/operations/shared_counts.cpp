@@ -3,6 +3,7 @@
 // directories.
 
 #include "operations/install_operations.h"
+#include "operations/copy_engine.h"
 
 #include "fpath/system_folders.h"
 #include "installer/fpath/path_name.h"
@@ -28,7 +29,9 @@ SharedCount ReadCount(RegistryOperations& registry, const std::string& path) {
     return result;
 }
 
-bool IsSharedPlace(const std::string& path) {
+}  // namespace
+
+bool IsSharedFilePlace(const std::string& path) {
     const auto file = PathName::From(path);
     if (!file) return false;
     for (const auto& directory : {SystemDirectory(), CommonFilesDirectory()})
@@ -36,10 +39,8 @@ bool IsSharedPlace(const std::string& path) {
     return false;
 }
 
-}  // namespace
-
 bool InstallOperations::incrementSharedCount(const std::string& path) {
-    if (!IsSharedPlace(path)) return true;
+    if (!IsSharedFilePlace(path)) return true;
     const SharedCount current = ReadCount(registry_, path);
     const std::uint32_t count = current.count + 1;
     return registry_.setValue(kSharedDlls, path, current.dword ? REG_DWORD : REG_BINARY, &count, sizeof count);

@@ -18,15 +18,22 @@ namespace {
 
 bool FileExists(const std::string& file) { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The file's directory and its missing parents.
-void CreateDirectoryOf(const std::string& file) {
+// The file's directory and its missing parents, each logged as created so
+// that it goes with the product. False when a record did not reach the log
+// (the directory is taken away again); a directory that cannot be made
+// shows as the INI change's own failure.
+bool CreateDirectoryOf(const std::string& file, OpLogWriter& log, OperationFailures& failures) {
     const auto path = PathName::From(file);
-    if (!path) return;
+    if (!path) return true;
     const PathName directory = directoryOf(*path);
     if (directory.empty() || isRoot(directory) || GetFileAttributesA(directory.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return;
-    CreateDirectoryOf(directory.text());
-    CreateDirectoryA(directory.c_str(), nullptr);
+        return true;
+    if (!CreateDirectoryOf(directory.text(), log, failures)) return false;
+    if (!CreateDirectoryA(directory.c_str(), nullptr)) return true;
+    if (log.logDirCreated(directory.text())) return true;
+    RemoveDirectoryA(directory.c_str());
+    failures.reportLogFailure();
+    return false;
 }
 
 }  // namespace
@@ -53,7 +60,7 @@ std::optional<std::string> IniOperations::entryValue(const std::string& file, co
 
 bool IniOperations::insertEntry(const std::string& file, const std::string& section, const std::string& key,
                                 const std::string& value, int index) {
-    CreateDirectoryOf(file);
+    if (!CreateDirectoryOf(file, *log_, failures_)) return false;
     const bool fileExisted = FileExists(file);
     const int count = countEntries(file, section, key);
     const bool sectionExisted = count >= 0;
@@ -87,7 +94,7 @@ bool IniOperations::deleteEntry(const std::string& file, const std::string& sect
 }
 
 bool IniOperations::addSection(const std::string& file, const std::string& section) {
-    CreateDirectoryOf(file);
+    if (!CreateDirectoryOf(file, *log_, failures_)) return false;
     const bool fileExisted = FileExists(file);
     const bool sectionExisted = IniCountEntries(file, section, nullptr) >= 0;
     if (!IniAddSection(file, section)) return fail("Unable to add INI section " + section + " in file " + file);

@@ -20,13 +20,22 @@ win32::OwnedKey Open(const RegistryKey& key, REGSAM access, LONG* status = nullp
     return win32::OwnedKey(result == ERROR_SUCCESS ? handle : nullptr);
 }
 
-std::optional<RegistryValue> QueryValue(HKEY key, const std::string& name) {
+// What opening a missing key or querying a missing value answers.
+bool Missing(LONG status) { return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND; }
+
+// The value, or nothing with the reason in `status`: ERROR_FILE_NOT_FOUND
+// when there is no such value, another code when it is there but could not
+// be read.
+std::optional<RegistryValue> QueryValue(HKEY key, const std::string& name, LONG* status = nullptr) {
     RegistryValue value;
     DWORD size = 0;
-    if (RegQueryValueExA(key, name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-    value.data.resize(size);
-    if (size > 0 && RegQueryValueExA(key, name.c_str(), nullptr, &value.type, value.data.data(), &size) != ERROR_SUCCESS)
-        return std::nullopt;
+    LONG result = RegQueryValueExA(key, name.c_str(), nullptr, &value.type, nullptr, &size);
+    if (result == ERROR_SUCCESS && size > 0) {
+        value.data.resize(size);
+        result = RegQueryValueExA(key, name.c_str(), nullptr, &value.type, value.data.data(), &size);
+    }
+    if (status) *status = result;
+    if (result != ERROR_SUCCESS) return std::nullopt;
     value.data.resize(size);
     return value;
 }
@@ -65,7 +74,11 @@ bool RegistryOperations::fail(const char* format, const RegistryKey& key) {
     return false;
 }
 
-bool RegistryOperations::keyExists(const RegistryKey& key) const { return Open(key, KEY_READ).valid(); }
+bool RegistryOperations::keyExists(const RegistryKey& key) const {
+    // A key this user may not read is there all the same.
+    LONG status = ERROR_SUCCESS;
+    return Open(key, KEY_READ, &status).valid() || (!Missing(status) && status != ERROR_INVALID_PARAMETER);
+}
 
 bool RegistryOperations::createKey(const RegistryKey& key) {
     if (keyExists(key)) return true;
@@ -75,10 +88,13 @@ bool RegistryOperations::createKey(const RegistryKey& key) {
     const size_t slash = key.subkey.rfind('\\');
     if (slash != std::string::npos && slash > 0 && !createKey({key.root, key.subkey.substr(0, slash)})) return false;
     HKEY created = nullptr;
+    DWORD disposition = 0;
     if (RegCreateKeyExA(root, key.subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &created,
-                        nullptr) != ERROR_SUCCESS)
+                        &disposition) != ERROR_SUCCESS)
         return fail("Unable to create registration key %s", key);
     RegCloseKey(created);
+    // A key that was there (but could not be read) is not the installation's.
+    if (disposition == REG_OPENED_EXISTING_KEY) return true;
     log_->logRegKeyCreated(key.root, key.subkey);
     return true;
 }
@@ -111,9 +127,16 @@ bool RegistryOperations::deleteKey(const RegistryKey& key) {
 
 bool RegistryOperations::setValue(const RegistryKey& key, const std::string& name, DWORD type, const void* data,
                                   DWORD size) {
+    // An old value that is there but cannot be read is not overwritten: the
+    // log could not give it back, and the uninstaller would remove a value
+    // that was there before the installation.
     std::optional<RegistryValue> old;
-    if (keyExists(key)) {
-        if (win32::OwnedKey open = Open(key, KEY_QUERY_VALUE)) old = QueryValue(open.get(), name);
+    LONG status = ERROR_SUCCESS;
+    if (win32::OwnedKey query = Open(key, KEY_QUERY_VALUE, &status)) {
+        old = QueryValue(query.get(), name, &status);
+        if (!old && !Missing(status)) return fail("Unable to set or create registration key %s", key);
+    } else if (!Missing(status)) {
+        return fail("Unable to set or create registration key %s", key);
     } else if (!createKey(key)) {
         return false;
     }
@@ -135,8 +158,11 @@ bool RegistryOperations::setString(const RegistryKey& key, const std::string& na
 bool RegistryOperations::deleteValue(const RegistryKey& key, const std::string& name) {
     win32::OwnedKey open = Open(key, KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!open) return keyExists(key) ? fail("Unable to set or create registration key %s", key) : true;
-    const std::optional<RegistryValue> old = QueryValue(open.get(), name);
-    if (!old) return true;
+    LONG status = ERROR_SUCCESS;
+    const std::optional<RegistryValue> old = QueryValue(open.get(), name, &status);
+    // A value that cannot be read is not deleted: its record could not
+    // bring it back.
+    if (!old) return Missing(status) ? true : fail("Unable to set or create registration key %s", key);
     if (RegDeleteValueA(open.get(), name.c_str()) != ERROR_SUCCESS)
         return fail("Unable to set or create registration key %s", key);
     log_->logRegValueDeleted(key.root, key.subkey, name, static_cast<std::int32_t>(old->type),

@@ -41,16 +41,23 @@ bool StoreText(char* variable, const std::string& text) {
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> FileContent(const std::string& path) {
+// The file whole, as long as it is no larger than a registration value
+// takes; `tooLarge` says why there is nothing.
+std::optional<std::vector<std::uint8_t>> FileContent(const std::string& path, bool& tooLarge) {
+    tooLarge = false;
     win32::OwnedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return std::nullopt;
     std::vector<std::uint8_t> data;
-    char block[65536];
+    char block[16384];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.get(), block, sizeof block, &got, nullptr)) return std::nullopt;
         if (got == 0) return data;
+        if (data.size() + got > kMaxRegistryValueData) {
+            tooLarge = true;
+            return std::nullopt;
+        }
         data.insert(data.end(), block, block + got);
     }
 }
@@ -83,9 +90,15 @@ bool SetRegistryValueEvent(ExpressionServices& services, RegistryOperations& reg
         if (valueType == static_cast<int>(ScriptValueType::MultiString)) {
             data = MultiStringValueData(text);
         } else if (valueType == static_cast<int>(ScriptValueType::FileContent)) {
-            auto content = FileContent(text);
+            bool tooLarge = false;
+            auto content = FileContent(text, tooLarge);
             if (!content) {
-                services.report("Unable to read file %s", text);
+                if (tooLarge) {
+                    services.report("The file %s is larger than a registration value holds (%u bytes)", text,
+                                    static_cast<unsigned>(kMaxRegistryValueData));
+                } else {
+                    services.report("Unable to read file %s", text);
+                }
                 return false;
             }
             data = std::move(*content);
@@ -113,6 +126,8 @@ bool SetRegistryValueEvent(ExpressionServices& services, RegistryOperations& reg
         services.report("Bad registration value type %d", static_cast<int>(valueType));
         return false;
     }
+    // The other types are bounded by the text they come from (at most
+    // kValueBuffer, or a script text of 65535 characters for type 3).
     return registry.setValue(key, name, StoredRegistryType(valueType), data.data(), static_cast<DWORD>(data.size()));
 }
 

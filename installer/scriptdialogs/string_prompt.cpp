@@ -104,6 +104,11 @@ bool StringPrompt::accept() {
         if (question.run(window()) != 0) return false;
     }
     text = full;
+    // Refused before anything is made or changed: the dialog stays.
+    if (const auto refusal = DestinationRefusal(text)) {
+        showError(*refusal);
+        return false;
+    }
     if (request_.checkSpace) {
         if (!services_.driveUsable(text)) {
             showError(Format(TextOr(kTextDriveUnusable, "The drive of %s cannot be used."), text));

@@ -37,9 +37,16 @@ int ReplaceFileByRenamingAside(const char* from, const char* to) {
     std::string aside = NextIniTemporaryName(to);
     if (aside.empty() || !MoveFileA(to, aside.c_str())) return -1;
     if (!MoveFileA(from, to)) {
+        // Should the old file not take its name back either, it stays whole
+        // under the aside name: nothing more can be tried here, and the
+        // caller reports the edit as failed.
         MoveFileA(aside.c_str(), to);
         return -1;
     }
+    // The new file is in place and the edit is done. An old copy that cannot
+    // be deleted (another program holds it) stays beside it under its
+    // temporary name; failing now instead would leave a change that no log
+    // record knows, which the uninstaller could never take back.
     DeleteFileA(aside.c_str());
     return 0;
 }

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "fpath/file_queries.h"
+#include "fpath/protected_folders_win32.h"
 #include "fpath/system_folders.h"
 #include "installer/fpath/path_name.h"
 #include "win32/owned_handle.h"
+#include "win32/system_error.h"
 
 namespace pellam::installer {
 
@@ -18,6 +20,7 @@ constexpr DWORD kProtectingAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A failure to clear them shows as the deletion's failure, which is reported.
 void MakeNormal(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kProtectingAttributes) != 0) {
@@ -26,6 +29,48 @@ void MakeNormal(const std::string& path) {
 }
 
 bool IsDotEntry(const char* name) { return std::string(name) == "." || std::string(name) == ".."; }
+
+bool IsLink(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// "<what> <path>: error 5, Access is denied." from the thread's last error.
+bool ReportLastError(const FailureReport& report, const std::string& what, const std::string& path) {
+    const DWORD code = GetLastError();
+    report(what + " " + path + ": error " + std::to_string(code) + ", " + win32::SystemErrorTextTrimmed(code));
+    return false;
+}
+
+// A directory link goes as a directory entry: removing it leaves what it
+// points at alone.
+bool RemoveDirectoryEntry(const std::string& path, const FailureReport& report) {
+    MakeNormal(path);
+    if (RemoveDirectoryA(path.c_str()) || !Exists(path)) return true;
+    return ReportLastError(report, "Unable to remove directory", path);
+}
+
+bool DeleteTreeBelow(const std::string& path, const FailureReport& report) {
+    if (IsLink(GetFileAttributesA(path.c_str()))) return RemoveDirectoryEntry(path, report);
+    bool ok = true;
+    {
+        WIN32_FIND_DATAA found;
+        win32::OwnedFind find(FindFirstFileA((path + "\\*").c_str(), &found));
+        if (find) {
+            do {
+                if (IsDotEntry(found.cFileName)) continue;
+                const std::string entry = path + "\\" + found.cFileName;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    ok = DeleteTreeBelow(entry, report) && ok;
+                } else if (!DeleteFileWhatever(entry)) {
+                    ok = ReportLastError(report, "Unable to delete", entry);
+                }
+            } while (FindNextFileA(find.get(), &found));
+        }
+    }
+    // What stayed inside has been reported; the directory cannot go then.
+    if (!ok) return false;
+    return RemoveDirectoryEntry(path, report);
+}
 
 void CreateDirectoryWithParents(const std::string& directory) {
     if (directory.empty() || Exists(directory)) return;
@@ -44,6 +89,7 @@ bool DeleteFileWhatever(const std::string& path) {
 }
 
 bool DirectoryHasEntries(const std::string& path) {
+    if (IsLink(GetFileAttributesA(path.c_str()))) return false;
     WIN32_FIND_DATAA found;
     win32::OwnedFind find(FindFirstFileA((path + "\\*").c_str(), &found));
     if (!find) return false;
@@ -53,26 +99,17 @@ bool DirectoryHasEntries(const std::string& path) {
     return false;
 }
 
-bool DeleteDirectoryTree(const std::string& path) {
+bool MayRemoveDirectory(const std::string& path, const FailureReport& report) {
+    const auto refusal = RemovalRefusalHere(path);
+    if (!refusal) return true;
+    report(*refusal);
+    return false;
+}
+
+bool DeleteDirectoryTree(const std::string& path, const FailureReport& report) {
     if (!Exists(path)) return true;
-    bool ok = true;
-    {
-        WIN32_FIND_DATAA found;
-        win32::OwnedFind find(FindFirstFileA((path + "\\*").c_str(), &found));
-        if (find) {
-            do {
-                if (IsDotEntry(found.cFileName)) continue;
-                const std::string entry = path + "\\" + found.cFileName;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    ok = DeleteDirectoryTree(entry) && ok;
-                } else {
-                    ok = DeleteFileWhatever(entry) && ok;
-                }
-            } while (FindNextFileA(find.get(), &found));
-        }
-    }
-    MakeNormal(path);
-    return RemoveDirectoryA(path.c_str()) != 0 && ok;
+    if (!MayRemoveDirectory(path, report)) return false;
+    return DeleteTreeBelow(path, report);
 }
 
 bool MoveFileBack(const std::string& from, const std::string& to, const FailureReport& report) {

@@ -14,12 +14,20 @@ namespace pellam::installer {
 using FailureReport = std::function<void(const std::string& text)>;
 
 // Read-only, hidden and system attributes are cleared first. A missing file
-// is success: there is nothing left to remove.
+// is success: there is nothing left to remove. On failure the system's
+// error is the thread's last error.
 bool DeleteFileWhatever(const std::string& path);
-// Whether the directory holds any entry besides "." and "..".
+// Whether the directory holds any entry besides "." and "..". A link
+// (junction, symbolic link) holds nothing of its own.
 bool DirectoryHasEntries(const std::string& path);
-// The directory with everything in it; a missing directory is success.
-bool DeleteDirectoryTree(const std::string& path);
+// False, with the reason reported, for a directory nothing removes or
+// empties: a drive's root, the system's folders, a directory holding one.
+bool MayRemoveDirectory(const std::string& path, const FailureReport& report);
+// The directory with everything in it; a missing directory is success. A
+// link inside it (or the directory itself being one) is removed as a link:
+// what it points at stays. Each entry that stays is reported with the
+// system's error. Refused as MayRemoveDirectory says.
+bool DeleteDirectoryTree(const std::string& path, const FailureReport& report);
 // "to" back to "from" (see the file-moved undo); reports its failures.
 bool MoveFileBack(const std::string& from, const std::string& to, const FailureReport& report);
 

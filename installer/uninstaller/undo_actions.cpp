@@ -58,10 +58,20 @@ bool UndoActions::fail(const std::string& message) {
     return false;
 }
 
+bool UndoActions::failSharedCount() {
+    return fail("Unable to set or create registration key SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs");
+}
+
 bool UndoActions::visit(const DirCreatedRecord& record) {
     const std::string path = BoundedText(record.path);
+    const auto report = [this](const std::string& text) { fail(text); };
+    // Refused before the question: no answer makes it go.
+    if (!MayRemoveDirectory(path, report)) return false;
     if (DirectoryHasEntries(path) && !prompts_.ask(UninstallQuestion::NonEmptyDirectory, path)) return false;
-    return DeleteDirectoryTree(path) || fail("Unable to remove directory " + path);
+    // The operations' words first, then what stayed and why.
+    std::string details;
+    const auto collect = [&details](const std::string& text) { details += "\n" + text; };
+    return DeleteDirectoryTree(path, collect) || fail("Unable to delete file " + path + details);
 }
 
 bool UndoActions::visit(const DirRemovedRecord& record) {
@@ -78,18 +88,20 @@ bool UndoActions::visit(const FileDeletedRecord&) { return false; }
 
 bool UndoActions::visit(const FileCreatedRecord& record) {
     const std::string path = BoundedText(record.path);
-    const auto remove = [&] { return DeleteFileWhatever(path) || fail("Unable to delete " + path); };
+    const auto remove = [&] { return DeleteFileWhatever(path) || fail("Unable to delete file " + path); };
     const SharedCount count = ReadSharedCount(path);
     switch (SharedFileStepFor(count.count)) {
         case SharedFileStep::DeleteFile:
             return remove();
         case SharedFileStep::AskThenDecrement:
             if (!prompts_.ask(UninstallQuestion::LastSharedFile, path)) return true;
-            WriteDecrementedSharedCount(path, count);
+            // The file goes only with its count: a count left behind would
+            // speak for a file that is gone.
+            if (!WriteDecrementedSharedCount(path, count)) return failSharedCount();
             return remove();
         case SharedFileStep::Decrement:
             // Other files' counts belong to whoever wrote them.
-            if (InSharedFileDirectory(path)) WriteDecrementedSharedCount(path, count);
+            if (InSharedFileDirectory(path) && !WriteDecrementedSharedCount(path, count)) return failSharedCount();
             return true;
     }
     return false;
@@ -190,7 +202,7 @@ bool UndoActions::visit(const OleServerRegisteredRecord& record) {
     const auto unregister =
         server ? reinterpret_cast<Unregister>(reinterpret_cast<void*>(GetProcAddress(server.get(), "DllUnregisterServer")))
                : nullptr;
-    if (unregister == nullptr || FAILED(unregister())) return fail("Unable to unregister " + path);
+    if (unregister == nullptr || FAILED(unregister())) return fail("Unable to unregister OLE2 server " + path);
     return true;
 }
 

@@ -44,6 +44,8 @@ public:
 private:
     void reportFailure(const std::string& message) override;
     bool fail(const std::string& message);
+    // A shared count that could not be written back, in the registry set's words.
+    bool failSharedCount();
     bool restoreValue(const OpLogRegistryKey& key, const std::string& name, std::int32_t type,
                       const std::vector<std::uint8_t>& data);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "controls3d/controls_3d.h"
 #include "deferredmove/deferred_move.h"
@@ -36,8 +37,10 @@ std::string WithoutSpaces(std::string text) {
     return text;
 }
 
-void DeleteUninstallKey(const std::string& product) {
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, (kUninstallKey + product).c_str());
+// True when the registration is gone (or was never there).
+bool DeleteUninstallKey(const std::string& product) {
+    const LONG result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, (kUninstallKey + product).c_str());
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
 // The pass's reach into the machine: the confirmation, the undo actions
@@ -357,19 +360,27 @@ bool UninstallController::anyUndone() const {
 
 bool UninstallController::finishComplete() {
     if (!backMode_) {
-        DeleteFileA(logPath_.c_str());
+        // A log that stays would be loaded again: the uninstallation is not complete.
+        if (!DeleteFileA(logPath_.c_str()) && GetFileAttributesA(logPath_.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return fail("Unable to delete file %s", logPath_);
         return true;
     }
     if (movedItself_) WriteProfileStringA(kBackSection, nullptr, nullptr);
     // The registration was written with the product name as it is; logs of
     // installations that wrote it without spaces are served as well.
-    DeleteUninstallKey(productName_);
-    const std::string packed = WithoutSpaces(productName_);
-    if (packed != productName_) DeleteUninstallKey(packed);
+    bool registrationGone = true;
+    std::vector<std::string> names{productName_};
+    if (WithoutSpaces(productName_) != productName_) names.push_back(WithoutSpaces(productName_));
+    for (const std::string& product : names) {
+        if (DeleteUninstallKey(product)) continue;
+        fail("Unable to delete registration key %s", kUninstallKey + product);
+        registrationGone = false;
+    }
     CompanionFiles(NumberedOpLogName(0), languageModuleName()).remove(programDir_);
     DeferredMove order;
     order.from = programFile();
-    if (WriteMoveOrderAndStartHelper(order)) return true;
+    // A registration that stays names an uninstaller that is gone: not complete.
+    if (WriteMoveOrderAndStartHelper(order)) return registrationGone;
     // Everything else is gone; the program file stays in the root.
     if (settings_.unattended) settings_.unattended->error("Unable to launch cvmove: " + order.from + " stays");
     return false;

@@ -34,7 +34,7 @@ TEST_F(Bootstrap, HandsTheInstallationToCvmainInATemporaryDirectory) {
     EXPECT_EQ(found["log"], "<absent>");
     EXPECT_EQ(fs::path(found["dir"]).parent_path(), fs::path(temp));
     EXPECT_EQ(found["cwd"], found["dir"]);
-    EXPECT_EQ(found["files"], "cvenu.dll cvmain.exe cvmain.ini cvmove.exe cvunpack.dll install.inf");
+    EXPECT_EQ(found["files"], "cvenu.dll cvmain.exe cvmain.ini cvmove.exe cvsetup.lck cvunpack.dll install.inf");
     EXPECT_TRUE(Empty(temp));
 }
 
@@ -58,10 +58,11 @@ TEST_F(Bootstrap, ExitStatusFollowsTheResultAndTheTemporaryDirectoryGoesInEveryC
     const Case cases[] = {
         {"r=0", 0, ""},
         {"r=1", 1, ""},
-        {"r=3", 1, "Setup: The installer's result 3 is not one it gives."},
-        {"r=done", 1, "Setup: The installer's result \"done\" is not a number."},
-        {"", 1, "Setup: The installer ended without a result (exit code 0)."},
-        {"crash", 1, "Setup: The installer ended without a result (exit code 3221225477)."},
+        {"r=3", 1, "Setup: The installer's result 3 is not one it gives. What it changed has been undone."},
+        {"r=done", 1, "Setup: The installer's result \"done\" is not a number. What it changed has been undone."},
+        {"", 1, "Setup: The installer ended without a result (exit code 0). What it changed has been undone."},
+        {"crash", 1,
+         "Setup: The installer ended without a result (exit code 3221225477). What it changed has been undone."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -153,12 +154,19 @@ TEST_F(Bootstrap, AFailedInstallationIsUndoneBeforeItsDirectoryGoes) {
         {"r=1 undo-exit=1", 4,
          "Setup: The installation failed, and what it changed cannot be undone completely: Undoing it (cvmain.exe "
          "/rollback /log=%s\\cvundo.log) ended with exit status 1.\r\n"},
+        // Killed or crashed: no result, undone all the same.
+        {"crash", 1, "Setup: The installer ended without a result (exit code 3221225477). What it changed has been "
+                     "undone.\r\n"},
+        {"crash undo-exit=1", 4,
+         "Setup: The installer ended without a result (exit code 3221225477). What it changed cannot be undone "
+         "completely: Undoing it (cvmain.exe /rollback /log=%s\\cvundo.log) ended with exit status 1.\r\n"},
     };
     const std::string undo = scratch.file("undo.txt");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         DeleteFileA(undo.c_str());
-        SetupRun setup = run(std::string(c.arguments) + " report=" + report + " undo-report=" + undo);
+        // The report first: "crash" ends the stand-in at once.
+        SetupRun setup = run("report=" + report + " " + c.arguments + " undo-report=" + undo);
         EXPECT_EQ(setup.status, c.status);
         auto installer = ReadReport(report);
         auto undone = ReadReport(undo);
@@ -169,11 +177,12 @@ TEST_F(Bootstrap, AFailedInstallationIsUndoneBeforeItsDirectoryGoes) {
         EXPECT_EQ(undone["args"], "/rollback " + QuoteCommandLineArgument("/log=" + installer["dir"] + "\\cvundo.log"));
         EXPECT_EQ(undone["dir"], installer["dir"]) << "the installer's copy in the temporary directory";
         EXPECT_EQ(undone["cwd"], installer["dir"]);
-        EXPECT_EQ(undone["r"], "1") << "the control file is still there";
+        EXPECT_EQ(undone["r"], std::string(c.arguments).rfind("crash", 0) == 0 ? "<absent>" : "1")
+            << "the control file is still there";
         EXPECT_TRUE(Empty(temp));
     }
-    // Nothing is undone after any other result.
-    for (const char* arguments : {"r=0", "r=3", "crash", "r=6"}) {
+    // Nothing is undone after a result that says the installation finished.
+    for (const char* arguments : {"r=0", "r=6"}) {
         SCOPED_TRACE(arguments);
         DeleteFileA(undo.c_str());
         run(std::string(arguments) + " undo-report=" + undo);
@@ -231,7 +240,7 @@ TEST_F(Bootstrap, RunsAsTheFirstPackageWithTheDataBehindIt) {
     auto found = ReadReport(report);
     EXPECT_EQ(found["p"], first);
     EXPECT_EQ(found["sz"], std::to_string(fs::file_size(first)));
-    EXPECT_EQ(found["files"], "cvmain.exe cvmain.ini install.inf");
+    EXPECT_EQ(found["files"], "cvmain.exe cvmain.ini cvsetup.lck install.inf");
 
     // The installer finds the data where the script says, in the bootstrap's own file.
     installer::EventFactoryRegistry factories;

@@ -43,10 +43,10 @@ const StatusCase kStatuses[] = {
      "error: setup: The installation failed, and what it changed cannot be undone completely: Undoing it "
      "(cvmain.exe /rollback /unattended /log=%s) ended with exit status 2.\r\n"},
     {"UnknownResult", "r=3", 1,
-     "error: setup: The installer's result 3 is not one it gives. The installation may be incomplete.\r\n"},
+     "error: setup: The installer's result 3 is not one it gives. What it changed has been undone.\r\n"},
     {"NoResult", "crash", 1,
-     "error: setup: The installer ended without a result (exit code 3221225477). The installation is "
-     "incomplete.\r\n"},
+     "error: setup: The installer ended without a result (exit code 3221225477). What it changed has been "
+     "undone.\r\n"},
     {"NoOrderForTheRollback", "r=6", 4,
      "error: setup: The installation failed, and what it changed cannot be undone: There is no complete order"},
 };
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Unattended, BootstrapUnattendedStatus, ::testing::Value
 TEST_F(Bootstrap, UnattendedMessagesGoToStandardErrorAndTheDefaultLog) {
     SetupRun setup = run("/unattended r=3");
     EXPECT_EQ(setup.status, 1);
-    const std::string text = "The installer's result 3 is not one it gives. The installation may be incomplete.\r\n";
+    const std::string text = "The installer's result 3 is not one it gives. What it changed has been undone.\r\n";
     EXPECT_EQ(setup.errors(), "Setup: " + text);
     EXPECT_EQ(ReadWholeFile(temp + "\\pellam-setup.log"), "error: setup: " + text);
 }

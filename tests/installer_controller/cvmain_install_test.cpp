@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "cvmain_run.h"
+#include "installer/script/script_reader.h"
+#include "installer/script/script_writer.h"
 #include "test_files.h"
 #include "../settings/dialog_driver.h"
 
@@ -176,6 +178,20 @@ INSTANTIATE_TEST_SUITE_P(
                          pellam::test::WriteWholeFile(script, bytes.substr(0, bytes.size() / 2));
                      },
                      "Unable to load {installer}\\install.inf", 1, -1},
+        // A name that would land outside the installation: refused before anything runs.
+        RefusedStart{"WithAClimbingFileName",
+                     [](CvmainRun& run) {
+                         const std::string script = run.installerDirectory() + "\\install.inf";
+                         EventFactoryRegistry factories;
+                         factories.addStandardKinds();
+                         ScriptDocument document;
+                         ASSERT_TRUE(LoadScriptFile(script, factories, document).ok());
+                         document.buildSet.projectFiles[0].fileName = "..\\..\\WINDOWS\\win.ini";
+                         ASSERT_TRUE(SaveScriptFile(script, document).ok());
+                     },
+                     "Unable to load {installer}\\install.inf\nbuildSet.projectFiles[0].fileName: "
+                     "\"..\\..\\WINDOWS\\win.ini\" is a path",
+                     1, -1},
         RefusedStart{"WithoutAScript",
                      [](CvmainRun& run) { DeleteFileA((run.installerDirectory() + "\\install.inf").c_str()); },
                      "install.inf or setup.inf not found", 1, -1},

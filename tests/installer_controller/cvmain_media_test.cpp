@@ -15,6 +15,7 @@
 
 #include "cvmain_fixture.h"
 #include "cvmain_run.h"
+#include "small_drive_choice.h"
 #include "test_files.h"
 #include "wine_drive.h"
 #include "../settings/dialog_driver.h"
@@ -75,7 +76,10 @@ protected:
 
 TEST_F(CvmainMedia, DiskDirectoriesOnAFloppyAreRefused) {
     const auto floppy = Floppy();
-    if (!floppy) GTEST_SKIP() << "no floppy A: (the fixture could not mount its tmpfs)";
+    if (!floppy) {
+        if (pellam::test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no floppy A:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
+        FAIL() << "no floppy A: (small_drive.sh could not mount it; PELLAM_WITHOUT_SMALL_DRIVE=1 runs without)";
+    }
     CvmainRun run(TwoDiskScript(), product);
     StartFrom(run, "A:\\DISK001\\SETUP.EXE");
     std::string message;
@@ -145,7 +149,10 @@ protected:
 };
 
 TEST_P(CvmainDiskPrompt, AsksForTheSecondDisk) {
-    if (!floppy) GTEST_SKIP() << "no floppy A: (the fixture could not mount its tmpfs)";
+    if (!floppy) {
+        if (pellam::test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no floppy A:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
+        FAIL() << "no floppy A: (small_drive.sh could not mount it; PELLAM_WITHOUT_SMALL_DRIVE=1 runs without)";
+    }
     EmptyFloppy();
     WriteWholeFile("A:\\README.TXT", product.files[0].second);
     CvmainRun run(TwoDiskScript(), product);
@@ -180,6 +187,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, CvmainDiskPrompt,
                                          DiskPrompt{"CancelledAndAborted", {"cancel", "abort"}, 1},
                                          DiskPrompt{"CancelledThenInserted", {"cancel", "no", "insert"}, 0}),
                          [](const testing::TestParamInfo<DiskPrompt>& info) { return std::string(info.param.name); });
+
+// Unattended, nobody can insert the second disk: the prompt is not shown,
+// the log says which disk was wanted, and the run fails at once.
+TEST_F(CvmainMedia, UnattendedTheDiskPromptFailsWithoutAWindow) {
+    std::unique_ptr<WineDrive> floppy = Floppy();
+    if (!floppy) GTEST_SKIP() << "no floppy A: (the fixture could not mount its tmpfs)";
+    EmptyFloppy();
+    WriteWholeFile("A:\\README.TXT", product.files[0].second);
+    CvmainRun run(TwoDiskScript(), product);
+    StartFrom(run, "A:\\SETUP.EXE");
+    const std::string log = scratch.file("unattended.log");
+    const std::string answers = scratch.file("answers.ini");
+    WriteWholeFile(answers, "");
+    ExpectUnattended(RunUnattended(run, answers, log));
+    EmptyFloppy();
+    EXPECT_EQ(run.result(), 1);
+    EXPECT_FALSE(PathExists(product.target + "\\PELLAM.JAR"));
+    const std::string text = ReadWholeFile(log);
+    EXPECT_NE(text.find("disk prompt \"Please insert disk: Pellam Disk 2\": nobody can insert the disk"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("result 1\r\n"), std::string::npos) << text;
+}
 
 }  // namespace
 }  // namespace pellam::installer

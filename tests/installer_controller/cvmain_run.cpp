@@ -10,7 +10,47 @@ namespace pellam::installer {
 
 namespace {
 using namespace std::chrono_literals;
+
+BOOL CALLBACK NoteVisibleWindow(HWND window, LPARAM context) {
+    auto* watch = reinterpret_cast<std::pair<DWORD, std::vector<std::string>*>*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == watch->first && IsWindowVisible(window)) {
+        char title[256] = {};
+        GetWindowTextA(window, title, sizeof title);
+        watch->second->push_back(title);
+    }
+    return TRUE;
+}
+
 }  // namespace
+
+UnattendedRun RunUnattended(CvmainRun& run, const std::string& answers, const std::string& log) {
+    WritePrivateProfileStringA("x", "unattended", "1", run.controlFile().c_str());
+    WritePrivateProfileStringA("x", "answers", answers.c_str(), run.controlFile().c_str());
+    WritePrivateProfileStringA("x", "log", log.c_str(), run.controlFile().c_str());
+    UnattendedRun result;
+    const auto started = std::chrono::steady_clock::now();
+    result.exit = run.run([&](DWORD pid) {
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        if (process == nullptr) return;
+        std::pair<DWORD, std::vector<std::string>*> watch{pid, &result.shownWindows};
+        // Nothing may wait for a person: the run ends well within the bound.
+        const auto bound = started + 20s;
+        while (WaitForSingleObject(process, 10) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < bound) {
+            EnumWindows(&NoteVisibleWindow, reinterpret_cast<LPARAM>(&watch));
+        }
+        CloseHandle(process);
+    });
+    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    return result;
+}
+
+void ExpectUnattended(const UnattendedRun& run, int exit) {
+    EXPECT_EQ(run.exit, exit);
+    EXPECT_LT(run.took, 20s) << "nothing waits for a person";
+    EXPECT_TRUE(run.shownWindows.empty()) << "a window was shown: " << run.shownWindows.front();
+}
 
 std::string BuildFile(const std::string& relative) { return pellam::test::BuildDirectory() + "\\" + relative; }
 

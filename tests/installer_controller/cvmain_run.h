@@ -113,6 +113,19 @@ void AnswerBoxes(DWORD pid, const std::vector<BoxAnswer>& answers, int* checks =
 std::string TakeErrorBox(DWORD pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 bool ProcessRunning(DWORD pid);
 
+// A run of cvmain unattended ("unattended", "answers" and "log" written into
+// its control file) under a watchdog: its exit status, how long it took, and
+// the titles of any of its windows that were ever visible.
+struct UnattendedRun {
+    std::optional<int> exit;
+    std::chrono::milliseconds took{};
+    std::vector<std::string> shownWindows;
+};
+UnattendedRun RunUnattended(CvmainRun& run, const std::string& answers, const std::string& log);
+// Nothing waited for a person: the run ended within the bound with `exit`
+// (1 only when it could not begin and wrote no "r"), and no window was shown.
+void ExpectUnattended(const UnattendedRun& run, int exit = 0);
+
 std::vector<OpLogKind> LogKinds(const std::string& path);
 std::string RegistryText(HKEY root, const std::string& key, const char* name);
 bool KeyExists(HKEY root, const std::string& key);

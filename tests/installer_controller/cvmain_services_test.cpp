@@ -40,6 +40,29 @@ protected:
     std::string uninstallDir = product.target + "\\uninst";
 };
 
+// ---- the destination prompt ----
+
+// A directory prompt with "create" set makes the directory chosen, its
+// missing parent first, and logs each, so that the uninstaller removes them.
+TEST_F(CvmainServices, TheDestinationPromptCreatesAndLogsTheDirectoryChosen) {
+    ScriptDocument script = DistributionScript(product);
+    auto& prompt = Add<events::PromptStringEvent>(script);
+    prompt.promptType = 1;
+    prompt.createDir = 1;
+    prompt.resultVariable = "progdir";
+    prompt.initialText = product.target + "\\chosen";
+    prompt.promptText = "Choose the directory";
+    prompt.promptTitle = "Destination";
+    prompt.requiredSpace = "0";
+    CvmainRun run(script, product);
+    ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {{"Choose the directory", IDOK}}); }), 0);
+    EXPECT_EQ(run.result(), 0);
+    const DWORD attributes = GetFileAttributesA((product.target + "\\chosen").c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(LogKinds(run.installerDirectory() + "\\cvlog3.nnn"),
+              (std::vector<OpLogKind>{OpLogKind::DirCreated, OpLogKind::DirCreated}));
+}
+
 // ---- the log's place ----
 
 // An earlier installation's logs cvlog3.000 to .004, one record each.

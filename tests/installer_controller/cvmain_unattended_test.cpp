@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,54 +66,6 @@ ScriptDocument AskingScript(const Product& product) {
     return document;
 }
 
-// The run of an unattended cvmain: how long it took and the titles of any
-// of its windows that were ever visible.
-struct UnattendedRun {
-    std::optional<int> exit;
-    std::chrono::milliseconds took{};
-    std::vector<std::string> shownWindows;
-};
-
-BOOL CALLBACK NoteVisibleWindow(HWND window, LPARAM context) {
-    auto* watch = reinterpret_cast<std::pair<DWORD, std::vector<std::string>*>*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == watch->first && IsWindowVisible(window)) {
-        char title[256] = {};
-        GetWindowTextA(window, title, sizeof title);
-        watch->second->push_back(title);
-    }
-    return TRUE;
-}
-
-UnattendedRun RunUnattended(CvmainRun& run, const std::string& answers, const std::string& log) {
-    WritePrivateProfileStringA("x", "unattended", "1", run.controlFile().c_str());
-    WritePrivateProfileStringA("x", "answers", answers.c_str(), run.controlFile().c_str());
-    WritePrivateProfileStringA("x", "log", log.c_str(), run.controlFile().c_str());
-    UnattendedRun result;
-    const auto started = std::chrono::steady_clock::now();
-    result.exit = run.run([&](DWORD pid) {
-        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-        if (process == nullptr) return;
-        std::pair<DWORD, std::vector<std::string>*> watch{pid, &result.shownWindows};
-        // Nothing may wait for a person: the run ends well within the bound.
-        const auto bound = started + 20s;
-        while (WaitForSingleObject(process, 10) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < bound) {
-            EnumWindows(&NoteVisibleWindow, reinterpret_cast<LPARAM>(&watch));
-        }
-        CloseHandle(process);
-    });
-    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    return result;
-}
-
-// cvmain's exit status is 1 only when it could not begin (and wrote no "r").
-void ExpectUnattended(const UnattendedRun& run, int exit = 0) {
-    EXPECT_EQ(run.exit, exit);
-    EXPECT_LT(run.took, 20s) << "nothing waits for a person";
-    EXPECT_TRUE(run.shownWindows.empty()) << "a window was shown: " << run.shownWindows.front();
-}
-
 bool Has(const std::string& text, const std::string& line) { return text.find(line + "\r\n") != std::string::npos; }
 
 class CvmainUnattended : public CvmainProductTest {
@@ -163,6 +117,28 @@ TEST_F(CvmainUnattended, ARestartIsLeftToTheBootstrapWithoutAsking) {
                                         "successfully\\nbut we need to restart\\nWindows for the changes to take "
                                         "effect\": result 2; done"))
         << ReadWholeFile(log);
+}
+
+// An installation into a drive's root could never be uninstalled (its
+// uninstaller cannot leave the root it runs from): refused at the prompt,
+// before anything changes.
+TEST_F(CvmainUnattended, ADriveRootAsTheDestinationIsRefusedBeforeAnythingChanges) {
+    for (const char* root : {"C:\\", "C:"}) {
+        SCOPED_TRACE(root);
+        DeleteFileA(log.c_str());
+        WriteWholeFile(answers, std::string("[values]\r\nprogdir=") + root + "\r\n[questions]\r\nassociatejava=no\r\n");
+        CvmainRun run(AskingScript(product), product);
+        ExpectUnattended(RunUnattended(run, answers, log));
+        EXPECT_EQ(run.result(), 1);
+        const std::string text = ReadWholeFile(log);
+        EXPECT_TRUE(Has(text, std::string("error: event 0 PromptString: ") + root +
+                                  " is the root of a drive. An installation there could never be uninstalled: "
+                                  "choose a directory on the drive."))
+            << text;
+        for (const auto& [name, content] : product.files) EXPECT_FALSE(PathExists(std::string("C:\\") + name)) << name;
+        EXPECT_FALSE(PathExists("C:\\uninst"));
+        EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, key, "Home"), "(no key)");
+    }
 }
 
 TEST_F(CvmainUnattended, ASecondInstallIntoTheSameDirectoryTakesItsOwnAnswers) {
@@ -317,6 +293,100 @@ INSTANTIATE_TEST_SUITE_P(
                    {"error: answers file: line 4: the answer to associatejava is \"sometimes\", not yes or no",
                     "error: the answers file cannot be used; nothing was installed"}}),
     [](const testing::TestParamInfo<FailingRun>& info) { return std::string(info.param.name); });
+
+// What the attended installation shows in a box or a dialog, unattended: the
+// run ends within the bound with its documented result, no window of the
+// process was ever visible, and the log says what was asked or wrong (a
+// failure ends the run with result 1 before the uninstaller is installed).
+struct BoxPath {
+    const char* name;
+    // Makes the failure happen; the files of `product` may be replaced.
+    std::function<void(ScriptDocument&, Product&)> change;
+    std::vector<std::string> lines;  // {dir} is the target directory
+    int result = 1;
+    const char* answers = "";  // more of the answers file
+};
+
+void PrintTo(const BoxPath& c, std::ostream* os) { *os << c.name; }
+
+class CvmainUnattendedBox : public CvmainUnattended, public testing::WithParamInterface<BoxPath> {};
+
+TEST_P(CvmainUnattendedBox, ShowsNoWindowAndTheLogSaysWhatHappened) {
+    const BoxPath& c = GetParam();
+    WriteWholeFile(answers, WithDirectory("[values]\r\nprogdir={dir}\r\n[questions]\r\nassociatejava=no\r\n", product.target) +
+                                c.answers);
+    ScriptDocument script = AskingScript(product);
+    c.change(script, product);
+    CvmainRun run(script, product);
+    ExpectUnattended(RunUnattended(run, answers, log));
+    EXPECT_EQ(run.result(), c.result);
+    const std::string text = ReadWholeFile(log);
+    for (const std::string& line : c.lines) {
+        EXPECT_NE(text.find(WithDirectory(line, product.target)), std::string::npos)
+            << WithDirectory(line, product.target) << "\n" << text;
+    }
+}
+
+template <class Event>
+Event& EventAt(ScriptDocument& script, std::size_t index) {
+    return static_cast<Event&>(*script.events.at(index));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CvmainUnattendedBox,
+    testing::Values(
+        // More than any drive here has free (the figure in KB saturates).
+        BoxPath{"NotEnoughFreeSpace",
+                [](ScriptDocument& script, Product&) {
+                    auto& prompt = EventAt<events::PromptStringEvent>(script, 0);
+                    prompt.checkSpace = 1;
+                    prompt.requiredSpace = "2147483647";
+                },
+                {"error: event 0 PromptString: There is not enough space on the destination drive.\\n2147483647 KB "
+                 "are needed, ",
+                 "event 0 PromptString: prompt \"Install Pellam into:\": progdir = \"{dir}\"; ended the run with result 1",
+                 "result 1\r\n"}},
+        BoxPath{"ADriveThatCannotBeUsed",
+                [](ScriptDocument& script, Product&) {
+                    auto& prompt = EventAt<events::PromptStringEvent>(script, 0);
+                    prompt.checkSpace = 1;
+                    prompt.resultVariable = "group";
+                    prompt.initialText = "Q:\\Pellam";
+                },
+                {"error: event 0 PromptString: the drive of Q:\\Pellam cannot be used", "result 1\r\n"}},
+        BoxPath{"ADirectoryThatCannotBeMade",
+                [](ScriptDocument& script, Product& product) {
+                    WriteWholeFile(product.target, "a file where the directory should be");
+                    EventAt<events::CreateDirectoryEvent>(script, 3).path = "$progdir\\sub";
+                },
+                {"error: event 3 CreateDirectory: Unable to create directory {dir}\r\n", "result 1\r\n"}},
+        BoxPath{"ARegistryValueThatCannotBeSet",
+                [](ScriptDocument& script, Product&) { EventAt<events::SetRegistryValueEvent>(script, 5).rootKey = 7; },
+                {"error: event 5 SetRegistryValue: Unable to set or create registration key Software\\VANTOR\\Pellam "
+                 "Unattended",
+                 "result 1\r\n"}},
+        BoxPath{"AProgramThatCannotBeStarted",
+                [](ScriptDocument& script, Product&) {
+                    auto program = std::make_unique<events::RunProgramEvent>();
+                    program->commandLine = "C:\\nowhere\\missing.exe";
+                    script.events.insert(script.events.begin() + 5, std::move(program));
+                },
+                {"error: event 5 RunProgram: Unable to execute C:\\nowhere\\missing.exe", "result 1\r\n"}},
+        // The same version in another language: the person would choose in
+        // the version dialog; the answers file keeps the installed file.
+        BoxPath{"AVersionConflict",
+                [](ScriptDocument& script, Product& product) {
+                    product.files[1].second = ReadWholeFile(BuildFile("tests\\installer_ops\\ver_app_2_0.dll"));
+                    script = AskingScript(product);  // the entry's size is the new content's
+                    CreateDirectoryA(product.target.c_str(), nullptr);
+                    WriteWholeFile(product.target + "\\PELLAM.JAR",
+                                   ReadWholeFile(BuildFile("tests\\installer_ops\\ver_app_2_0_deu.dll")));
+                    EventAt<events::CopyFilesEvent>(script, 4).overwriteRule = 3;
+                },
+                {"version conflict on {dir}\\PELLAM.JAR: keep", "result 0\r\n"},
+                0,
+                "[files]\r\nconflict=keep\r\n"}),
+    [](const testing::TestParamInfo<BoxPath>& info) { return std::string(info.param.name); });
 
 // A file of the product that a running program holds open when the copy
 // reaches it: the answers file's "in use" decides, not the script's mode.

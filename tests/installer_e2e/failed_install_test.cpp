@@ -167,6 +167,25 @@ Step ProgressStillInFront() {
     return step;
 }
 
+// Where the installation under test reads its disks from (set before the
+// road starts).
+std::string g_disks;
+
+// The disk prompt, answered with `button` once it is clear that no package
+// of the disk in use is held open: the user may take the disk out now.
+Step DiskPrompt(const std::string& text, int button) {
+    WindowMatch match;
+    match.containsText = text;
+    return {match, "disk prompt", [button](HWND window) {
+                const std::string package = g_disks + "\\setup.exe";
+                const win32::OwnedHandle alone(
+                    CreateFileA(package.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+                EXPECT_TRUE(alone.valid()) << package << " is held open while the next disk is asked for ("
+                                           << GetLastError() << ")";
+                WindowDriver::press(window, button);
+            }};
+}
+
 std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -223,10 +242,14 @@ struct FailurePoint {
     std::vector<Step> road;
     DWORD exitStatus;
     // The uninstaller's helper in the Windows directory stays once the
-    // uninstaller has been installed (and has run).
+    // uninstaller has been installed (and has run), or a first installation
+    // put it there.
     bool helperStays = false;
     // The disks on a drive of this type (0: where they are).
     UINT driveType = 0;
+    // Run over a first installation of the real disks into the same place,
+    // which must be whole afterwards and its uninstaller remove everything.
+    bool overAnInstallation = false;
     // What is done to the copy's files besides (given the script as altered).
     std::function<void(const std::string& disks, const ScriptDocument&)> damage = {};
 };
@@ -326,7 +349,7 @@ const FailurePoint kPoints[] = {
     // A drive of a type the installer does not know it asks disks for, as
     // from a floppy.
     {"CancelledAtTheDiskPrompt", {}, FontOnASecondDisk,
-     kToTheCopy + std::vector<Step>{Box("Please insert disk: Pellam Setup 2", kSecondButton, "disk prompt")} +
+     kToTheCopy + std::vector<Step>{DiskPrompt("Please insert disk: Pellam Setup 2", kSecondButton)} +
          kAbortConfirmed,
      kFailedAndUndone, false, DRIVE_RAMDISK},
     // What the uninstaller's event had put there goes with the rollback.
@@ -334,8 +357,27 @@ const FailurePoint kPoints[] = {
      kToTheCopy + std::vector<Step>{Box("cvmove.exe", kFirstButton, "the uninstaller file's failure"),
                                     Box("Unable to install the uninstaller", kFirstButton, "the event's failure"),
                                     kNotInstalled},
-     kFailedAndUndone, false, 0, UninstallerFileDamaged},
+     kFailedAndUndone, false, 0, false, UninstallerFileDamaged},
+    // The same over an earlier installation, whose files the copies set
+    // aside: the rollback puts them back.
+    {"ReinstallationFailingJustBeforeTheUninstaller", {}, FailingEventAtTheUninstaller(0),
+     kToTheCopy + std::vector<Step>{kFailingEventReported, kNotInstalled}, kFailedAndUndone, true, 0, true},
+    {"ReinstallationCancelledAtTheDiskPrompt", {}, FontOnASecondDisk,
+     kToTheCopy + std::vector<Step>{Box("Please insert disk: Pellam Setup 2", kSecondButton, "disk prompt")} +
+         kAbortConfirmed,
+     kFailedAndUndone, true, DRIVE_RAMDISK, true},
 };
+
+// The first installation, unattended from the real disks, into the place
+// the failing one takes.
+void InstallFirst(const std::string& scratch) {
+    const std::string answers = scratch + "\\first-answers.ini";
+    ASSERT_TRUE(WriteWholeFile(answers, std::string("[values]\r\ni=") + kTarget + "\r\ngroup=" + kGroup + "\r\n"));
+    const UnseenRun run = RunUnseen("\"" + DisksDirectory() + "\\setup.exe\" /unattended \"/answers=" + answers +
+                                        "\" \"/log=" + scratch + "\\first-install.log\"",
+                                    DisksDirectory());
+    ASSERT_EQ(run.status, 0u) << "the first installation";
+}
 
 constexpr char kWineDrivesKey[] = "Software\\Wine\\Drives";
 
@@ -365,7 +407,17 @@ protected:
         for (const std::string& left : {std::string(kTarget), std::string("C:\\cvmain.exe")})
             ASSERT_FALSE(PathExists(left)) << "left from an earlier run: remove " << left;
         if (GetParam().prepare) GetParam().prepare();
+        if (!GetParam().overAnInstallation) return MachineTest::SetUp();
+        RemoveSharedHelper();
+        beforeFirst_ = SnapshotNow();
+        InstallFirst(scratch_.path());
+        // The first installation's helper in the Windows directory, which
+        // its uninstaller needs, is put back once the machine is taken.
+        const std::string helper = WindowsDirectory() + "\\cvmove.exe";
+        const std::string kept = scratch_.file("cvmove.exe");
+        ASSERT_TRUE(CopyFileA(helper.c_str(), kept.c_str(), FALSE));
         MachineTest::SetUp();
+        ASSERT_TRUE(CopyFileA(kept.c_str(), helper.c_str(), FALSE));
     }
 
     void TearDown() override {
@@ -423,6 +475,7 @@ protected:
     }
 
     ScratchDirectory scratch_;
+    MachineSnapshot beforeFirst_;
 };
 
 TEST_P(FailedInstallation, IsUndoneCompletely) {
@@ -436,6 +489,7 @@ TEST_P(FailedInstallation, IsUndoneCompletely) {
         if (!drive->defined()) GTEST_SKIP() << "Wine's mount manager did not define the drive";
         from = drive->root().substr(0, 2);
     }
+    g_disks = from;
     const auto started = Clock::now();
     {
         WindowDriver driver("\"" + from + "\\setup.exe\"", from + "\\");
@@ -456,9 +510,22 @@ TEST_P(FailedInstallation, IsUndoneCompletely) {
     // Wine's mount manager makes the key of its drive types for the drive
     // and leaves it when the drive goes: the test's doing, not the installer's.
     if (!driveKeyThere) RemoveEmptyKey(kWineDrivesKey);
-    const auto residue =
-        Residue(changesSinceSetUp(), point.helperStays ? std::vector<LastingChange>{kSharedHelper} : std::vector<LastingChange>{});
-    EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
+    std::vector<std::string> residue;
+    for (const std::string& line : Residue(changesSinceSetUp(), point.helperStays ? std::vector<LastingChange>{kSharedHelper}
+                                                                                   : std::vector<LastingChange>{}))
+        // The first installation's program items: see the reinstallation tests.
+        if (!point.overAnInstallation || line.find(ProgramsFolder() + "\\" + kGroup + "\\") == std::string::npos)
+            residue.push_back(line);
+    EXPECT_TRUE(residue.empty()) << (point.overAnInstallation ? "the first installation is not whole:\n" : "left behind:\n")
+                                 << Lines(residue);
+    if (!point.overAnInstallation) return;
+    const UnseenRun uninstalled =
+        RunUnseen("\"" + std::string(kTarget) + "\\cvmain.exe\" /unattended \"/log=" + scratch_.file("first-uninstall.log") +
+                      "\"",
+                  kTarget);
+    EXPECT_EQ(uninstalled.status, 0u) << "the first one's uninstaller";
+    const auto left = ChangesSince(beforeFirst_, {kSharedHelper});
+    EXPECT_TRUE(left.empty()) << "left behind by the first:\n" << Lines(left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, FailedInstallation, ::testing::ValuesIn(kPoints),

@@ -1,15 +1,153 @@
 #include "machine_road.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <shlobj.h>
 
+#include "child_process.h"
 #include "test_files.h"
+#include "window_driver.h"
 #include "win32/owned_handle.h"
 
 namespace pellam::test {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// The shell's process (Wine's desktop, which answers as Program Manager and
+// opens folder windows when asked to show a group) and its visible top-level
+// windows: a window of it that was not there before is the road's doing.
+struct ShellWindows {
+    DWORD process = 0;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectShellWindow(HWND window, LPARAM data) {
+    auto& shell = *reinterpret_cast<ShellWindows*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == shell.process && IsWindowVisible(window) && window != GetDesktopWindow())
+        shell.windows.push_back(window);
+    return TRUE;
+}
+
+ShellWindows VisibleShellWindows() {
+    ShellWindows shell;
+    GetWindowThreadProcessId(GetDesktopWindow(), &shell.process);
+    if (shell.process != 0) EnumWindows(CollectShellWindow, reinterpret_cast<LPARAM>(&shell));
+    return shell;
+}
+
+// A window of the shell that `before` did not have, described; empty when none.
+std::string NewShellWindow(const ShellWindows& before) {
+    for (HWND window : VisibleShellWindows().windows) {
+        if (std::find(before.windows.begin(), before.windows.end(), window) != before.windows.end()) continue;
+        char name[64] = {};
+        GetClassNameA(window, name, sizeof name);
+        return std::string("the shell's window [") + name + "] " + WindowText(window);
+    }
+    return std::string();
+}
+
+}  // namespace
+
+UnseenRun RunUnseen(const std::string& commandLine, const std::string& directory, std::chrono::milliseconds bound) {
+    UnseenRun run;
+    const ShellWindows shellBefore = VisibleShellWindows();
+    const auto started = Clock::now();
+    // No standard streams: a message would need a window.
+    WindowDriver driver(commandLine, directory, WindowDriver::Streams::None);
+    if (!driver.started()) {
+        ADD_FAILURE() << "cannot start " << commandLine;
+        return run;
+    }
+    WindowMatch any;
+    any.className.clear();
+    const auto end = started + bound;
+    while (!(run.status = driver.exitCode(10ms)) && Clock::now() < end) {
+        // Nobody answers a window that shows: the road ends with the driver.
+        if (driver.waitFor(any, 0ms) != nullptr) {
+            run.shown.push_back(driver.describe());
+            return run;
+        }
+        // Nor may the road make another program show one.
+        const std::string shell = NewShellWindow(shellBefore);
+        if (!shell.empty()) {
+            run.shown.push_back(shell);
+            return run;
+        }
+    }
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    if (!run.status) return run;
+    // cvmove.exe may still delete an uninstaller that finished in the root.
+    if (!WaitUntil([&] { return driver.allEnded(); }, 30s)) ADD_FAILURE() << "the road did not end:\n" << driver.describe();
+    return run;
+}
+
+std::string Seconds(std::chrono::milliseconds took) {
+    const long long tenths = took.count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+// True when `line` is one of the log's lines, whole (they end with CR LF).
+bool HasLine(const std::string& log, const std::string& line) {
+    return log.rfind(line + "\r\n", 0) == 0 || log.find("\n" + line + "\r\n") != std::string::npos;
+}
+
+// Where the distribution's staged files are: beside its disks.
+std::string StageDirectory() {
+    char full[MAX_PATH] = {};
+    GetFullPathNameA((DisksDirectory() + "\\..\\stage").c_str(), sizeof full, full, nullptr);
+    return full;
+}
+
+// The product's script with `edit` made (text inserted before the first
+// line `before`, or the line `before` replaced by `replacement`), packed by
+// cvauthor into `out`. The project goes beside the real one, as its paths
+// count from there; the disks into the test's scratch.
+Variant MakeVariant(const std::string& out, const std::string& before, const std::string& inserted,
+                    const std::string& replacement) {
+    Variant variant;
+    std::string project = ReadWholeFile(StageDirectory() + "\\pellam.cvp");
+    const std::size_t at = project.find("\n" + before + "\n");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the product's script has no line \"" << before << "\"";
+        return variant;
+    }
+    const std::size_t events = project.find("\n[events]\n");
+    for (std::size_t line = project.find("\nevent = ", events); line < at; line = project.find("\nevent = ", line + 1))
+        ++variant.eventsBefore;
+    if (replacement.empty())
+        project.insert(at + 1, inserted);
+    else
+        project.replace(at + 1, before.size(), replacement);
+    const std::string name = "unattended-variant-" + std::to_string(GetCurrentProcessId()) + ".cvp";
+    const std::string path = StageDirectory() + "\\" + name;
+    EXPECT_TRUE(WriteWholeFile(path, project));
+    ChildOptions options;
+    options.argv = {BuildDirectory() + "\\companions\\authoring\\cvauthor.exe", path, out};
+    auto author = ChildProcess::Start(options);
+    std::optional<int> status;
+    if (author) {
+        author->closeInput();
+        status = author->waitForExit(120s);
+    }
+    DeleteFileA(path.c_str());
+    if (status != 0) {
+        ADD_FAILURE() << "cvauthor failed: " << (author ? author->errors() : std::string("not started"));
+        return variant;
+    }
+    variant.disks = out;
+    return variant;
+}
+
+MachineSnapshot SnapshotNow() { return TakeMachineSnapshot(WineVolatilePaths()); }
+
+std::vector<std::string> ChangesSince(const MachineSnapshot& earlier, const std::vector<LastingChange>& lasting) {
+    return Residue(SnapshotNow().differencesFrom(earlier), lasting);
+}
 
 std::string WindowsDirectory() {
     char path[MAX_PATH] = {};

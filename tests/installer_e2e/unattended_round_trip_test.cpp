@@ -10,7 +10,6 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -35,190 +34,6 @@ constexpr char kAnswers[] =
     "[values]\r\n"
     "i=C:\\PellamE2E\r\n"
     "group=Pellam E2E\r\n";
-
-// One program started from the test with every process it starts, watched
-// for visible windows until it ends: nothing of it may wait for a person.
-struct UnseenRun {
-    std::optional<DWORD> status;  // none: it showed a window, or ran past the bound, and was ended
-    std::vector<std::string> shown;
-    std::chrono::milliseconds took{};
-};
-
-// The shell's process (Wine's desktop, which answers as Program Manager and
-// opens folder windows when asked to show a group) and its visible top-level
-// windows: a window of it that was not there before is the road's doing.
-struct ShellWindows {
-    DWORD process = 0;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectShellWindow(HWND window, LPARAM data) {
-    auto& shell = *reinterpret_cast<ShellWindows*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == shell.process && IsWindowVisible(window) && window != GetDesktopWindow())
-        shell.windows.push_back(window);
-    return TRUE;
-}
-
-ShellWindows VisibleShellWindows() {
-    ShellWindows shell;
-    GetWindowThreadProcessId(GetDesktopWindow(), &shell.process);
-    if (shell.process != 0) EnumWindows(CollectShellWindow, reinterpret_cast<LPARAM>(&shell));
-    return shell;
-}
-
-// A window of the shell that `before` did not have, described; empty when none.
-std::string NewShellWindow(const ShellWindows& before) {
-    for (HWND window : VisibleShellWindows().windows) {
-        if (std::find(before.windows.begin(), before.windows.end(), window) != before.windows.end()) continue;
-        char name[64] = {};
-        GetClassNameA(window, name, sizeof name);
-        return std::string("the shell's window [") + name + "] " + WindowText(window);
-    }
-    return std::string();
-}
-
-UnseenRun RunUnseen(const std::string& commandLine, const std::string& directory,
-                    std::chrono::milliseconds bound = 60s) {
-    UnseenRun run;
-    const ShellWindows shellBefore = VisibleShellWindows();
-    const auto started = Clock::now();
-    // No standard streams: a message would need a window.
-    WindowDriver driver(commandLine, directory, WindowDriver::Streams::None);
-    if (!driver.started()) {
-        ADD_FAILURE() << "cannot start " << commandLine;
-        return run;
-    }
-    WindowMatch any;
-    any.className.clear();
-    const auto end = started + bound;
-    while (!(run.status = driver.exitCode(10ms)) && Clock::now() < end) {
-        // Nobody answers a window that shows: the road ends with the driver.
-        if (driver.waitFor(any, 0ms) != nullptr) {
-            run.shown.push_back(driver.describe());
-            return run;
-        }
-        // Nor may the road make another program show one.
-        const std::string shell = NewShellWindow(shellBefore);
-        if (!shell.empty()) {
-            run.shown.push_back(shell);
-            return run;
-        }
-    }
-    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    if (!run.status) return run;
-    // cvmove.exe may still delete an uninstaller that finished in the root.
-    if (!WaitUntil([&] { return driver.allEnded(); }, 30s)) ADD_FAILURE() << "the road did not end:\n" << driver.describe();
-    return run;
-}
-
-std::string Seconds(std::chrono::milliseconds took) {
-    const long long tenths = took.count() / 100;
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
-}
-
-// True when `line` is one of the log's lines, whole (they end with CR LF).
-bool HasLine(const std::string& log, const std::string& line) {
-    return log.rfind(line + "\r\n", 0) == 0 || log.find("\n" + line + "\r\n") != std::string::npos;
-}
-
-// The distribution made again from the staged product with a script that
-// differs from the real one; `eventsBefore`: the events before the edit.
-struct Variant {
-    std::string disks;
-    std::size_t eventsBefore = 0;
-};
-
-// Where the distribution's staged files are: beside its disks.
-std::string StageDirectory() {
-    char full[MAX_PATH] = {};
-    GetFullPathNameA((DisksDirectory() + "\\..\\stage").c_str(), sizeof full, full, nullptr);
-    return full;
-}
-
-// The product's script with `edit` made (text inserted before the first
-// line `before`, or the line `before` replaced by `replacement`), packed by
-// cvauthor into `out`. The project goes beside the real one, as its paths
-// count from there; the disks into the test's scratch.
-Variant MakeVariant(const std::string& out, const std::string& before, const std::string& inserted,
-                    const std::string& replacement = std::string()) {
-    Variant variant;
-    std::string project = ReadWholeFile(StageDirectory() + "\\pellam.cvp");
-    const std::size_t at = project.find("\n" + before + "\n");
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "the product's script has no line \"" << before << "\"";
-        return variant;
-    }
-    const std::size_t events = project.find("\n[events]\n");
-    for (std::size_t line = project.find("\nevent = ", events); line < at; line = project.find("\nevent = ", line + 1))
-        ++variant.eventsBefore;
-    if (replacement.empty())
-        project.insert(at + 1, inserted);
-    else
-        project.replace(at + 1, before.size(), replacement);
-    const std::string name = "unattended-variant-" + std::to_string(GetCurrentProcessId()) + ".cvp";
-    const std::string path = StageDirectory() + "\\" + name;
-    EXPECT_TRUE(WriteWholeFile(path, project));
-    ChildOptions options;
-    options.argv = {BuildDirectory() + "\\companions\\authoring\\cvauthor.exe", path, out};
-    auto author = ChildProcess::Start(options);
-    std::optional<int> status;
-    if (author) {
-        author->closeInput();
-        status = author->waitForExit(120s);
-    }
-    DeleteFileA(path.c_str());
-    if (status != 0) {
-        ADD_FAILURE() << "cvauthor failed: " << (author ? author->errors() : std::string("not started"));
-        return variant;
-    }
-    variant.disks = out;
-    return variant;
-}
-
-class Unattended : public MachineTest {
-protected:
-    std::string answersFile(const std::string& text) {
-        const std::string path = scratch_.file("answers-" + std::to_string(++files_) + ".ini");
-        EXPECT_TRUE(WriteWholeFile(path, text));
-        return path;
-    }
-
-    // setup.exe /unattended from `disks`; its run, its log's text in `log`.
-    UnseenRun install(const std::string& answers, std::string& log, const std::string& disks = DisksDirectory()) {
-        const std::string logPath = scratch_.file("setup-" + std::to_string(++files_) + ".log");
-        UnseenRun run = RunUnseen("\"" + disks + "\\setup.exe\" /unattended \"/answers=" + answers + "\" \"/log=" +
-                                      logPath + "\"",
-                                  disks);
-        log = ReadWholeFile(logPath);
-        EXPECT_TRUE(run.shown.empty()) << "windows shown while installing:\n" << Lines(run.shown) << log;
-        std::printf("installed unattended in %s\n", Seconds(run.took).c_str());
-        return run;
-    }
-
-    // The uninstaller in `directory` with /unattended (and the answers file
-    // when given); its log in `log`.
-    UnseenRun uninstall(const std::string& directory, std::string& log, const std::string& answers = std::string()) {
-        const std::string logPath = scratch_.file("uninstall-" + std::to_string(++files_) + ".log");
-        const std::string answering = answers.empty() ? std::string() : " \"/answers=" + answers + "\"";
-        UnseenRun run = RunUnseen(
-            "\"" + directory + "\\cvmain.exe\" /unattended" + answering + " \"/log=" + logPath + "\"", directory);
-        log = ReadWholeFile(logPath);
-        EXPECT_TRUE(run.shown.empty()) << "windows shown while uninstalling:\n" << Lines(run.shown) << log;
-        EXPECT_FALSE(PathExists("C:\\cvmain.exe")) << "the uninstaller's copy in the root";
-        std::printf("uninstalled unattended in %s\n", Seconds(run.took).c_str());
-        return run;
-    }
-
-    void expectNothingLeft(const std::vector<LastingChange>& lasting) {
-        const auto residue = Residue(changesSinceSetUp(), lasting);
-        EXPECT_TRUE(residue.empty()) << "left behind:\n" << Lines(residue);
-    }
-
-    ScratchDirectory scratch_;
-    int files_ = 0;
-};
 
 TEST_F(Unattended, InstalledAndUninstalledWithoutAWindowLeavesNothing) {
     const auto started = Clock::now();
@@ -253,6 +68,7 @@ TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) 
     const std::string answers = answersFile(kAnswers);
     std::string log;
     ASSERT_EQ(install(answers, log).status, 0u) << log;
+    const MachineSnapshot first = SnapshotNow();
     ASSERT_EQ(install(answers, log).status, 0u) << log;
     EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
     EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
@@ -260,6 +76,12 @@ TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) 
     EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
     EXPECT_FALSE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "the newest undone first";
     EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
+    // The first as it was, file by file (its program items: see the
+    // reinstallation tests).
+    std::vector<std::string> changed;
+    for (const std::string& line : ChangesSince(first))
+        if (line.find(ProgramsFolder() + "\\" + kGroup + "\\") == std::string::npos) changed.push_back(line);
+    EXPECT_TRUE(changed.empty()) << "the first installation is not whole:\n" << Lines(changed);
     EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
     EXPECT_FALSE(PathExists(kTarget));
     expectNothingLeft({kSharedHelper});
@@ -326,9 +148,9 @@ std::vector<std::string> WaitingFilesIn(const std::string& directory) {
 }
 
 // A second installation while the program of the first is in use: its new
-// content waits beside it for the restart. Uninstalled before any restart,
-// the waiting file goes with the rest, and the move at the restart finds
-// nothing to move.
+// content waits beside it for the restart, the first one's kept as its
+// backup. Uninstalled before any restart, the waiting file goes with the
+// rest, and the move at the restart finds nothing to move.
 TEST_F(Unattended, AFileInUseDeferredToTheRestartGoesWithTheUninstallation) {
     const std::string answers = answersFile(kAnswers);
     std::string log;
@@ -349,9 +171,12 @@ TEST_F(Unattended, AFileInUseDeferredToTheRestartGoesWithTheUninstallation) {
     ASSERT_EQ(waiting.size(), 1u) << Lines(MovesAtRestart());
     EXPECT_TRUE(PathExists(waiting[0])) << waiting[0];
 
+    EXPECT_EQ(ReadWholeFile(program + ".cvbak"), ReadWholeFile(program)) << "the first one's program, kept";
+
     std::string uninstallLog;
     EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
     EXPECT_FALSE(PathExists(waiting[0])) << "the waiting content is the second installation's\n" << uninstallLog;
+    EXPECT_FALSE(PathExists(program + ".cvbak")) << "moved back";
     EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
     EXPECT_FALSE(PathExists(kTarget));
     expectNothingLeft({kSharedHelper});

@@ -8,12 +8,15 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,10 +26,43 @@
 #include "installer/oplog/oplog_records.h"
 #include "test_files.h"
 
+// Every block this program asks operator new for passes here, so that a
+// test can see the largest one asked while it watches.
+namespace {
+std::atomic<bool> g_watchingAllocations{false};
+std::atomic<std::size_t> g_largestAllocation{0};
+}  // namespace
+
+// GCC takes the free in the replaced delete for a mismatch with the new it
+// sees inlined; both sides are this file's own malloc and free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+    if (g_watchingAllocations.load()) {
+        std::size_t largest = g_largestAllocation.load();
+        while (size > largest && !g_largestAllocation.compare_exchange_weak(largest, size)) {
+        }
+    }
+    if (void* block = std::malloc(size > 0 ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
 namespace pellam::installer {
 namespace {
 
 using ::testing::HasSubstr;
+
+// The largest block asked of operator new while `run` runs.
+std::size_t LargestAllocationOf(const std::function<void()>& run) {
+    g_largestAllocation = 0;
+    g_watchingAllocations = true;
+    run();
+    g_watchingAllocations = false;
+    return g_largestAllocation.load();
+}
 using pellam::test::ReadWholeFile;
 using pellam::test::ScratchDirectory;
 using pellam::test::WriteWholeFile;
@@ -475,7 +511,13 @@ TEST(OpLog, HugeDeclaredSizeInAShortFileFailsWithoutTakingTheMemory) {
     bytes.insert(bytes.end(), env.bytes().begin(), env.bytes().end());
     OpLogHeader header;
     OpLogRecordList records;
-    EXPECT_EQ(Read(bytes, header, records).error, OpLogError::BadRecord);
+    OpLogError error = OpLogError::None;
+    const std::size_t largest = LargestAllocationOf([&] { error = Read(bytes, header, records).error; });
+    EXPECT_EQ(error, OpLogError::BadRecord);
+    // The buffer grows in blocks of 64 KB with the data that is there: the
+    // 2 GB the record declares are never asked for.
+    EXPECT_LE(largest, 128u * 1024u);
+    EXPECT_GT(largest, 0u) << "the watch saw the reader's blocks";
 }
 
 TEST(OpLog, EveryCutInsideARecordFailsAndEveryCutBetweenRecordsIsTheEnd) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "entry_bytes.h"
+#include "field_reference.h"
 #include "installer/langset/language_table.h"
 #include "installer/script/script_disk_map.h"
 #include "media_fixture.h"
@@ -38,10 +39,20 @@ std::string Quoted(const std::string& text) {
 // Writes an event's fields as project lines, every field by its name.
 class ProjectLines : public installer::ScriptFieldAssigner {
 public:
-    explicit ProjectLines(const std::vector<std::string>& fileNames)
-        : ScriptFieldAssigner(false, installer::kScriptNewestVersion), fileNames_(fileNames) {}
+    ProjectLines(const std::vector<std::string>& fileNames, std::string kind)
+        : ScriptFieldAssigner(false, installer::kScriptNewestVersion), fileNames_(fileNames), kind_(std::move(kind)) {}
 
+    // A field with a set or a range of values takes one of them (the event
+    // keeps the value written, so that it is what the tool should store).
     bool assignInt(const char* name, std::int32_t& value) override {
+        if (const FieldReference* field = FindFieldReference(kind_, name)) {
+            const auto index = static_cast<std::uint32_t>(value);
+            if (!field->values.empty()) {
+                value = field->values[index % field->values.size()].value;
+            } else if (FieldValueProblem(*field, value)) {
+                value = field->low + static_cast<std::int32_t>(index % 100);
+            }
+        }
         return add(name, std::to_string(value));
     }
     bool assignText(const char* name, std::string& value) override {
@@ -64,6 +75,7 @@ private:
         return true;
     }
     const std::vector<std::string>& fileNames_;
+    std::string kind_;
 };
 
 std::vector<std::string> EventLines(const ScriptDocument& document) {
@@ -105,7 +117,7 @@ TEST_P(EveryEventKind, RoundTripsThroughTheToolTheReaderAndScriptdump) {
     for (installer::EventKind kind : installer::AllEventKinds()) {
         auto event = installer::CreateScriptEvent(static_cast<std::int32_t>(kind));
         installer::testing::FillEventFields(*event, form.narrow, form.version, seed++);
-        ProjectLines lines(fileNames);
+        ProjectLines lines(fileNames, installer::EventKindName(static_cast<std::int32_t>(kind)));
         installer::ScriptEvent::BaseFields(lines, *event);
         event->assignFields(lines);
         project += "event = " + std::string(installer::EventKindName(static_cast<std::int32_t>(kind))) + "\n" +
@@ -251,7 +263,7 @@ componentRefs = 0
 
     // Without [languages] the installation speaks US English.
     Project plain;
-    ASSERT_TRUE(ReadProjectText("p.cvp", "[settings]\nbootstrap = s.exe\n[files]\nfile = a\n", plain, error));
+    ASSERT_TRUE(ReadProjectText("p.cvp", "[settings]\nproduct = P\nbootstrap = s.exe\n[files]\nfile = a\n", plain, error));
     ASSERT_TRUE(BuildScript(plain, distribution, d, why)) << why;
     EXPECT_EQ(d.languageSet.defaultIndex, installer::kUsEnglishIndex);
     EXPECT_TRUE(d.languageSet.offers(installer::kUsEnglishIndex));
@@ -288,9 +300,18 @@ TEST(ScriptSections, ABadFieldIsRefusedWithFileLineAndReason) {
         {"[events]\nevent = PromptString\nresultVariable = i\n",
          "p.cvp:6: PromptString cannot run: Syntax error in expression "},
         {"[events]\nevent = CopyFiles\nfiles = b.txt\n", "p.cvp:7: no file \"b.txt\" in [files]"},
-        {"[events]\nevent = RunProgram\nwaitMode = 5\n", "p.cvp:7: waitMode 5 has no stored form"},
-        {"[settings]\nscript-width = 16\n[events]\nevent = ShowMessage\nmessageStyle = 70000\n",
-         "p.cvp:9: messageStyle 70000 does not fit a 16-bit script"},
+        {"[events]\nevent = RunProgram\nwaitMode = 5\n", "p.cvp:7: waitMode is 5, outside 0 to 2"},
+        // Every field with a set or a range of values, from the one table the reference shows.
+        {"[events]\nevent = SetRegistryValue\nvalueType = 7\n", "p.cvp:7: valueType is 7, outside 0 to 6"},
+        {"[events]\nevent = SetRegistryValue\nrootKey = 9\n", "p.cvp:7: rootKey is 9, outside 0 to 4"},
+        {"[events]\nevent = ReadRegistryValue\nrootKey = -1\n", "p.cvp:7: rootKey is -1, outside 0 to 4"},
+        {"[events]\nevent = WriteIniEntry\niniMode = 4\n", "p.cvp:7: iniMode is 4, outside 0 to 3"},
+        {"[events]\nevent = ShowMessage\nmessageStyle = 5\n", "p.cvp:7: messageStyle is 5, not one of 0, 16, 32, 48, 64"},
+        {"[events]\nevent = CopyFiles\nversionRule = 6\n", "p.cvp:7: versionRule is 6, outside 0 to 5"},
+        {"[events]\nevent = InstallUninstaller\nshowInfo = 2\n", "p.cvp:7: showInfo is 2, not yes or no"},
+        {"[events]\nevent = ShowNote\nnoteMillis = -1\n", "p.cvp:7: noteMillis is -1, below 0"},
+        {"[settings]\nscript-width = 16\n[events]\nevent = ShowProgress\nprogressX = 70000\n",
+         "p.cvp:9: progressX 70000 does not fit a 16-bit script"},
         {"[settings]\nscript-width = 16\n[events]\nevent = SetRegistryValue\nrootKey = 2\n",
          "p.cvp:9: rootKey 2 cannot be stored in this layout (only 1)"},
         {"[settings]\nscript-version = 300\n[events]\nevent = RunProgram\nshowState = 1\n",
@@ -312,12 +333,22 @@ TEST(ScriptSections, ABadFieldIsRefusedWithFileLineAndReason) {
         {"[languages]\noffer = enu\noffer = US English\n", "p.cvp:7: \"US English\" is offered already on line 6"},
         {"[settings]\nscript-version = 301\n[languages]\noffer = " + lateLanguage + "\n",
          "needs script-version 302"},
+        // The names the installer refuses when it loads the script.
+        {"[events]\nevent = CopyFiles\nfiles = a.txt\ndestDir = ${i}\\..\\..\\WINDOWS\n",
+         "p.cvp:8: \"${i}\\..\\..\\WINDOWS\" climbs out of its directory with \"..\""},
+        {"[events]\nevent = CopyFiles\nfiles = a.txt\ndestDir = ${i}\ndestName = C:\\x.txt\n",
+         "p.cvp:9: \"C:\\x.txt\" names a drive; it must be a name below its directory"},
+        {"[files]\nfile = b.txt | name=con.txt\n", "p.cvp:6: \"con.txt\" names a device, not a file"},
+        {"[files]\nfile = b.txt | name=b?.txt\n", "p.cvp:6: \"b?.txt\" holds the character \"?\""},
+        {"[settings]\nproduct =\n", "p.cvp:6: the product has no name"},
     };
     for (const Case& c : cases) {
         Project project;
         ProjectError error;
         std::string why;
-        const bool read = ReadProjectText("p.cvp", head + c.lines, project, error);
+        // The product's name comes last, so that the lines above stay as they are.
+        const std::string product = c.lines.find("product =") == std::string::npos ? "[settings]\nproduct = P\n" : "";
+        const bool read = ReadProjectText("p.cvp", head + c.lines + product, project, error);
         if (read) {
             EXPECT_FALSE(CheckScript(project, why)) << c.lines;
         } else {
@@ -325,6 +356,12 @@ TEST(ScriptSections, ABadFieldIsRefusedWithFileLineAndReason) {
         }
         EXPECT_THAT(why, HasSubstr(c.message)) << c.lines;
     }
+    Project project;
+    ProjectError error;
+    std::string why;
+    ASSERT_TRUE(ReadProjectText("p.cvp", head, project, error));
+    EXPECT_FALSE(CheckScript(project, why));
+    EXPECT_THAT(why, HasSubstr("p.cvp: the project has no product name (product = ... in [settings])"));
 }
 
 TEST(ScriptSections, TheScriptMustFitOnTheFirstDisk) {
@@ -333,7 +370,8 @@ TEST(ScriptSections, TheScriptMustFitOnTheFirstDisk) {
     test::WriteWholeFile(scratch.file("big.dat"), std::string(5000, 'x'));
     Project project;
     ProjectError error;
-    const std::string text = "[settings]\nbootstrap = setup.exe\ndisk-size = 3000\n[files]\nfile = big.dat\n";
+    const std::string text =
+        "[settings]\nproduct = P\nbootstrap = setup.exe\ndisk-size = 3000\n[files]\nfile = big.dat\n";
     ASSERT_TRUE(ReadProjectText(scratch.file("p.cvp"), text, project, error)) << error.text;
     Distribution distribution;
     std::string why;
@@ -363,6 +401,73 @@ TEST(ScriptSections, TheScriptMustFitOnTheFirstDisk) {
     EXPECT_TRUE(test::ReadEntryBytes(disks, map, map.entries[0], "setup", ok) == std::string(5000, 'x'));
     EXPECT_TRUE(ok);
     EXPECT_EQ(disks.requests, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace pellam::authoring
+
+namespace pellam::authoring {
+namespace {
+
+// A project file saved as UTF-8 gives the script its names in the
+// distribution's code page; one that is not UTF-8 is taken as it is.
+TEST(ProjectEncoding, AUtf8ProjectWritesItsNamesInTheCodePage) {
+    test::ScratchDirectory scratch;
+    // Source paths are used as written: an ASCII one, installed as café-résumé.txt.
+    const std::string name = "caf\xC3\xA9-r\xC3\xA9sum\xC3\xA9.txt";
+    test::WriteWholeFile(scratch.file("cafe.txt"), "text");
+    const std::string text = "[settings]\nproduct = Caf\xC3\xA9 Cr\xC3\xA8me \xE2\x82\xAC\npackaging = files\n"
+                             "[disks]\nlabel = Disque num\xC3\xA9ro 1\n[files]\nfile = cafe.txt | name=" + name +
+                             "\n[events]\nevent = ShowMessage\nmessageText = Bienvenue \xC3\xA0 ${i}\n"
+                             "event = CopyFiles\nfiles = " + name + "\ndestDir = ${i}\n";
+    test::WriteWholeFile(scratch.file("p.cvp"), text);
+    Project project;
+    ProjectError error;
+    ASSERT_TRUE(ReadProjectFile(scratch.file("p.cvp"), project, error)) << error.text;
+    Distribution distribution;
+    std::string why;
+    ASSERT_TRUE(MakeInstallation(project, scratch.file("out"), distribution, why)) << why;
+    installer::EventFactoryRegistry factories;
+    factories.addStandardKinds();
+    ScriptDocument read;
+    ASSERT_TRUE(installer::LoadScriptFile(scratch.file("out/install.inf"), factories, read).ok());
+    EXPECT_EQ(read.settings.productName, "Caf\xE9 Cr\xE8me \x80");
+    EXPECT_EQ(read.buildSet.projectFiles.at(0).fileName, "caf\xE9-r\xE9sum\xE9.txt");
+    EXPECT_EQ(read.buildSet.builds.at(0).disks.at(0).diskLabel, "Disque num\xE9ro 1");
+    EXPECT_EQ(static_cast<const installer::events::ShowMessageEvent&>(*read.events.at(0)).messageText,
+              "Bienvenue \xE0 ${i}");
+    // On the disk the file has the name Windows finds it by: in the code page
+    // under Windows, in UTF-8 (as Wine spells it) here.
+#ifdef _WIN32
+    // (Joined by hand: a std::filesystem path takes narrow names as UTF-8 here.)
+    EXPECT_EQ(test::ReadWholeFile(scratch.path() + "\\out\\caf\xE9-r\xE9sum\xE9.txt"), "text");
+#else
+    EXPECT_EQ(test::ReadWholeFile(scratch.file("out/" + name)), "text");
+#endif
+}
+
+TEST(ProjectEncoding, ANameTheCodePageCannotHoldIsRefusedWithItsLine) {
+    const std::string head = "[settings]\nproduct = P\npackaging = files\n";
+    const std::string files = "[files]\nfile = a.txt | name=f\xC5\x91.txt\n";  // fő.txt
+    Project project;
+    ProjectError error;
+    EXPECT_FALSE(ReadProjectText("p.cvp", head + files, project, error));
+    EXPECT_EQ(error.text,
+              "p.cvp:5: \"f\xC5\x91.txt\" holds \"\xC5\x91\", which code page 1252 cannot hold (code-page = ... in "
+              "[settings] chooses another)");
+
+    // Central European holds it.
+    ASSERT_TRUE(ReadProjectText("p.cvp", head + "code-page = 1250\n" + files, project, error)) << error.text;
+    EXPECT_EQ(project.files.at(0).fileName, "f\xF5.txt");
+    EXPECT_FALSE(ReadProjectText("p.cvp", head + "code-page = 1249\n" + files, project, error));
+    EXPECT_EQ(error.text, "p.cvp:4: code-page must be a whole number from 1250 to 1258, not \"1249\"");
+
+    // A file that is not UTF-8 (here Western European) is taken byte for byte.
+    ASSERT_TRUE(ReadProjectText("p.cvp", "[settings]\nproduct = Caf\xE9\npackaging = files\n[files]\nfile = a.txt | name=f\xF5.txt\n",
+                                project, error))
+        << error.text;
+    EXPECT_EQ(project.settings.product, "Caf\xE9");
+    EXPECT_EQ(project.files.at(0).fileName, "f\xF5.txt");
 }
 
 }  // namespace

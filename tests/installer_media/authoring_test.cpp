@@ -142,7 +142,7 @@ protected:
         for (const auto& [name, bytes] : sources) test::WriteWholeFile(scratch.file(name), bytes);
     }
     std::string projectText(const std::string& settings) const {
-        return "[settings]\nbootstrap = setup.exe\n" + settings +
+        return "[settings]\nproduct = Tiny\nbootstrap = setup.exe\n" + settings +
                "\n[files]\nfile = empty.txt\nfile = one.bin\nfile = text.txt | compressed\n"
                "file = random.dat\nfile = notes | compressed auxiliary\n";
     }
@@ -276,6 +276,19 @@ TEST_F(Packaging, AnOptionalFirstDiskCopyThatIsNotThereIsLeftOutAndNamed) {
     EXPECT_EQ(test::ReadWholeFile(scratch.file("out/notes")), sources["notes"]);
 }
 
+TEST_F(Packaging, MoreLabelsThanDisksAreNamedInAWarning) {
+    Distribution distribution;
+    std::string error;
+    ASSERT_TRUE(make("[disks]\nlabel = First\nlabel = Second\nlabel = Third", distribution, error)) << error;
+    EXPECT_EQ(distribution.build.diskLabels, std::vector<std::string>{"First"});
+    EXPECT_EQ(distribution.warnings,
+              std::vector<std::string>{scratch.file("p.cvp") +
+                                       ":6: 3 disk labels for 1 disk; the labels from this line on are not used"});
+    fs::remove_all(scratch.file("out"));
+    ASSERT_TRUE(make("[disks]\nlabel = First", distribution, error)) << error;
+    EXPECT_TRUE(distribution.warnings.empty());
+}
+
 TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
     struct Case {
         const char* what;
@@ -289,7 +302,12 @@ TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
         {"two names on one disk", "[settings]\npackaging = files\n[files]\nfile = notes\nfile = sub-notes | name=NOTES\n",
          "two files would be named NOTES on disk 1"},
         {"bootstrap too large", "[settings]\nbootstrap = setup.exe\ndisk-size = 900\n[files]\nfile = notes\n",
-         "the bootstrap program does not fit on the first disk"},
+         "the bootstrap program does not fit on the first disk (1000 bytes; the disk holds 900 bytes, 900 of them "
+         "left)"},
+        {"copy too large",
+         "[settings]\npackaging = files\ndisk-size = 900\nfirst-disk-reserve = 100\n[first-disk]\ncopy = setup.exe\n"
+         "[files]\nfile = notes\n",
+         "setup.exe: does not fit on the first disk (1000 bytes; the disk holds 900 bytes, 800 of them left)"},
         {"copy named like the first package",
          "[settings]\nbootstrap = setup.exe\n[first-disk]\ncopy = sub-notes\ncopy = setup.exe\n[files]\nfile = notes\n",
          "two files would be named setup.exe on disk 1"},

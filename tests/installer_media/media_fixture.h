@@ -28,13 +28,19 @@ public:
     std::string diskDirectory() override { return directory(current); }
     bool switchDisk(int diskIndex) override {
         requests.push_back(diskIndex);
+        // As the installer does: no part of the old disk stays open.
+        if (held != nullptr) held->close();
         if (!switchWorks) return false;
         current = diskIndex;
         return true;
     }
 
+    installer::PackageStream* heldStream() override { return held; }
+
     int current = 0;
     bool switchWorks = true;
+    // The part kept open across entries (nullptr: each reader its own).
+    installer::PackageStream* held = nullptr;
     std::vector<int> requests;
 
 private:

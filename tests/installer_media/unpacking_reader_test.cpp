@@ -117,6 +117,30 @@ TEST(UnpackingReader, AStandAloneCompressedFileGivesItsSizeFromItsTrailer) {
     EXPECT_FALSE(ReadSizeTrailer(scratch.file("missing"), size));
 }
 
+// A stream that unpacks to more or fewer bytes than its entry promised is a
+// read error, and no byte past the promise is delivered.
+TEST(UnpackingReader, AStreamLongerOrShorterThanPromisedIsAReadError) {
+    const std::string data = Text(100000);
+    const struct {
+        const char* name;
+        std::int64_t promised;
+        bool ok;
+    } cases[] = {{"exact", 100000, true}, {"longer", 99999, false}, {"shorter", 100001, false}, {"empty", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySource source(Packed(data));
+        UnpackingReader reader(TestUnpackEntries(), source, c.promised);
+        ASSERT_TRUE(reader.open());
+        bool ok = false;
+        const std::string out = UnpackAll(reader, ok, 4096);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(reader.lengthMismatch(), !c.ok);
+        EXPECT_LE(static_cast<std::int64_t>(out.size()), c.promised);
+        EXPECT_TRUE(data.compare(0, out.size(), out) == 0);
+        reader.close();
+    }
+}
+
 TEST(UnpackingReader, DamagedDataAndFailingInputAreReadErrors) {
     std::string stream = Packed(Text(50000));
     stream[stream.size() / 2] = static_cast<char>(~stream[stream.size() / 2]);

@@ -30,6 +30,20 @@ TEST(UnpackLibrary, AModuleWithoutTheEntriesFailsEachCallAsAReadError) {
     EXPECT_FALSE(missing.read(&byte, 1, result));
 }
 
+TEST(UnpackLibrary, LoadOnceKeepsTheLibraryTheRunHolds) {
+    // The run's library, held for all its copies: a copy asking for it by
+    // name does not load another one (nor the same one again).
+    UnpackLibrary held;
+    ASSERT_TRUE(held.loadFrom("kernel32.dll"));
+    EXPECT_TRUE(held.loadOnce(kUnpackLibraryName));
+    int result = 0;
+    EXPECT_FALSE(held.close(result)) << "the held module is kernel32, which has no CvUnpClose";
+    held.free();
+    EXPECT_FALSE(held.loaded());
+    EXPECT_TRUE(held.loadOnce(kUnpackLibraryName));
+    EXPECT_TRUE(held.close(result));
+}
+
 TEST(UnpackLibrary, TheMemoryEntriesAreFound) {
     UnpackLibrary library;
     ASSERT_TRUE(library.load());

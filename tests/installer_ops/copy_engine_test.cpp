@@ -10,7 +10,9 @@
 #include "cvpack.h"
 #include "operations_fixture.h"
 #include "pending_renames.h"
+#include "small_drive_choice.h"
 #include "test_files.h"
+#include "win32/owned_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +76,7 @@ class CopyEngine : public testing::Test, protected QuietOperations {
 protected:
     void TearDown() override {
         // Read-only leftovers would stay in the scratch directory.
-        for (const auto& name : {"dest", "dest.txt", "sub\\dest"})
+        for (const auto& name : {"dest", "dest.txt", "sub\\dest", "dest.cvbak"})
             SetFileAttributesA(file(name).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     std::string file(const std::string& name) { return dir.file(name); }
@@ -118,19 +120,187 @@ TEST_F(CopyEngine, NewDestinationInANewDirectory) {
     EXPECT_FALSE(operations.errorOccurred());
 }
 
-TEST_F(CopyEngine, ProtectedDestinationNotInUseIsReplacedWithoutRecordsOfTheOldFile) {
-    for (DWORD attributes : {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM,
-                             FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}) {
+// The last-write time of a file, as the file system keeps it.
+FILETIME LastWrite(const std::string& path) {
+    FILETIME time = {};
+    win32::OwnedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    GetFileTime(file.get(), nullptr, nullptr, &time);
+    return time;
+}
+
+void SetLastWrite(const std::string& path, const FILETIME& time) {
+    win32::OwnedHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    SetFileTime(file.get(), nullptr, nullptr, &time);
+}
+
+bool SameTime(const FILETIME& a, const FILETIME& b) { return CompareFileTime(&a, &b) == 0; }
+
+TEST_F(CopyEngine, AReplacedFileIsSetAsideAndComesBackWhole) {
+    const FILETIME oldTime = {0x12345600u, 0x01D00000u};
+    struct Case {
+        const char* name;
+        DWORD attributes;
+    };
+    const Case cases[] = {
+        {"normal", FILE_ATTRIBUTE_NORMAL},
+        {"read-only", FILE_ATTRIBUTE_READONLY},
+        {"hidden", FILE_ATTRIBUTE_HIDDEN},
+        {"system", FILE_ATTRIBUTE_SYSTEM},
+        {"read-only, hidden and system", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+    };
+    for (const auto& c : cases) {
+        DecodedLog caseLog;
+        operations.attachWriter(caseLog);
         WriteFile(file("src"), "new");
-        SetFileAttributesA(file("dest").c_str(), FILE_ATTRIBUTE_NORMAL);
         WriteFile(file("dest"), "old");
-        SetFileAttributesA(file("dest").c_str(), attributes);
-        EXPECT_EQ(Copy(file("src"), file("dest")), CopyJob::kCopied) << attributes;
-        EXPECT_EQ(ReadFile(file("dest")), "new") << attributes;
-        EXPECT_EQ(Attributes(file("dest")) & 7, 0u) << attributes;
-        EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("dest")})) << attributes;
-        EXPECT_FALSE(PathExists(tempPath)) << attributes;
+        SetLastWrite(file("dest"), oldTime);
+        SetFileAttributesA(file("dest").c_str(), c.attributes);
+        EXPECT_EQ(Copy(file("src"), file("dest")), CopyJob::kCopied) << c.name;
+        EXPECT_EQ(ReadFile(file("dest")), "new") << c.name;
+        EXPECT_EQ(Attributes(file("dest")) & 7, 0u) << c.name;
+        EXPECT_EQ(ReadFile(file("dest.cvbak")), "old") << c.name;
+        EXPECT_EQ(caseLog.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
+                                         "FileCreated " + file("dest")}))
+            << c.name;
+        EXPECT_FALSE(PathExists(tempPath)) << c.name;
+
+        // Undone newest first: the new file goes, the original comes back.
+        EXPECT_EQ(caseLog.undoAll(), Lines{}) << c.name;
+        EXPECT_EQ(ReadFile(file("dest")), "old") << c.name;
+        EXPECT_EQ(Attributes(file("dest")) & 7, c.attributes & 7) << c.name;
+        EXPECT_TRUE(SameTime(LastWrite(file("dest")), oldTime)) << c.name;
+        EXPECT_FALSE(PathExists(file("dest.cvbak"))) << c.name;
+        SetFileAttributesA(file("dest").c_str(), FILE_ATTRIBUTE_NORMAL);
+        operations.restoreWriter();
     }
+    EXPECT_FALSE(operations.errorOccurred());
+}
+
+TEST_F(CopyEngine, ABackupTakesAFreeNameOfItsOwn) {
+    WriteFile(file("dest.cvbak"), "a file of the user's");
+    WriteFile(file("dest"), "first");
+    WriteFile(file("src"), "second");
+    EXPECT_EQ(Copy(file("src"), file("dest")), CopyJob::kCopied);
+    WriteFile(file("src"), "third");
+    EXPECT_EQ(Copy(file("src"), file("dest")), CopyJob::kCopied);
+    EXPECT_EQ(ReadFile(file("dest.cvbak")), "a file of the user's");
+    EXPECT_EQ(ReadFile(file("dest.cvbak1")), "first");
+    EXPECT_EQ(ReadFile(file("dest.cvbak2")), "second");
+    EXPECT_EQ(log.undoAll(), Lines{});
+    EXPECT_EQ(ReadFile(file("dest")), "first");
+    EXPECT_EQ(ReadFile(file("dest.cvbak")), "a file of the user's");
+    EXPECT_FALSE(PathExists(file("dest.cvbak1")));
+    EXPECT_FALSE(PathExists(file("dest.cvbak2")));
+}
+
+TEST_F(CopyEngine, ARecordThatDoesNotReachTheLogTakesTheChangeBack) {
+    struct Case {
+        const char* name;
+        bool destinationExists;
+        int failAt;
+        Lines records;  // those that did reach the log
+    };
+    const Case cases[] = {
+        {"new file, its record", false, 1, {}},
+        {"replacement, the backup's record", true, 1, {}},
+        {"replacement, the new file's record", true, 2, {"FileMoved " + file("dest") + " " + file("dest.cvbak")}},
+    };
+    for (const auto& c : cases) {
+        FailingLog failing(c.failAt);
+        operations.attachWriter(failing);
+        operations.clearError();
+        DeleteFileA(file("dest").c_str());
+        WriteFile(file("src"), "new");
+        if (c.destinationExists) WriteFile(file("dest"), "old");
+        EXPECT_EQ(Copy(file("src"), file("dest")), CopyJob::kFailed) << c.name;
+        EXPECT_TRUE(operations.errorOccurred()) << c.name;
+        EXPECT_EQ(PathExists(file("dest")) ? ReadFile(file("dest")) : "", c.destinationExists ? "old" : "") << c.name;
+        EXPECT_FALSE(PathExists(file("dest.cvbak"))) << c.name;
+        EXPECT_FALSE(PathExists(file("tmp000.000"))) << c.name;
+        EXPECT_EQ(failing.take(), c.records) << c.name;
+        operations.restoreWriter();
+    }
+}
+
+TEST_F(CopyEngine, StoppedBetweenTheBackupAndTheNewFilesRecordItIsStillUndone) {
+    // The process ends after the first record: the log knows the backup
+    // only, whether or not the new file had taken the name.
+    WriteFile(file("src"), "new");
+    WriteFile(file("dest"), "old");
+    FailingLog cut(2);
+    operations.attachWriter(cut);
+    PlainFileSource source(file("src"));
+    ComparisonRule rule(0, 2);
+    // The new file's record is never written: stands for the process ending.
+    class NoRecord : public CreateWriter {
+        bool complete(InstallOperations&, const std::string&) override { return true; }
+    } writer;
+    MessageNotifier notifier;
+    NoPostStep none;
+    CopyJob job(source, rule, writer, notifier, none);
+    job.destPath = file("dest");
+    RunCopy(operations, job);
+    EXPECT_EQ(ReadFile(file("dest")), "new");
+    EXPECT_EQ(cut.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak")}));
+    EXPECT_EQ(cut.undoAll(), Lines{});
+    EXPECT_EQ(ReadFile(file("dest")), "old");
+    EXPECT_FALSE(PathExists(file("dest.cvbak")));
+    operations.restoreWriter();
+}
+
+// A scanner that opens each new file as soon as the copy has closed it,
+// and keeps it: the new file cannot be renamed into place.
+class ScannedWriter : public CreateWriter {
+public:
+    bool open(const std::string& path) override {
+        path_ = path;
+        return CreateWriter::open(path);
+    }
+    bool close() override {
+        const bool closed = CreateWriter::close();
+        scanner_ = win32::OwnedHandle(
+            CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        return closed;
+    }
+    bool discard(const std::string& path) override {
+        scanner_.close();
+        return CreateWriter::discard(path);
+    }
+    void letGo() { scanner_.close(); }
+
+private:
+    std::string path_;
+    win32::OwnedHandle scanner_;
+};
+
+TEST_F(CopyEngine, ANewFileThatCannotTakeTheNamePutsTheOriginalBack) {
+    WriteFile(file("src"), "new");
+    WriteFile(file("dest"), "old");
+    ScannedWriter scanned;
+    // The scanner is done with the file once the failure is shown.
+    std::vector<std::string> shown;
+    operations.setQuiet(false);
+    operations.setErrorDisplay([&](const std::string& message) {
+        shown.push_back(message);
+        scanned.letGo();
+    });
+    showErrors = true;
+    EXPECT_EQ(Copy(file("src"), file("dest"), 0, 2, &scanned), CopyJob::kFailed);
+    EXPECT_EQ(ReadFile(file("dest")), "old");
+    EXPECT_FALSE(PathExists(file("dest.cvbak")));
+    EXPECT_FALSE(PathExists(file("tmp000.000")));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Unable to move " + file("tmp000.000") + " to " + file("dest") + ": ", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[0].find("in use"), std::string::npos) << shown[0];
+    ASSERT_EQ(questions.asked.size(), 1u);
+    EXPECT_EQ(questions.asked[0], "The file " + file("dest") + " could not be copied.");
+    // The log says the file went aside and came back: undone, it stays.
+    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
+                                 "FileMoved " + file("dest.cvbak") + " " + file("dest")}));
+    EXPECT_EQ(log.undoAll(), Lines{});
+    EXPECT_EQ(ReadFile(file("dest")), "old");
+    EXPECT_FALSE(PathExists(file("dest.cvbak")));
 }
 
 struct RuleCase {
@@ -167,7 +337,11 @@ TEST_F(CopyEngine, ExistenceTimeAndSizeRules) {
         EXPECT_EQ(result, c.copies ? CopyJob::kCopied : CopyJob::kNotCopied) << c.name;
         EXPECT_EQ(PathExists(file("dest")) ? ReadFile(file("dest")) : "", c.copies ? "new" : (c.destinationExists ? "older" : ""))
             << c.name;
-        EXPECT_EQ(log.take(), c.copies ? Lines{"FileCreated " + file("dest")} : Lines{}) << c.name;
+        Lines records;
+        if (c.copies && c.destinationExists) records.push_back("FileMoved " + file("dest") + " " + file("dest.cvbak"));
+        if (c.copies) records.push_back("FileCreated " + file("dest"));
+        EXPECT_EQ(log.take(), records) << c.name;
+        DeleteFileA(file("dest.cvbak").c_str());
     }
     EXPECT_FALSE(operations.errorOccurred());
 }
@@ -201,6 +375,71 @@ TEST_F(CopyEngine, RecordedVersionCopiesTheNewerProductAndRecordsIt) {
     EXPECT_TRUE(RunCopyReported(operations, job));
     EXPECT_EQ(job.result, CopyJob::kNotCopied);
     EXPECT_EQ(ReadFile(file("dest")), "new");
+}
+
+TEST_F(CopyEngine, TheVersionRecordGoesWithTheProduct) {
+    WriteFile(file("src"), "new");
+    PlainFileSource source(file("src"));
+    ComparisonRule rule(4, *SelectorOfVersionRule(0));
+    rule.productHigh = (1u << 16) | 2;
+    rule.productLow = (3u << 16) | 4;
+    CreateWriter writer;
+    MessageNotifier notifier;
+    VersionRecordStep step(rule.productHigh, rule.productLow);
+    CopyJob job(source, rule, writer, notifier, step);
+    job.destPath = file("dest");
+    EXPECT_TRUE(RunCopyReported(operations, job));
+    EXPECT_EQ(ReadVersionRecord(file("dest")), "1.2.3.4");
+    const Lines records = log.take();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0], "FileCreated " + file("dest"));
+    EXPECT_EQ(records[1], "FileCreated " + file("cvver.ini"));
+    EXPECT_EQ(records[2].rfind("IniSectionAdded " + file("cvver.ini") + " iniversion", 0), 0u) << records[2];
+    EXPECT_EQ(records[3].rfind("IniEntryInserted " + file("cvver.ini") + " iniversion", 0), 0u) << records[3];
+    EXPECT_EQ(log.undoAll(), Lines{});
+    EXPECT_FALSE(PathExists(file("cvver.ini")));
+    EXPECT_FALSE(PathExists(file("dest")));
+}
+
+// A shared file in the system directory that another product counts: the
+// count decides, so the file neither gets a backup that would one day put
+// an older version back, nor a record of its creation.
+TEST_F(CopyEngine, ASharedFileOthersCountIsReplacedWithoutABackup) {
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, sizeof system);
+    const std::string shared = std::string(system) + "\\pellam-copy-test-shared.dll";
+    const char* const key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+    win32::OwnedKey counts;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, counts.receive(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    ASSERT_EQ(RegSetValueExA(counts.get(), shared.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
+              ERROR_SUCCESS);
+    WriteFile(shared, "the other product's");
+    WriteFile(file("src"), "new");
+    PlainFileSource source(file("src"));
+    ComparisonRule rule(0, 2);
+    CreateWriter writer;
+    MessageNotifier notifier;
+    SharedCountStep step;
+    CopyJob job(source, rule, writer, notifier, step);
+    job.destPath = shared;
+    EXPECT_TRUE(RunCopyReported(operations, job));
+    EXPECT_EQ(ReadFile(shared), "new");
+    EXPECT_FALSE(PathExists(shared + ".cvbak"));
+    const Lines records = log.take();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].rfind("RegValueChanged", 0), 0u) << records[0];
+
+    // Undone: the count is the other product's again, the file stays.
+    EXPECT_EQ(log.undoAll(), Lines{});
+    EXPECT_EQ(ReadFile(shared), "new");
+    DWORD count = 0, size = sizeof count;
+    EXPECT_EQ(RegQueryValueExA(counts.get(), shared.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(count, 1u);
+    RegDeleteValueA(counts.get(), shared.c_str());
+    DeleteFileA(shared.c_str());
 }
 
 TEST_F(CopyEngine, VersionResourcesOfPlainFiles) {
@@ -238,6 +477,15 @@ TEST_F(CopyEngine, VersionsOfDifferentLanguagesAskTheUser) {
     EXPECT_EQ(ReadFile(file("dest")), ReadFile(v1));
     EXPECT_EQ(log.take(), (Lines{"DirCreated " + file("sub"), "FileCreated " + file("sub\\chosen.dll")}));
 
+    // The name chosen holds a file: it is set aside as any other.
+    WriteFile(file("sub\\chosen.dll"), "the user's");
+    EXPECT_EQ(Copy(deu, file("dest"), 3, newer), CopyJob::kCopied);
+    EXPECT_EQ(ReadFile(file("sub\\chosen.dll")), ReadFile(deu));
+    EXPECT_EQ(ReadFile(file("sub\\chosen.dll.cvbak")), "the user's");
+    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("sub\\chosen.dll") + " " + file("sub\\chosen.dll.cvbak"),
+                                 "FileCreated " + file("sub\\chosen.dll")}));
+    questions.versionDestination.clear();
+
     // The dialog could not be shown: the files cannot be compared.
     questions.versionAnswer = kAnswerError;
     EXPECT_EQ(Copy(deu, file("dest"), 3, newer), CopyJob::kFailed);
@@ -272,7 +520,32 @@ TEST_F(CopyEngine, VersionOfAnUnpackedStreamIsJudgedFromItsTemporaryFile) {
     ASSERT_TRUE(CopyFileA(v1.c_str(), file("dest").c_str(), FALSE));
     EXPECT_EQ(copy("v2.dl_"), CopyJob::kCopied);
     EXPECT_EQ(ReadFile(file("dest")), ReadFile(v2));
-    EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("dest")}));
+    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"), "FileCreated " + file("dest")}));
+}
+
+TEST_F(CopyEngine, AComparisonErrorAfterTheStreamWasWrittenFailsTheCopy) {
+    // Versions of two languages: the user decides, and the question cannot
+    // be shown.
+    const std::string deu = BesideTest("ver_app_2_0_deu.dll"), v1 = BesideTest("ver_app_1_0.dll");
+    const std::string bytes = ReadFile(deu);
+    const auto packed = cvunpack::PackBytes(bytes.data(), bytes.size());
+    WriteFile(file("deu.dl_"), std::string(packed.begin(), packed.end()));
+    ASSERT_TRUE(CopyFileA(v1.c_str(), file("dest").c_str(), FALSE));
+    questions.versionAnswer = kAnswerError;
+    UnpackingFileSource source(file("deu.dl_"), BesideTest("cvunpack.dll"));
+    ComparisonRule rule(3, *SelectorOfVersionRule(0));
+    CreateWriter writer;
+    MessageNotifier notifier;
+    NoPostStep none;
+    CopyJob job(source, rule, writer, notifier, none);
+    job.destPath = file("dest");
+    EXPECT_FALSE(RunCopyReported(operations, job));
+    EXPECT_EQ(job.result, CopyJob::kFailed);
+    EXPECT_EQ(questions.conflicts.size(), 1u);
+    EXPECT_TRUE(operations.errorOccurred());
+    EXPECT_FALSE(PathExists(job.tempPath));
+    EXPECT_EQ(ReadFile(file("dest")), ReadFile(v1));
+    EXPECT_EQ(log.take(), Lines{});
 }
 
 TEST_F(CopyEngine, AppendLogsTheOldSizeOrTheCreation) {
@@ -318,7 +591,10 @@ TEST_F(CopyEngine, AFullDiskLeavesNothingBehindAndKeepsTheOldFile) {
 // Drive T: is a 256 KB drive of its own (small_drive.sh).
 TEST_F(CopyEngine, ARealDriveThatFillsUp) {
     DWORD sectors = 0, bytes = 0, free = 0, total = 0;
-    if (!GetDiskFreeSpaceA("T:\\", &sectors, &bytes, &free, &total)) GTEST_SKIP() << "no small drive T: here";
+    if (!GetDiskFreeSpaceA("T:\\", &sectors, &bytes, &free, &total)) {
+        if (pellam::test::RunsWithoutSmallDrive()) GTEST_SKIP() << "no small drive T:, and PELLAM_WITHOUT_SMALL_DRIVE=1";
+        FAIL() << "no small drive T: (small_drive.sh could not mount it; PELLAM_WITHOUT_SMALL_DRIVE=1 runs without)";
+    }
     const std::string target = "T:\\copy-test\\big.dat";
     WriteFile(file("src"), std::string(1024 * 1024, 'b'));
     showErrors = true;  // the message, then Cancel
@@ -387,6 +663,14 @@ TEST_F(CopyEngine, ADestinationDirectoryThatCannotBeMade) {
     EXPECT_EQ(Copy(file("src"), file("blocker\\sub\\dest")), CopyJob::kFailed);
     EXPECT_TRUE(operations.errorOccurred());
     EXPECT_EQ(log.take(), Lines{});
+
+    // A directory where the file should go is neither replaced nor set aside.
+    WriteFile(file("folder\\inside"), "kept");
+    EXPECT_EQ(Copy(file("src"), file("folder")), CopyJob::kFailed);
+    EXPECT_EQ(ReadFile(file("folder\\inside")), "kept");
+    EXPECT_FALSE(PathExists(file("folder.cvbak")));
+    EXPECT_FALSE(PathExists(file("tmp000.000")));
+    EXPECT_EQ(log.take(), Lines{});
 }
 
 TEST_F(CopyEngine, CancelledCopyLeavesNoDestination) {
@@ -436,12 +720,22 @@ protected:
         EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
         EXPECT_EQ(ReadFile(file("dest")), "old content");
         EXPECT_NE(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
-        // The waiting content is recorded too: undone before the restart, it goes.
-        EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("tmp000.000"), "FileCreated " + file("dest")}));
+        // The old content is kept as the backup now, the waiting content is
+        // recorded; the destination, still the old file, is not.
+        EXPECT_EQ(ReadFile(file("dest.cvbak")), "old content");
+        EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
+                                     "FileCreated " + file("tmp000.000")}));
         // The scratch directory's own name marks this test's replacements.
         ForgetPendingRenames(dir.path().substr(dir.path().find_last_of('\\') + 1));
         EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
         DeleteFileA(file("tmp000.000").c_str());
+    }
+    void Restart() {
+        pellam::test::ChildOptions options;
+        options.argv = {"C:\\windows\\system32\\wineboot.exe", "-r"};
+        auto restart = pellam::test::ChildProcess::Start(options);
+        ASSERT_TRUE(restart);
+        EXPECT_TRUE(restart->waitForExit(60s));
     }
 
     std::unique_ptr<pellam::test::ChildProcess> holder;
@@ -458,19 +752,111 @@ TEST_F(InUse, DeferWithoutAskingAndTheRestartReplaces) {
     EXPECT_TRUE(deferred);
     EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
     EXPECT_EQ(ReadFile(file("dest")), "old content");
-    EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("tmp000.000"), "FileCreated " + file("dest")}));
+    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
+                                 "FileCreated " + file("tmp000.000")}));
 
     // The program ends, Windows restarts: the waiting content takes the name.
     Release();
-    pellam::test::ChildOptions options;
-    options.argv = {"C:\\windows\\system32\\wineboot.exe", "-r"};
-    auto restart = pellam::test::ChildProcess::Start(options);
-    ASSERT_TRUE(restart);
-    EXPECT_TRUE(restart->waitForExit(60s));
+    Restart();
     for (int i = 0; i < 100 && ReadFile(file("dest")) != "new content"; ++i) Sleep(100);
     EXPECT_EQ(ReadFile(file("dest")), "new content");
     EXPECT_FALSE(PathExists(file("tmp000.000")));
     EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
+
+    // Undone after the restart: the original is back.
+    EXPECT_EQ(log.undoAll(), Lines{});
+    EXPECT_EQ(ReadFile(file("dest")), "old content");
+    EXPECT_FALSE(PathExists(file("dest.cvbak")));
+}
+
+TEST_F(InUse, UndoneBeforeTheRestartTheOriginalStaysThroughIt) {
+    EXPECT_EQ(Copy(file("src"), file("dest"), 0, 2, nullptr, CopyJob::kDefer), CopyJob::kCopied);
+    Release();
+    EXPECT_EQ(log.undoAll(), Lines{});
+    EXPECT_EQ(ReadFile(file("dest")), "old content");
+    EXPECT_FALSE(PathExists(file("tmp000.000")));
+    EXPECT_FALSE(PathExists(file("dest.cvbak")));
+    // The restart's move finds nothing to move.
+    Restart();
+    EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
+    EXPECT_EQ(ReadFile(file("dest")), "old content");
+}
+
+// The Windows 95 family renames no file in use: the replacement waits in
+// wininit.ini, the old content is kept as the backup, and only what is
+// really there is logged (never the destination, which is the old file).
+TEST_F(InUse, OnTheWindows95FamilyTheOldFileIsKeptForTheRestart) {
+    // Held as the NT family lets a running module be renamed: there it
+    // would be replaced now.
+    Release();
+    pellam::test::ChildOptions holding;
+    holding.argv = {BesideTest("file_holder.exe"), file("dest"), "rename"};
+    holder = pellam::test::ChildProcess::Start(holding);
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->waitForOutput("held", 10s)) << holder->output();
+    const std::string runner = file("cprun98.exe");
+    ASSERT_TRUE(CopyFileA(BesideTest("copy_runner.exe").c_str(), runner.c_str(), FALSE));
+    const char* const defaults = "Software\\Wine\\AppDefaults\\cprun98.exe";
+    {
+        win32::OwnedKey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, defaults, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.receive(),
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key.get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+    }
+    pellam::test::ChildOptions options;
+    options.argv = {runner, dir.path(), file("src"), file("dest")};
+    auto run = pellam::test::ChildProcess::Start(options);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->waitForExit(30s), 0);
+    RegDeleteKeyA(HKEY_CURRENT_USER, defaults);
+    EXPECT_EQ(run->output().rfind("result 0 deferred 1", 0), 0u) << run->output();
+
+    char windows[MAX_PATH] = {}, shortDest[MAX_PATH] = {}, shortTemp[MAX_PATH] = {}, entry[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string wininit = std::string(windows) + "\\wininit.ini";
+    GetShortPathNameA(file("dest").c_str(), shortDest, sizeof shortDest);
+    GetShortPathNameA(file("tmp000.000").c_str(), shortTemp, sizeof shortTemp);
+    GetPrivateProfileStringA("rename", shortDest, "", entry, sizeof entry, wininit.c_str());
+    EXPECT_STREQ(entry, shortTemp);
+    WritePrivateProfileStringA("rename", shortDest, nullptr, wininit.c_str());
+    EXPECT_EQ(ReadFile(file("dest")), "old content");
+    EXPECT_EQ(ReadFile(file("dest.cvbak")), "old content");
+    EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
+    const std::string logFile = file("cvlog3.nnn");
+    EXPECT_EQ(RecordsOfLogFile(logFile), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
+                                                "FileCreated " + file("tmp000.000")}));
+
+    // Undone before the restart: the old file stays, the rest goes.
+    Release();
+    EXPECT_EQ(UndoLogFile(logFile), Lines{});
+    EXPECT_EQ(ReadFile(file("dest")), "old content");
+    EXPECT_FALSE(PathExists(file("dest.cvbak")));
+    EXPECT_FALSE(PathExists(file("tmp000.000")));
+    DeleteFileA(logFile.c_str());
+    DeleteFileA(runner.c_str());
+}
+
+// A program's own module: held open, but the system lets it be renamed.
+TEST_F(CopyEngine, AFileInUseThatMayBeRenamedIsReplacedNow) {
+    WriteFile(file("src"), "new content");
+    WriteFile(file("dest"), "old content");
+    pellam::test::ChildOptions options;
+    options.argv = {BesideTest("file_holder.exe"), file("dest"), "rename"};
+    auto holder = pellam::test::ChildProcess::Start(options);
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->waitForOutput("held", 10s)) << holder->output();
+    ASSERT_TRUE(FileInUse(file("dest")));
+    EXPECT_EQ(Copy(file("src"), file("dest"), 0, 2, nullptr, CopyJob::kDefer), CopyJob::kCopied);
+    EXPECT_FALSE(deferred);
+    EXPECT_TRUE(questions.asked.empty());
+    EXPECT_EQ(ReadFile(file("dest")), "new content");
+    EXPECT_EQ(ReadFile(file("dest.cvbak")), "old content");
+    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"), "FileCreated " + file("dest")}));
+    holder->writeInput("\n");
+    holder->waitForExit(10s);
+    EXPECT_EQ(log.undoAll(), Lines{});
+    EXPECT_EQ(ReadFile(file("dest")), "old content");
 }
 
 TEST_F(InUse, TheCopyFilesEventSetsTheRestartPending) {
@@ -479,11 +865,17 @@ TEST_F(InUse, TheCopyFilesEventSetsTheRestartPending) {
     event.storedAsIs = 1;
     event.inUseMode = CopyJob::kDefer;
     event.setReadOnly = 1;  // not for a file that is still the old one
+    event.registerServer = 1;  // nor is the server registered: it would be the old one
     event.sourceDir = event.destDir = dir.path();
     event.sourceName = "src";
     event.destName = "dest";
+    std::vector<std::string> shown;
+    operations.setQuiet(false);
+    operations.setErrorDisplay([&](const std::string& message) { shown.push_back(message); });
     CopyFilesContext context;
     ASSERT_TRUE(RunCopyFilesEvent(operations, {event, "", event.sourceDir, event.destDir, "src", "dest"}, context));
+    EXPECT_EQ(shown, (std::vector<std::string>{file("dest") + " is replaced when Windows restarts; its server "
+                                                              "registration must wait until then"}));
     EXPECT_TRUE(context.rebootReplacePending);
     EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
     EXPECT_EQ(Attributes(file("dest")) & FILE_ATTRIBUTE_READONLY, 0u);
@@ -533,7 +925,7 @@ TEST_F(InUse, RetryAfterTheProgramLetGo) {
     EXPECT_FALSE(deferred);
     EXPECT_EQ(ReadFile(file("dest")), "new content");
     EXPECT_FALSE(PathExists(file("tmp000.000")));
-    EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("dest")}));
+    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"), "FileCreated " + file("dest")}));
 }
 
 }  // namespace

@@ -132,6 +132,20 @@ TEST_F(DeferredMoves, ReplacingAtRestartOnNtIsScheduledAndDoneByTheRestart) {
     EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
 }
 
+TEST_F(DeferredMoves, AScheduledMoveRefusedOnNtFailsAndWritesNoWininit) {
+    // The NT family reads no wininit.ini: writing it there would report a
+    // move that never happens.
+    const std::string wininit = WindowsFile("wininit.ini");
+    const std::string before = ReadWholeFile(wininit);
+    const std::string target = dir.file("In Use.dll");
+    ASSERT_TRUE(WriteWholeFile(target, "old"));
+    // A source the system cannot name is refused (what Wine refuses here).
+    SetLastError(0);
+    EXPECT_FALSE(ReplaceAtRestart("", target));
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_EQ(ReadWholeFile(wininit), before);
+}
+
 TEST_F(DeferredMoves, OnTheWindows95FamilyTheReplacementGoesIntoWininit) {
     // Wine reports Windows 98 to an executable named in AppDefaults.
     const std::string writer98 = dir.file("mvwrit98.exe");

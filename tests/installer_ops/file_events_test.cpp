@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "win32/owned_handle.h"
+
 #include <windows.h>
 
 namespace pellam::installer {
@@ -145,6 +147,30 @@ TEST_F(FileEvents, PackagedEntriesStoredAsTheyAreAndADamagedEntry) {
     EXPECT_EQ(log.take(), Lines{});
 }
 
+// The entry promises one size and the compressed stream unpacks to another:
+// the copy fails and leaves no file, whichever way they differ.
+TEST_F(FileEvents, AnUnpackedStreamOfAnotherSizeThanItsEntryPromisesIsRefused) {
+    CreateDirectoryA(file("disk001").c_str(), nullptr);
+    CreateDirectoryA(file("out").c_str(), nullptr);
+    Package("c:\\proj\\a.txt", std::string(70000, 'a'), true);
+    events::CopyFilesEvent event;
+    event.files = {0};
+    event.destDir = file("out");
+    event.timeStampMode = 1;
+    CopyFilesContext context = Context();
+    for (const std::int32_t promised : {69999, 70001}) {
+        SCOPED_TRACE(promised);
+        map.entries[0].unpackedSize = promised;
+        EXPECT_FALSE(RunCopyFilesEvent(operations, Request(event), context));
+        EXPECT_FALSE(PathExists(file("out\\a.txt")));
+        EXPECT_TRUE(operations.errorOccurred());
+        EXPECT_EQ(log.take(), Lines{}) << "nothing half-written is recorded";
+    }
+    map.entries[0].unpackedSize = 70000;
+    EXPECT_TRUE(RunCopyFilesEvent(operations, Request(event), context));
+    EXPECT_EQ(ReadFile(file("out\\a.txt")), std::string(70000, 'a'));
+}
+
 TEST_F(FileEvents, APlainFileUnpackedOrAsItIs) {
     const std::string text(5000, 'p');
     const auto packed = cvunpack::PackBytes(text.data(), text.size());
@@ -165,6 +191,45 @@ TEST_F(FileEvents, APlainFileUnpackedOrAsItIs) {
     EXPECT_EQ(ReadFile(file("app\\doc.tx_")), ReadFile(file("media\\doc.tx_")));
     EXPECT_EQ(log.take(), (Lines{"DirCreated " + file("app"), "FileCreated " + file("app\\doc.txt"),
                                  "FileCreated " + file("app\\doc.tx_")}));
+}
+
+TEST_F(FileEvents, PlainCopiesHonourTheTimeStampMode) {
+    WriteFile(file("media\\stamped.txt"), "stamped in 2001");
+    const SYSTEMTIME in2001 = {2001, 6, 0, 15, 12, 30, 0, 0};
+    FILETIME sourceTime = {};
+    ASSERT_TRUE(SystemTimeToFileTime(&in2001, &sourceTime));
+    {
+        win32::OwnedHandle source(
+            CreateFileA(file("media\\stamped.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(SetFileTime(source.get(), nullptr, nullptr, &sourceTime));
+    }
+    struct Case {
+        const char* name;
+        std::int32_t mode;
+        bool sourcesTime;
+    };
+    const Case cases[] = {
+        {"0: the entry's time, here the source's", 0, true},
+        {"1: none, the time of the copy", 1, false},
+        {"2: the time of the file on the disk", 2, true},
+    };
+    for (const auto& c : cases) {
+        events::CopyFilesEvent event;
+        event.sourceMode = 2;
+        event.storedAsIs = 1;
+        event.timeStampMode = c.mode;
+        event.sourceDir = file("media");
+        event.sourceName = "stamped.txt";
+        event.destDir = file("app");
+        event.destName = "mode" + std::to_string(c.mode) + ".txt";
+        CopyFilesContext context = Context();
+        ASSERT_TRUE(RunCopyFilesEvent(operations, Request(event), context)) << c.name;
+        FILETIME copied = {};
+        win32::OwnedHandle copy(CreateFileA(file("app\\" + event.destName).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(GetFileTime(copy.get(), nullptr, nullptr, &copied)) << c.name;
+        EXPECT_EQ(CompareFileTime(&copied, &sourceTime) == 0, c.sourcesTime) << c.name;
+    }
 }
 
 TEST_F(FileEvents, ServerRegistrationAfterTheCopy) {

@@ -5,6 +5,7 @@
 #include "fpath/find_file_event.h"
 #include "fpath/system_folders.h"
 #include "test_files.h"
+#include "wine_drive.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,24 @@ TEST(FindFile, SearchesThePathDirectoriesAndDrivesByClass) {
     Progress fixed;
     EXPECT_EQ(Lower(FindFile(drives, fixed).value_or(PathName()).text()), Lower(probe));
     DeleteFileA(probe.c_str());
+}
+
+// A removable drive is a floppy below 4096 free units of 10 KB: the 256 KB
+// tmpfs of drive T: is one, the 1 TiB tmpfs of drive U: is not (its free
+// units wrapped to 0 in 32 bits). Each mount is given a removable letter of
+// its own while the test runs (small_drive.sh mounts them).
+TEST(FindFile, RemovableDrivesAreClassedByTheirFreeSpace) {
+    struct Mount {
+        const char* directory;
+        int driveClass;
+    };
+    for (const Mount& mount : {Mount{"small-drive", 0}, Mount{"large-drive-u", 2}}) {
+        const std::string directory = pellam::test::BuildDirectory() + "\\tests\\installer_ops\\" + mount.directory;
+        if (GetFileAttributesA(directory.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no mount " << directory;
+        pellam::test::WineDrive removable(DRIVE_REMOVABLE, directory);
+        if (!removable.defined()) GTEST_SKIP() << "no removable drive letter here";
+        EXPECT_EQ(DriveClassOfRoot(removable.root()), mount.driveClass) << mount.directory;
+    }
 }
 
 class Note : public SearchNote, public ExpressionHost {

@@ -1,6 +1,7 @@
 #include "operations_fixture.h"
 
 #include "installer/oplog/oplog_reader.h"
+#include "uninstaller/undo_actions.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,35 @@ DecodedLog::DecodedLog() {
     setStream(&out_);
 }
 
+namespace {
+
+std::vector<std::string> Described(const OpLogRecordList& records, std::size_t from) {
+    std::vector<std::string> lines;
+    for (std::size_t i = from; i < records.size(); ++i) {
+        std::string line = OpLogKindName(static_cast<std::int32_t>(records[i]->kind()));
+        for (const auto& field : records[i]->describe()) line += " " + Unquoted(field.second);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> UndoneNewestFirst(const OpLogRecordList& records) {
+    class YesPrompts : public UndoPrompts {
+    public:
+        bool ask(UninstallQuestion, const std::string&) override { return true; }
+        void reportFailure(const std::string& text) override { failures.push_back(text); }
+        std::vector<std::string> failures;
+    } prompts;
+    UndoActions undo(prompts);
+    for (std::size_t i = records.size(); i-- > 0;)
+        if (!records[i]->accept(undo))
+            prompts.failures.push_back(std::string("undo failed: ") +
+                                       OpLogKindName(static_cast<std::int32_t>(records[i]->kind())));
+    return prompts.failures;
+}
+
+}  // namespace
+
 std::vector<std::string> DecodedLog::take() {
     MemoryInputStream in(out_.bytes());
     OpLogHeader header;
@@ -36,14 +66,34 @@ std::vector<std::string> DecodedLog::take() {
     options.keepNeverUndo = true;
     const OpLogReadResult result = ReadOpLog(in, header, records, options);
     EXPECT_TRUE(result.ok()) << result.describe();
-    std::vector<std::string> lines;
-    for (std::size_t i = taken_; i < records.size(); ++i) {
-        std::string line = OpLogKindName(static_cast<std::int32_t>(records[i]->kind()));
-        for (const auto& field : records[i]->describe()) line += " " + Unquoted(field.second);
-        lines.push_back(line);
-    }
+    std::vector<std::string> lines = Described(records, taken_);
     taken_ = records.size();
     return lines;
+}
+
+std::vector<std::string> DecodedLog::undoAll() {
+    MemoryInputStream in(out_.bytes());
+    OpLogHeader header;
+    OpLogRecordList records;
+    const OpLogReadResult result = ReadOpLog(in, header, records, OpLogReadOptions{});
+    EXPECT_TRUE(result.ok()) << result.describe();
+    return UndoneNewestFirst(records);
+}
+
+std::vector<std::string> RecordsOfLogFile(const std::string& path) {
+    OpLogHeader header;
+    OpLogRecordList records;
+    const OpLogReadResult result = ReadOpLogFile(path, header, records, OpLogReadOptions{});
+    EXPECT_TRUE(result.ok()) << path << ": " << result.describe();
+    return Described(records, 0);
+}
+
+std::vector<std::string> UndoLogFile(const std::string& path) {
+    OpLogHeader header;
+    OpLogRecordList records;
+    const OpLogReadResult result = ReadOpLogFile(path, header, records, OpLogReadOptions{});
+    EXPECT_TRUE(result.ok()) << path << ": " << result.describe();
+    return UndoneNewestFirst(records);
 }
 
 bool ScriptedQuestions::retryInUse(const std::string& message) {

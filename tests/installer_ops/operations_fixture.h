@@ -20,11 +20,36 @@ public:
     DecodedLog();
     // The records written since the last call.
     std::vector<std::string> take();
+    // Every record written so far undone newest first by the uninstaller's
+    // undo actions (questions answered yes); the failures they reported.
+    std::vector<std::string> undoAll();
 
 private:
     MemoryOutputStream out_;
     std::size_t taken_ = 0;
 };
+
+// A writer into the decoded log whose record number `failAt` (from 1) does
+// not reach it, as on a full disk.
+class FailingLog : public DecodedLog {
+public:
+    explicit FailingLog(int failAt) : failAt_(failAt) {}
+
+protected:
+    bool logRecord(OpLogKind kind, Values values) override {
+        if (++count_ == failAt_) return false;
+        return DecodedLog::logRecord(kind, values);
+    }
+
+private:
+    int failAt_;
+    int count_ = 0;
+};
+
+// The records of a log file, one a line as DecodedLog gives them; the same
+// undone newest first, with the failures the undo reported.
+std::vector<std::string> RecordsOfLogFile(const std::string& path);
+std::vector<std::string> UndoLogFile(const std::string& path);
 
 // Answers in order (Retry when true); a question without an answer left
 // gets Cancel. Every message asked is kept.

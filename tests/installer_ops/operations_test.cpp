@@ -2,7 +2,9 @@
 // swap, and the file operations with the records each writes (read back by
 // the log reader) and the nothing each writes when it fails.
 
+#include "fpath/file_queries.h"
 #include "fpath/system_folders.h"
+#include "installer/fpath/search_places.h"
 #include "operations_fixture.h"
 #include "test_files.h"
 
@@ -78,9 +80,12 @@ TEST_F(Operations, MoveFile) {
     WriteFile(file("from"), "new");
     WriteFile(file("to\\old"), "old");
     EXPECT_TRUE(operations.moveFile(file("from"), file("from")));
+    // The file at the destination is set aside, not deleted.
     EXPECT_TRUE(operations.moveFile(file("from"), file("to\\old")));
     EXPECT_EQ(ReadFile(file("to\\old")), "new");
-    EXPECT_EQ(log.take(), (Lines{"FileDeleted " + file("to\\old"), "FileMoved " + file("from") + " " + file("to\\old")}));
+    EXPECT_EQ(ReadFile(file("to\\old.cvbak")), "old");
+    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("to\\old") + " " + file("to\\old.cvbak"),
+                                 "FileMoved " + file("from") + " " + file("to\\old")}));
 
     EXPECT_TRUE(operations.moveFile(file("to\\old"), file("made\\here")));
     EXPECT_EQ(log.take(), (Lines{"DirCreated " + file("made"),
@@ -89,6 +94,38 @@ TEST_F(Operations, MoveFile) {
     EXPECT_FALSE(operations.moveFile(file("gone"), file("x")));
     EXPECT_TRUE(operations.errorOccurred());
     EXPECT_EQ(log.take(), Lines{});
+
+    // Undone newest first, both files are back where they were.
+    EXPECT_EQ(log.undoAll(), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(file("from")), "new");
+    EXPECT_EQ(ReadFile(file("to\\old")), "old");
+    EXPECT_FALSE(PathExists(file("to\\old.cvbak")));
+    EXPECT_FALSE(PathExists(file("made\\here")));
+}
+
+TEST_F(Operations, AMoveWhoseRecordDoesNotReachTheLogIsTakenBack) {
+    struct Case {
+        const char* name;
+        int failAt;
+        Lines records;  // those that did reach the log
+    };
+    const Case cases[] = {
+        {"the backup's record", 1, {}},
+        {"the move's record", 2,
+         {"FileMoved " + file("to") + " " + file("to.cvbak"), "FileMoved " + file("to.cvbak") + " " + file("to")}},
+    };
+    for (const auto& c : cases) {
+        FailingLog failing(c.failAt);
+        operations.attachWriter(failing);
+        WriteFile(file("from"), "new");
+        WriteFile(file("to"), "old");
+        EXPECT_FALSE(operations.moveFile(file("from"), file("to"))) << c.name;
+        EXPECT_EQ(ReadFile(file("from")), "new") << c.name;
+        EXPECT_EQ(ReadFile(file("to")), "old") << c.name;
+        EXPECT_FALSE(PathExists(file("to.cvbak"))) << c.name;
+        EXPECT_EQ(failing.take(), c.records) << c.name;
+        operations.restoreWriter();
+    }
 }
 
 TEST_F(Operations, RemoveTreeLogsEachPart) {
@@ -125,13 +162,52 @@ TEST_F(Operations, SetAttributesLogsOnlyAChange) {
     SetFileAttributesA(file("f").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(Operations, FreeSpaceInTenKilobyteUnits) {
-    const auto units = operations.freeSpace(file("f"));
-    ASSERT_TRUE(units.has_value());
-    EXPECT_GT(*units, 0u);
-    EXPECT_EQ(operations.checkFreeSpace(file("f"), 1), 0);
-    EXPECT_FALSE(operations.freeSpace("relative\\path").has_value());
+// Drive T: is a 256 KB tmpfs of its own (small_drive.sh): 64 free blocks of
+// 4096 bytes, 262144 / 10240 = 25.6 units of 10 KB.
+TEST_F(Operations, FreeSpaceOfADriveOfKnownSizeInTenKilobyteUnits) {
+    if (!driveFreeUnits("T:\\")) GTEST_SKIP() << "no small drive T: here";
+    std::vector<std::string> shown;
+    operations.setQuiet(false);
+    operations.setErrorDisplay([&](const std::string& text) { shown.push_back(text); });
+    for (const FreeSpaceCall call : {FreeSpaceCall::Best, FreeSpaceCall::Classic}) {
+        EXPECT_EQ(driveFreeUnits("T:\\", call), 25u);
+    }
+    EXPECT_EQ(operations.freeSpace("T:\\some\\place"), 25u);
+
+    // 102400 bytes take 25 blocks: 39 x 4096 = 159744 bytes = 15.6 units.
+    WriteFile("T:\\space.dat", std::string(102400, 's'));
+    for (const FreeSpaceCall call : {FreeSpaceCall::Best, FreeSpaceCall::Classic}) {
+        EXPECT_EQ(driveFreeUnits("T:\\", call), 15u);
+    }
+    EXPECT_EQ(operations.checkFreeSpace("T:\\dest", 15), 0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(operations.checkFreeSpace("T:\\dest", 16), 1);
+    EXPECT_EQ(shown, Lines{"There is not enough space on the destination drive.\n160 KB are needed, 150 KB are free."});
     EXPECT_TRUE(operations.errorOccurred());
+    DeleteFileA("T:\\space.dat");
+
+    operations.clearError();
+    EXPECT_FALSE(operations.freeSpace("relative\\path").has_value());
+    EXPECT_EQ(operations.checkFreeSpace("relative\\path", 1), 2);
+    EXPECT_TRUE(operations.errorOccurred());
+}
+
+// Drives U: (1 TiB) and V: (64 TiB) are tmpfs drives that take no memory
+// until written (small_drive.sh).
+TEST_F(Operations, FreeSpaceOfLargeDrivesSaturatesInsteadOfWrapping) {
+    if (!driveFreeUnits("U:\\") || !driveFreeUnits("V:\\")) GTEST_SKIP() << "no large drives U: and V: here";
+    // 2^40 / 10240 = 107374182.4; the 32-bit product of the geometry was 0.
+    EXPECT_EQ(operations.freeSpace("U:\\"), 107374182u);
+    EXPECT_EQ(operations.checkFreeSpace("U:\\dest", 107374182u), 0);
+    EXPECT_EQ(operations.checkFreeSpace("U:\\dest", 107374183u), 1);
+    // 2^46 / 10240 is 6871947673.6 units: more than 32 bits hold.
+    EXPECT_EQ(operations.freeSpace("V:\\"), kMaxFreeUnits);
+    EXPECT_EQ(operations.checkFreeSpace("V:\\dest", kMaxFreeUnits), 0);
+    // The older call's geometry: 1 TiB is 2^28 clusters of 4096 bytes, and
+    // 32 x 2^28 (0 in 32 bits) / 80 gives the same figure. 64 TiB has 2^34
+    // clusters, more than that call can report (Wine gives the low 32 bits:
+    // none); that is why the newer call is used wherever there is one.
+    EXPECT_EQ(driveFreeUnits("U:\\", FreeSpaceCall::Classic), 107374182u);
 }
 
 TEST_F(Operations, ServerRegistrationLogsTheDllRegistrationOnly) {

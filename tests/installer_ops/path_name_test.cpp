@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <set>
 
 namespace pellam::installer {
@@ -123,10 +124,53 @@ TEST(SearchPlaces, PathElementsAreTrimmedAndEachDirectoryComesOnce) {
     EXPECT_TRUE(SplitSearchPath(" ; ;").empty());
 }
 
+// Free units of 10 KB, each figure worked by hand from the drive's geometry.
+struct FreeUnitsCase {
+    const char* name;
+    std::uint32_t bytesPerSector, sectorsPerCluster, freeClusters;
+    std::uint32_t units;
+};
+
+class FreeUnitsOfGeometry : public testing::TestWithParam<FreeUnitsCase> {};
+
+TEST_P(FreeUnitsOfGeometry, IsWorkedOutIn64BitsAndSaturates) {
+    const FreeUnitsCase& c = GetParam();
+    EXPECT_EQ(FreeUnits(c.bytesPerSector, c.sectorsPerCluster, c.freeClusters), c.units);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, FreeUnitsOfGeometry,
+    testing::Values(
+        // 512 / 128 = 4 per cluster, x 2847 = 11388, / 80 = 142.35
+        FreeUnitsCase{"EmptyFloppy", 512, 1, 2847, 142},
+        // 4096 / 128 = 32, x 64 = 2048, / 80 = 25.6 (the 256 KB test drive)
+        FreeUnitsCase{"SmallDrive", 512, 8, 64, 25},
+        FreeUnitsCase{"NothingFree", 512, 8, 0, 0},
+        // 64 / 128 is 0 before the clusters count: the order is kept
+        FreeUnitsCase{"ClustersUnder128Bytes", 64, 1, 1000000, 0},
+        // 1 TiB in 4 KB clusters: 32 x 2^28 = 2^33 (0 in 32 bits), / 80 = 107374182.4
+        FreeUnitsCase{"OneTebibyte", 512, 8, 268435456u, 107374182u},
+        // 10240-byte clusters: 80 x (2^32 - 1) / 80, the largest figure exactly
+        FreeUnitsCase{"LargestFigure", 512, 20, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        // 20480-byte clusters: 160 x 2^31 / 80 = 2^32, one unit past it
+        FreeUnitsCase{"OneUnitPastTheLargest", 512, 40, 0x80000000u, kMaxFreeUnits},
+        // 64 TiB in 64 KB clusters: 512 x 2^30 / 80 = 6871947673.6
+        FreeUnitsCase{"SixtyFourTebibytes", 512, 128, 0x40000000u, kMaxFreeUnits},
+        FreeUnitsCase{"AbsurdGeometry", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, kMaxFreeUnits}),
+    [](const testing::TestParamInfo<FreeUnitsCase>& info) { return std::string(info.param.name); });
+
+TEST(SearchPlaces, FreeUnitsOfAByteCount) {
+    EXPECT_EQ(FreeUnitsOfBytes(0), 0u);
+    EXPECT_EQ(FreeUnitsOfBytes(10239), 0u);
+    EXPECT_EQ(FreeUnitsOfBytes(10240), 1u);
+    EXPECT_EQ(FreeUnitsOfBytes(262144), 25u);                       // 25.6
+    EXPECT_EQ(FreeUnitsOfBytes(1099511627776ull), 107374182u);      // 1 TiB: 107374182.4
+    EXPECT_EQ(FreeUnitsOfBytes(43980465100800ull), 0xFFFFFFFFu);    // (2^32 - 1) x 10240
+    EXPECT_EQ(FreeUnitsOfBytes(43980465111040ull), kMaxFreeUnits);  // 2^32 x 10240
+    EXPECT_EQ(FreeUnitsOfBytes(UINT64_MAX), kMaxFreeUnits);
+}
+
 TEST(SearchPlaces, DriveClassesAndWhichASearchCovers) {
-    EXPECT_EQ(FreeUnits(512, 8, 1000), 512u * 8 / 128 * 1000 / 80);
-    // 32-bit arithmetic in that order: the product wraps as the original's did.
-    EXPECT_EQ(FreeUnits(512, 64, 0x01000000u), static_cast<std::uint32_t>(256u * 0x01000000u) / 80u);
     EXPECT_EQ(ClassifyDrive(DriveType::Removable, 4095), DriveClass::FloppyOrOther);
     EXPECT_EQ(ClassifyDrive(DriveType::Removable, 4096), DriveClass::LargeRemovable);
     EXPECT_EQ(ClassifyDrive(DriveType::Fixed, 0), DriveClass::Fixed);

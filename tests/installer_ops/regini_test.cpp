@@ -2,6 +2,7 @@
 // and the files, and the records it gives the log writer.
 
 #include "fpath/system_folders.h"
+#include "installer/regini/registry_data.h"
 #include "regini/script_events.h"
 #include "test_files.h"
 #include "txtfile/ini_file_access_win32.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +39,7 @@ std::string Hex(const void* data, std::int32_t size) {
 class RecordingLog : public NullOpLogWriter {
 public:
     std::vector<std::string> lines;
+    bool logDirCreated(std::string_view path) override { return add("DirCreated " + std::string(path)); }
     bool logFileCreated(std::string_view path) override { return add("FileCreated " + std::string(path)); }
     bool logIniSectionAdded(std::string_view file, std::string_view section) override {
         return add("IniSectionAdded " + std::string(file) + " [" + std::string(section) + "]");
@@ -155,6 +158,55 @@ TEST_F(RegIni, KeysAreCreatedWithTheirParentsAndValuesLogTheirOldData) {
     EXPECT_TRUE(Take().empty());
 }
 
+// Gives everyone the rights of `sddlRights` on the key (SDDL access mask).
+bool SetKeyAccess(const std::string& subkey, const char* sddlRights) {
+    const std::string sddl = std::string("D:P(A;;") + sddlRights + ";;;WD)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    HKEY key = nullptr;
+    bool set = false;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
+        set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    }
+    LocalFree(descriptor);
+    return set;
+}
+
+TEST_F(RegIni, AValueThatIsThereButCannotBeReadIsNeitherOverwrittenNorDeleted) {
+    const std::string key = std::string(kBase) + "\\Locked";
+    ASSERT_TRUE(registry.setString({2, key}, "Old", "kept"));
+    Take();
+    // Everything but reading its values: set, create subkeys, enumerate,
+    // delete, and change the access again (given back whatever happens, so
+    // that the key can be removed).
+    struct Restore {
+        std::string key;
+        ~Restore() { SetKeyAccess(key, "KA"); }
+    } restore{key};
+    ASSERT_TRUE(SetKeyAccess(key, "0xF001E"));
+    HKEY probe = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &probe) == ERROR_SUCCESS) {
+        RegCloseKey(probe);
+        GTEST_SKIP() << "this system does not refuse reading a key's values";
+    }
+
+    EXPECT_FALSE(registry.setString({2, key}, "Old", "new"));
+    EXPECT_FALSE(registry.setString({2, key}, "Other", "new")) << "whether it is there cannot be told";
+    EXPECT_FALSE(registry.deleteValue({2, key}, "Old"));
+    EXPECT_TRUE(registry.createKey({2, key})) << "the key is there";
+    const std::string message = "Unable to set or create registration key " + key;
+    EXPECT_EQ(failures.messages, (std::vector<std::string>{message, message, message}));
+    EXPECT_EQ(Take(), std::vector<std::string>{}) << "nothing was changed, nothing is logged";
+
+    ASSERT_TRUE(SetKeyAccess(key, "KA"));
+    const auto old = Read(key, "Old");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(std::string(old->data.begin(), old->data.end()), std::string("kept", 5));
+    EXPECT_FALSE(Read(key, "Other"));
+}
+
 TEST_F(RegIni, SetRegistryValueStoresEachOfTheSevenTypes) {
     const std::string dataFile = dir.file("blob.bin");
     ASSERT_TRUE(WriteWholeFile(dataFile, std::string("\x01\x00\x02", 3)));
@@ -194,10 +246,23 @@ TEST_F(RegIni, SetRegistryValueStoresEachOfTheSevenTypes) {
     EXPECT_FALSE(SetRegistryValueEvent(services, registry, 2, 3, key.c_str(), "Bad", "0a,FG"));
     EXPECT_FALSE(SetRegistryValueEvent(services, registry, 2, 4, key.c_str(), "NoFile", (dataFile + ".missing").c_str()));
     EXPECT_FALSE(SetRegistryValueEvent(services, registry, 2, 7, key.c_str(), "Seven", "x"));
-    EXPECT_EQ(failures.messages.size(), 3u);
+    // A file one byte larger than a value takes is refused, not read whole.
+    const std::string large = dir.file("large.bin");
+    ASSERT_TRUE(WriteWholeFile(large, std::string(kMaxRegistryValueData + 1, 'x')));
+    EXPECT_FALSE(SetRegistryValueEvent(services, registry, 2, 4, key.c_str(), "Large", large.c_str()));
+    EXPECT_EQ(failures.messages.size(), 4u);
+    EXPECT_EQ(failures.messages.back(), "The file " + large + " is larger than a registration value holds (65535 bytes)");
     EXPECT_FALSE(Read(key, "Bad"));
     EXPECT_FALSE(Read(key, "NoFile"));
+    EXPECT_FALSE(Read(key, "Large"));
     EXPECT_TRUE(Take().empty()) << "nothing logged for failed events";
+
+    // One of exactly that size is stored.
+    ASSERT_TRUE(WriteWholeFile(large, std::string(kMaxRegistryValueData, 'y')));
+    ASSERT_TRUE(SetRegistryValueEvent(services, registry, 2, 4, key.c_str(), "Large", large.c_str()));
+    const auto stored = Read(key, "Large");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->data.size(), kMaxRegistryValueData);
 }
 
 TEST_F(RegIni, ReadRegistryValueGivesStringsAndDwordsAsText) {
@@ -224,8 +289,10 @@ TEST_F(RegIni, ReadRegistryValueGivesStringsAndDwordsAsText) {
 
 TEST_F(RegIni, IniOperationsLogWhatTheyChange) {
     const std::string file = dir.file("new dir\\app.ini");
+    // The directory made for the file goes with it.
     ASSERT_TRUE(ini.insertEntry(file, "Paths", "lib", "a", 5));
-    EXPECT_EQ(Take(), (std::vector<std::string>{"FileCreated " + file, "IniSectionAdded " + file + " [Paths]",
+    EXPECT_EQ(Take(), (std::vector<std::string>{"DirCreated " + dir.file("new dir"), "FileCreated " + file,
+                                                "IniSectionAdded " + file + " [Paths]",
                                                 "IniEntryInserted [Paths] lib #0"}));
     ASSERT_TRUE(ini.insertEntry(file, "Paths", "lib", "b", 1000));
     EXPECT_EQ(Take(), (std::vector<std::string>{"IniEntryInserted [Paths] lib #1"}));

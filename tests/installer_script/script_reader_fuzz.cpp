@@ -1,13 +1,14 @@
 // The install script reader on arbitrary bytes: it must refuse cleanly, or
 // load a document that the writer writes and the reader loads back to the
 // same document; the interpreter must then run its events against a
-// recording controller without fault.
+// recording controller without fault. The name check judges what it gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "installer/check/check.h"
 #include "installer/interpreter/event_interpreter.h"
+#include "installer/script/script_names.h"
 #include "installer/script/script_reader.h"
 #include "installer/script/script_writer.h"
 #include "recording_services.h"
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)fault.describe();
     (void)PrintScript(document);  // what a failed read left must print too
     if (!fault.ok()) return 0;
+    // The names it gives are judged without fault either way.
+    (void)CheckScriptNames(document).describe();
 
     MemoryOutputStream out;
     if (!WriteScript(out, document).ok()) std::abort();

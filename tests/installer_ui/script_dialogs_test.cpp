@@ -117,12 +117,37 @@ TEST(StringPrompt, TooLittleSpaceShowsTheMessageAndKeepsTheDialog) {
     PressButton(prompt, IDOK);
     HWND message = host.dialog("Error");
     ASSERT_NE(message, nullptr) << "the free-space message";
-    EXPECT_NE(ControlText(message, 102).find("There is not enough space"), std::string::npos)
+    // In KB, saturated where ten times the units would not fit.
+    EXPECT_NE(ControlText(message, 102).find("There is not enough space on the destination drive.\n"
+                                             "2147483647 KB are needed, "),
+              std::string::npos)
         << ControlText(message, 102);
     PressButton(message, 103);
     ASSERT_TRUE(WindowGone(message, 5s));
     EXPECT_TRUE(IsWindowVisible(prompt));
     EXPECT_EQ(host.output().find("result="), std::string::npos);
+}
+
+// An installation into a drive's root could never be uninstalled: the
+// dialog says so and stays, and nothing is created.
+TEST(StringPrompt, ADriveRootIsRefusedAndKeepsTheDialog) {
+    UiHost host(English({"prompt", "1", "C:\\", "--space", "1", "--create"}));
+    HWND prompt = host.dialog("Destination");
+    ASSERT_NE(prompt, nullptr);
+    PressButton(prompt, IDOK);
+    HWND message = host.dialog("Error");
+    ASSERT_NE(message, nullptr) << "the refusal";
+    EXPECT_EQ(ControlText(message, 102), "C:\\ is the root of a drive. An installation there could never be "
+                                         "uninstalled: choose a directory on the drive.");
+    PressButton(message, 103);
+    ASSERT_TRUE(WindowGone(message, 5s));
+    EXPECT_TRUE(IsWindowVisible(prompt)) << "back in the prompt";
+    ScratchDirectory scratch;
+    const std::string wanted = scratch.path() + "\\new";
+    SetControlText(prompt, IDC_PROMPT_ENTRY, wanted);
+    PressButton(prompt, IDOK);
+    EXPECT_EQ(host.value("result"), "[" + wanted + "]");
+    EXPECT_EQ(host.value("created"), wanted) << "only the directory chosen afterwards was created";
 }
 
 TEST(StringPrompt, CreatesTheDirectoryWhenAsked) {

@@ -28,6 +28,7 @@
 #include "langset/language_module.h"
 #include "msgbox/error_box.h"
 #include "msgbox/message_box.h"
+#include "operations/install_operations.h"
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/note_window.h"
 #include "scriptdialogs/progress_window.h"
@@ -75,22 +76,19 @@ public:
         const UINT type = GetDriveTypeA(root.c_str());
         return type != DRIVE_UNKNOWN && type != DRIVE_NO_ROOT_DIR;
     }
+    // The installer's own check and creation, not copies of them.
     int checkFreeSpace(const std::string& path, long required) override {
-        ULARGE_INTEGER free{};
-        if (!GetDiskFreeSpaceExA(path.substr(0, 3).c_str(), &free, nullptr, nullptr)) return 2;
-        const unsigned long long freeUnits = free.QuadPart / 10240;
-        if (freeUnits >= static_cast<unsigned long long>(required)) return 0;
-        ShowErrorBox(nullptr, LanguageText(91).c_str(), required * 10L, static_cast<long>(freeUnits * 10));
-        return 1;
+        return operations_.checkFreeSpace(path, required > 0 ? static_cast<std::uint32_t>(required) : 0);
     }
     bool createDirectory(const std::string& path) override {
         std::printf("created=%s\n", path.c_str());
-        return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+        return operations_.createDirectory(path) != InstallOperations::kDirectoryFailed;
     }
     std::vector<std::string> programGroups() override { return {"Accessories", "Pellam, the IDE", "Games"}; }
 
 private:
     DialogContext context_;
+    InstallOperations operations_;
 };
 
 void PrintText(const char* key, const std::string& value) {

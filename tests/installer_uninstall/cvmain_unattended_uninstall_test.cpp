@@ -191,6 +191,56 @@ TEST_F(UnattendedUninstall, ALaterInstallationIsUndoneInPlaceWithoutItsDialog) {
         << text;
 }
 
+// What the uninstallation cannot remove of its own: its log (held open by
+// another program) or its registration (a key with a subkey, which the NT
+// family refuses to delete). The run says so and does not end complete.
+TEST_F(UnattendedUninstall, ALogThatCannotBeDeletedLeavesTheUninstallationIncomplete) {
+    Install();
+    OpLogHeader header;
+    header.languageIndex = 3;
+    header.undoStepMillis = 100;
+    header.productName = product.name;
+    auto writer = FileOpLogWriter::Create(uninstaller(), header);
+    ASSERT_TRUE(writer != nullptr);
+    const std::string added = product.target + "\\ADDED.TXT";
+    WriteWholeFile(added, "later");
+    writer->logFileCreated(added);
+    writer->close();
+    writer.reset();
+    const std::string later = uninstaller() + "\\cvlog3.001";
+    ASSERT_TRUE(MoveFileA((uninstaller() + "\\cvlog3.nnn").c_str(), later.c_str()));
+    std::optional<CvmainExit> run;
+    {
+        HeldFile holder(later);
+        ASSERT_TRUE(holder.held());
+        run = RunCvmain(program(), "/unattended /log=\"" + log + "\"");
+    }
+    EXPECT_EQ(run->exit, 2) << "undone, but not completely" << ReadWholeFile(log);
+    ExpectWindowless(*run);
+    EXPECT_FALSE(PathExists(added));
+    EXPECT_TRUE(PathExists(later));
+    const std::string text = ReadWholeFile(log);
+    EXPECT_TRUE(Has(text, "error: Unable to delete file " + later)) << text;
+    EXPECT_TRUE(Has(text, "result 2")) << text;
+}
+
+TEST_F(UnattendedUninstall, ARegistrationThatCannotBeDeletedLeavesTheUninstallationIncomplete) {
+    Install();
+    const std::string registration = kUninstallKey + product.name;
+    HKEY extra = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, (registration + "\\Extra").c_str(), &extra), ERROR_SUCCESS);
+    RegCloseKey(extra);
+    const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\"");
+    ExpectWindowless(run);
+    const std::string text = ReadWholeFile(log);
+    EXPECT_TRUE(Has(text, "error: Unable to delete registration key " + registration)) << text;
+    EXPECT_TRUE(Has(text, "result 2")) << "undone, but not completely\n" << text;
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, registration));
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists("C:\\cvmain.exe"); }, 30s)) << "the rest goes as ever";
+    EXPECT_FALSE(PathExists(product.target));
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, registration.c_str());
+}
+
 // The 95 family cannot move a running program: the first run hands over
 // through cvmove, the copy in the root goes on unattended into the same log.
 TEST_F(UnattendedUninstall, WhereTheProgramCannotMoveItselfTheRootCopyGoesOnUnattended) {

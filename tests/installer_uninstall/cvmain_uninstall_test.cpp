@@ -328,6 +328,50 @@ TEST(UninstallDialogs, TheSimpleDialogAsksAboutANonEmptyDirectoryAndQuitsAsCompl
     EXPECT_FALSE(PathExists(uninstaller.logPath())) << "quit as complete deletes the log although changes remain";
 }
 
+// A link (made from Linux by directory_links.sh; a junction on Windows) in
+// a directory the installation created, pointing at other files: "Yes" to
+// deleting the non-empty directory removes the link, never what it points
+// at. Wine cannot remove a Unix link (RemoveDirectory gives 145): there it
+// stays, the box says so with the system's error, and the record fails.
+TEST(UninstallDialogs, YesToANonEmptyDirectoryRemovesALinkInItButNotWhatItPointsAt) {
+    const std::string base = "C:\\pellam-links\\dialog";
+    const std::string dir = base + "\\installed";
+    ASSERT_TRUE(PathExists(dir + "\\shared\\keep.txt")) << "directory_links.sh made the link";
+    UninstallerDirectory uninstaller(kSimple);
+    uninstaller.log().logDirCreated(dir);
+    pellam::test::WriteWholeFile(dir + "\\product.txt", "the product's");
+    uninstaller.log().logFileCreated(dir + "\\product.txt");
+    std::string question, report;
+    const auto exit = uninstaller.run([&](DWORD pid) {
+        HWND dialog = pellam::test::WaitForDialog(pid, UndoTitle(), 15s);
+        ASSERT_NE(dialog, nullptr);
+        pellam::test::PressButton(dialog, 1);
+        Answer(pid, "Confirm Uninstall", kFirstButton);
+        question = Answer(pid, "Directory Not Empty", kFirstButton);  // Yes
+        if (HWND box = pellam::test::WaitForDialog(pid, "Error", 5s)) {
+            report = pellam::test::MessageBoxText(box);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            pellam::test::WindowGone(box, 5s);
+        }
+        EXPECT_TRUE(StartButtonReads(dialog, "&Start"));
+        pellam::test::PressButton(dialog, 2);
+        if (!report.empty()) Answer(pid, "Quit Uninstall", kAskQuitIncomplete);
+    });
+    EXPECT_EQ(exit, 0);
+    EXPECT_NE(question.find(dir), std::string::npos) << question;
+    EXPECT_FALSE(PathExists(dir + "\\product.txt"));
+    EXPECT_EQ(pellam::test::ReadWholeFile(base + "\\others\\keep.txt"), "the user's own");
+    EXPECT_EQ(pellam::test::ReadWholeFile(base + "\\others\\sub\\deep.txt"), "deep inside");
+    if (PathExists(dir + "\\shared")) {
+        EXPECT_NE(report.find("Unable to remove directory " + dir + "\\shared: error 145, "), std::string::npos)
+            << report;
+        EXPECT_TRUE(PathExists(uninstaller.logPath())) << "incomplete: the log stays for a later run";
+    } else {
+        EXPECT_EQ(report, "");
+        EXPECT_FALSE(PathExists(dir));
+    }
+}
+
 TEST(UninstallDialogs, AStoppedPassGoesOnWithoutAskingAgainAndAnIncompleteQuitKeepsTheLog) {
     UninstallerDirectory uninstaller(kSimple, 50);
     const auto files = MakeFiles(uninstaller, 20);
@@ -535,7 +579,7 @@ TEST_F(LastInstallation, CompleteInTheRootDeletesTheRegistrationAsWrittenAndTheP
     UninstallerDirectory uninstaller(kAutomatic, 1, kSpaced, true);
     const auto files = MakeFiles(uninstaller, 2);
     HKEY key;
-    for (const std::string name : {std::string(kSpaced), std::string("MyProduct2")}) {
+    for (const std::string& name : {std::string(kSpaced), std::string("MyProduct2")}) {
         ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, (uninstallKey + name).c_str(), &key), ERROR_SUCCESS);
         RegCloseKey(key);
     }
@@ -754,7 +798,9 @@ TEST_P(UndoFont, TheFileItsResourceAndItsRegistrationGo) {
     operations.restoreWriter();
     ASSERT_TRUE(FaceKnown(kFontFace)) << "installed";
     // What a restart does to a font added for the session.
-    if (GetParam().restartedSince) ASSERT_TRUE(RemoveFontResourceA(font.c_str()));
+    if (GetParam().restartedSince) {
+        ASSERT_TRUE(RemoveFontResourceA(font.c_str()));
+    }
 
     ASSERT_EQ(uninstaller.run(ReportStrayBoxes), 0);
 

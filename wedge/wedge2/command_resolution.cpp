@@ -1,10 +1,10 @@
 #include "command_resolution.h"
 
 #include "common/command_text.h"
+#include "late_calls.h"
 #include "common/error_stream.h"
 #include "win32/environment.h"
 
-#include <shellapi.h>
 
 #include <optional>
 
@@ -43,7 +43,7 @@ bool ResolveCommand(const std::string& fileName, const std::string& currentDirec
 }
 
 bool ShortPathForOldPrograms(std::string& path) {
-    DWORD_PTR type = SHGetFileInfoA(path.c_str(), 0, nullptr, 0, SHGFI_EXETYPE);
+    DWORD_PTR type = late::FileExeType(path.c_str());
     WORD magic = LOWORD(type);
     if (type == 0 || (magic != 0x454E && magic != 0x5A4D)) return true;
     char shortPath[MAX_PATH + 1];

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "common/wedge_flags.h"
+#include "late_calls.h"
 #include "common/error_stream.h"
 
 namespace pellam::wedge2 {
@@ -110,10 +111,10 @@ void EndPromptWait(RunState& run) {
 }
 
 void BuildKeyPair(char ch, INPUT_RECORD (&pair)[2]) {
-    SHORT key = VkKeyScanA(ch);
+    SHORT key = late::VkKeyScanA(ch);
     BYTE virtualKey = LOBYTE(key);
     BYTE shiftState = HIBYTE(key);
-    WORD scanCode = static_cast<WORD>(MapVirtualKeyA(virtualKey, 0));
+    WORD scanCode = static_cast<WORD>(late::MapVirtualKeyA(virtualKey, 0));
     DWORD controlState = 0;
     if (shiftState & 1) controlState |= SHIFT_PRESSED;
     if (shiftState & 2) controlState |= RIGHT_CTRL_PRESSED;

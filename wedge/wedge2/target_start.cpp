@@ -1,6 +1,7 @@
 #include "target_start.h"
 
 #include "command_resolution.h"
+#include "late_calls.h"
 #include "common/command_text.h"
 #include "common/wedge_flags.h"
 #include "console.h"
@@ -137,7 +138,7 @@ DWORD StartTarget(RunState& run, const std::string& fileName, const std::string&
     // A debugged target stands still at its first debug event until the
     // watching loop takes it, so waiting for it to be idle would only cost
     // the whole time-out.
-    if (run.mode != wedge::MODE_DEBUG) WaitForInputIdle(run.targetProcess.get(), 2000);
+    if (run.mode != wedge::MODE_DEBUG) late::WaitForInputIdle(run.targetProcess.get(), 2000);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "target_windows.h"
 
 #include "common/error_stream.h"
+#include "late_calls.h"
 #include "win32/console_window.h"
 
 namespace pellam::wedge2 {
@@ -14,17 +15,17 @@ struct WindowWalk {
 };
 
 void RaiseTopmost(HWND window) {
-    if ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0 && GetWindow(window, GW_OWNER) == nullptr)
-        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    if ((late::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0 && late::GetWindow(window, GW_OWNER) == nullptr)
+        late::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
 }
 
 BOOL CALLBACK VisitWindow(HWND window, LPARAM parameter) {
     auto& walk = *reinterpret_cast<WindowWalk*>(parameter);
     DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
+    late::GetWindowThreadProcessId(window, &owner);
     if (owner != walk.pid) return TRUE;
     if (walk.action == WindowWalk::Action::PostClose) {
-        if (!PostMessageA(window, WM_CLOSE, 0, 0)) walk.postFailed = true;
+        if (!late::PostMessageA(window, WM_CLOSE, 0, 0)) walk.postFailed = true;
     } else {
         RaiseTopmost(window);
     }
@@ -33,7 +34,7 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM parameter) {
 
 void RaiseWindowsOf(DWORD pid) {
     WindowWalk walk{pid, WindowWalk::Action::RaiseTopmost};
-    EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&walk));
+    late::EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&walk));
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ void RaiseOwnWindows() {
 
 void PostCloseToWindowsOf(DWORD pid) {
     WindowWalk walk{pid, WindowWalk::Action::PostClose};
-    if (!EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&walk)))
+    if (!late::EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&walk)))
         wedge::Report(" warning: could not enumerate windows.", GetLastError());
     if (walk.postFailed) wedge::Report(" warning: failed to post close message.", GetLastError());
 }

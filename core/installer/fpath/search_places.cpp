@@ -3,6 +3,7 @@
 #include "installer/fpath/path_name.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pellam::installer {
 
@@ -28,9 +29,21 @@ std::vector<std::string> SplitSearchPath(std::string_view value) {
     return directories;
 }
 
+namespace {
+
+std::uint32_t Saturated(std::uint64_t units) { return units > kMaxFreeUnits ? kMaxFreeUnits : static_cast<std::uint32_t>(units); }
+
+}  // namespace
+
 std::uint32_t FreeUnits(std::uint32_t bytesPerSector, std::uint32_t sectorsPerCluster, std::uint32_t freeClusters) {
-    return bytesPerSector * sectorsPerCluster / 128u * freeClusters / 80u;
+    // The product fits 64 bits for any real drive; a geometry that would
+    // overflow even there saturates as well.
+    const std::uint64_t perCluster = static_cast<std::uint64_t>(bytesPerSector) * sectorsPerCluster / 128u;
+    if (perCluster != 0 && freeClusters > UINT64_MAX / perCluster) return kMaxFreeUnits;
+    return Saturated(perCluster * freeClusters / 80u);
 }
+
+std::uint32_t FreeUnitsOfBytes(std::uint64_t freeBytes) { return Saturated(freeBytes / (128u * 80u)); }
 
 DriveClass ClassifyDrive(DriveType type, std::uint32_t freeUnits) {
     switch (type) {

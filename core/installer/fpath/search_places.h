@@ -26,10 +26,17 @@ enum class DriveClass : int {
     CdRom = 4,
 };
 
-// Free space in units of 128 x 80 bytes, computed in unsigned 32-bit
-// arithmetic in this order: (bytes per sector x sectors per cluster / 128)
-// x free clusters / 80.
+// The most free units a drive can report: a drive with more free space
+// (some 40 TB) reports this many rather than a figure wrapped around 32 bits.
+constexpr std::uint32_t kMaxFreeUnits = 0xFFFFFFFFu;
+
+// Free space in units of 128 x 80 bytes (10 KB) from the drive's geometry:
+// (bytes per sector x sectors per cluster / 128) x free clusters / 80, in
+// this order but in 64 bits, so that a terabyte drive is not reported full;
+// saturated at kMaxFreeUnits.
 std::uint32_t FreeUnits(std::uint32_t bytesPerSector, std::uint32_t sectorsPerCluster, std::uint32_t freeClusters);
+// The same from a count of free bytes (whole units, saturated).
+std::uint32_t FreeUnitsOfBytes(std::uint64_t freeBytes);
 
 DriveClass ClassifyDrive(DriveType type, std::uint32_t freeUnits);
 

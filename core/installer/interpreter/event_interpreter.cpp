@@ -5,6 +5,7 @@
 
 #include "installer/check/check.h"
 #include "installer/expressions/variable_events.h"
+#include "installer/script/script_names.h"
 
 namespace pellam::installer {
 
@@ -117,6 +118,23 @@ bool EventInterpreter::expand(const std::string& text, std::string& out, std::si
     if (!expressions_.expand(text.c_str(), buffer.data(), buffer.size())) return false;
     out = buffer.data();
     return true;
+}
+
+bool EventInterpreter::destinationStays(const std::string& text, const std::string& expanded,
+                                        const std::string* name) {
+    if (name != nullptr && !name->empty()) {
+        if (const auto problem = RelativePathProblem(*name)) {
+            expressions_.report("The destination name %s", problem->c_str());
+            return false;
+        }
+    }
+    const auto base = DestinationBase(text);
+    if (!base) return true;
+    std::string directory;
+    if (!expand(*base, directory)) return false;
+    if (!DestinationLeavesBase(expanded, directory)) return true;
+    expressions_.report("The destination %s lies outside %s", expanded.c_str(), directory.c_str());
+    return false;
 }
 
 bool EventInterpreter::intVariable(const std::string& name, bool mayBeEmpty, std::int32_t*& variable) {
@@ -316,7 +334,7 @@ bool EventInterpreter::executeSystemKind(const ScriptEvent& event, bool& handled
         return expand(e.statusText, request.statusText, kEventMessageSize) &&
                expand(e.sourceDir, request.sourceDir) && expand(e.destDir, request.destDir) &&
                expand(e.sourceName, request.sourceName) && expand(e.destName, request.destName) &&
-               services_.copyFiles(request);
+               destinationStays(e.destDir, request.destDir, &request.destName) && services_.copyFiles(request);
     }
     case EventKind::CreateGroupItem: {
         const auto& e = As<events::CreateGroupItemEvent>(event);
@@ -380,7 +398,8 @@ bool EventInterpreter::executeSystemKind(const ScriptEvent& event, bool& handled
     case EventKind::InstallUninstaller: {
         const auto& e = As<events::InstallUninstallerEvent>(event);
         UninstallerRequest request{e, {}, {}, {}, 0, !e.secondFileFlag.empty(), e.showInfo};
-        return expand(e.targetDir, request.targetDir) && expand(e.groupName, request.groupName) &&
+        return expand(e.targetDir, request.targetDir) && destinationStays(e.targetDir, request.targetDir) &&
+               expand(e.groupName, request.groupName) &&
                expand(e.iconSpec, request.iconSpec) &&
                expressions_.evaluate(e.appendExpression.c_str(), request.appendToLastLog) &&
                services_.installUninstaller(request);
@@ -400,7 +419,8 @@ bool EventInterpreter::executeSystemKind(const ScriptEvent& event, bool& handled
     }
     case EventKind::CreateDirectory: {
         std::string path;
-        return expand(As<events::CreateDirectoryEvent>(event).path, path) && services_.createDirectory(path);
+        const std::string& text = As<events::CreateDirectoryEvent>(event).path;
+        return expand(text, path) && destinationStays(text, path) && services_.createDirectory(path);
     }
     case EventKind::DeleteGroupItem: {
         const auto& e = As<events::DeleteGroupItemEvent>(event);

@@ -56,6 +56,10 @@ private:
     bool executeSystemKind(const ScriptEvent& event, bool& handled);
 
     bool expand(const std::string& text, std::string& out, std::size_t size = kEventTextSize);
+    // A destination expanded as `expanded` stays below the directory its
+    // text builds on (and a name below it, `name`, is a plain relative
+    // path); otherwise reported.
+    bool destinationStays(const std::string& text, const std::string& expanded, const std::string* name = nullptr);
     // An unnamed (empty) variable is nullptr and succeeds when `mayBeEmpty`.
     bool intVariable(const std::string& name, bool mayBeEmpty, std::int32_t*& variable);
     bool stringVariable(const std::string& name, bool mayBeEmpty, char*& variable);

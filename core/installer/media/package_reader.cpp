@@ -17,7 +17,8 @@ PackageReader::PackageReader(DiskSwitcher& disks, std::string packageName, std::
       diskIndex_(diskIndex),
       partCount_(partCount),
       dataOffset_(dataOffset),
-      byteCount_(byteCount) {}
+      byteCount_(byteCount),
+      held_(disks.heldStream()) {}
 
 PackageReader::Status PackageReader::status() const {
     if (status_ == kOpen && remaining_ == 0 && next_ == end_) return kDelivered;
@@ -40,13 +41,15 @@ bool PackageReader::open() {
 }
 
 void PackageReader::close() {
-    file_.close();
+    // A held part stays open for the entries after this one.
+    own_.close();
     next_ = end_ = nullptr;
     status_ = kClosed;
 }
 
 void PackageReader::fail() {
-    file_.close();
+    // A part that failed is opened afresh when it is read again.
+    stream().close();
     next_ = end_ = nullptr;
     status_ = kFailed;
 }
@@ -59,23 +62,19 @@ std::string PackageReader::partPath(int part) {
 
 bool PackageReader::openPart(int part) {
     part_ = part;
-    OwnedFile file(partPath(part), "rb");
-    for (int request = 0; !file && request < kDiskRequestLimit; ++request) {
+    std::string path = partPath(part);
+    bool opened = stream().open(path);
+    for (int request = 0; !opened && request < kDiskRequestLimit; ++request) {
         if (!disks_.switchDisk(diskIndex_ + part)) return false;
-        file = OwnedFile(partPath(part), "rb");
+        path = partPath(part);
+        opened = stream().open(path);
     }
-    if (!file) return false;
-    // The C library's own buffer would split each block into several reads.
-    std::setvbuf(file.get(), nullptr, _IOFBF, kBlockSize);
-    if (part == 0) {
-        // An offset past the end of the package is a damaged medium, not the
-        // start of the next part.
-        if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-        const long size = std::ftell(file.get());
-        if (size < 0 || size < static_cast<long>(dataOffset_)) return false;
-        if (std::fseek(file.get(), static_cast<long>(dataOffset_), SEEK_SET) != 0) return false;
-    }
-    file_ = std::move(file);
+    if (!opened) return false;
+    // An offset past the end of the package is a damaged medium, not the
+    // start of the next part.
+    if (part == 0 && stream().size() < static_cast<long>(dataOffset_)) return false;
+    path_ = std::move(path);
+    position_ = part == 0 ? static_cast<long>(dataOffset_) : 0;
     return true;
 }
 
@@ -83,12 +82,14 @@ std::size_t PackageReader::fetch(unsigned char* destination, std::size_t size) {
     if (status_ != kOpen || remaining_ == 0) return 0;
     for (;;) {
         const std::size_t want = std::min(size, static_cast<std::size_t>(remaining_));
-        const std::size_t got = std::fread(destination, 1, want, file_.get());
+        // Whoever changed the disk meanwhile closed the held part.
+        const long got = stream().open(path_) ? stream().read(position_, destination, want) : -1;
         if (got > 0) {
+            position_ += got;
             remaining_ -= static_cast<std::int32_t>(got);
-            return got;
+            return static_cast<std::size_t>(got);
         }
-        if (std::ferror(file_.get()) || !CV_CHECK(part_ + 1 < partCount_) || !openPart(part_ + 1)) {
+        if (got < 0 || !CV_CHECK(part_ + 1 < partCount_) || !openPart(part_ + 1)) {
             fail();
             return 0;
         }

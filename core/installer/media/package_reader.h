@@ -3,7 +3,9 @@
 // distribution disks: from its offset in the first disk's package on,
 // continuing at the first byte of the next disk's part whenever a part ends,
 // until exactly the entry's bytes have been delivered. A part that cannot be
-// opened makes the reader ask for its disk.
+// opened makes the reader ask for its disk. The part is read through the
+// disks' held stream when they keep one, so that the entries of a part
+// share one open file.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +13,7 @@
 
 #include "installer/media/byte_source.h"
 #include "installer/media/disk_map.h"
-#include "installer/porttype/porttype.h"
+#include "installer/media/package_stream.h"
 
 namespace pellam::installer {
 
@@ -24,6 +26,9 @@ public:
     // Brings disk `diskIndex` in (forced: prompts for it, or moves to its
     // directory); false when that failed or the user gave up.
     virtual bool switchDisk(int diskIndex) = 0;
+    // The package part kept open across entries, which the switcher closes
+    // whenever the disk may change; nullptr: each reader opens its own.
+    virtual PackageStream* heldStream() { return nullptr; }
 };
 
 class PackageReader : public ByteSource {
@@ -31,7 +36,7 @@ public:
     enum Status { kClosed = 0, kOpen = 1, kFailed = 2, kDelivered = 3 };
 
     // Bytes read from the file at once.
-    static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t kBlockSize = PackageStream::kWindowSize;
     // The block size in KB the copy engine is told to use: the largest it
     // takes (it falls back to 2 KB above 31).
     static constexpr int kPreferredBlockKb = 31;
@@ -69,6 +74,7 @@ private:
     bool openPart(int part);
     std::string partPath(int part);
     void fail();
+    PackageStream& stream() { return held_ != nullptr ? *held_ : own_; }
 
     DiskSwitcher& disks_;
     std::string packageName_;
@@ -80,7 +86,11 @@ private:
     std::int32_t remaining_ = 0;
     Status status_ = kClosed;
     int part_ = 0;
-    OwnedFile file_;
+    // The open part's path and the offset of the entry's next byte in it.
+    std::string path_;
+    long position_ = 0;
+    PackageStream* held_ = nullptr;
+    PackageStream own_;
     // Allocated when single bytes are first read; block reads go to the
     // caller's buffer.
     std::unique_ptr<unsigned char[]> buffer_;

@@ -20,14 +20,25 @@ bool UnpackingReader::open() {
         return false;
     }
     open_ = true;
+    delivered_ = 0;
+    mismatch_ = false;
     return true;
 }
 
 int UnpackingReader::read(unsigned char* buffer, int size) {
     if (!open_) return -1;
     int result = -1;
-    if (!entries_.read(buffer, size, result)) return -1;
-    return result < 0 ? -1 : result;
+    if (!entries_.read(buffer, size, result) || result < 0) return -1;
+    if (expected_ != kAnySize) {
+        const bool shorter = result == 0 && delivered_ < expected_;
+        const bool longer = delivered_ + result > expected_;
+        if (shorter || longer) {
+            mismatch_ = true;
+            return -1;
+        }
+    }
+    delivered_ += result;
+    return result;
 }
 
 bool UnpackingReader::close() {

@@ -4,6 +4,8 @@
 // source through its input callback. The callback's source sits in one
 // process-wide slot, so only one compressed stream is open at a time.
 
+#include <cstdint>
+
 #include "installer/media/byte_source.h"
 
 namespace pellam::installer {
@@ -28,7 +30,14 @@ public:
 
 class UnpackingReader : public ByteSource {
 public:
-    UnpackingReader(UnpackEntries& entries, ByteSource& input) : entries_(entries), input_(input) {}
+    // Any length of unpacked data.
+    static constexpr std::int64_t kAnySize = -1;
+
+    // With an expected size (the unpacked size the package's entry
+    // promises), a stream that ends before it or runs past it is a read
+    // error, before any byte past it is delivered.
+    UnpackingReader(UnpackEntries& entries, ByteSource& input, std::int64_t expectedSize = kAnySize)
+        : entries_(entries), input_(input), expected_(expectedSize) {}
     ~UnpackingReader() override { close(); }
     UnpackingReader(const UnpackingReader&) = delete;
     UnpackingReader& operator=(const UnpackingReader&) = delete;
@@ -44,10 +53,15 @@ public:
 
     // The library's last error code (-1 when it cannot be asked).
     int libraryError();
+    // Whether reading failed because the stream was longer or shorter than expected.
+    bool lengthMismatch() const { return mismatch_; }
 
 private:
     UnpackEntries& entries_;
     ByteSource& input_;
+    std::int64_t expected_;
+    std::int64_t delivered_ = 0;
+    bool mismatch_ = false;
     bool open_ = false;
 };
 

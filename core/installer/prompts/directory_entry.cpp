@@ -1,5 +1,7 @@
 #include "installer/prompts/directory_entry.h"
 
+#include "installer/removal/protected_folders.h"
+
 namespace pellam::installer {
 
 namespace {
@@ -13,6 +15,13 @@ std::string WithoutTrailingBackslash(std::string path) {
 
 bool NeedsDirectoryConfirmation(const std::string& normalised, const std::string& typed) {
     return WithoutTrailingBackslash(normalised) != WithoutTrailingBackslash(typed);
+}
+
+std::optional<std::string> DestinationRefusal(std::string_view path) {
+    if (!IsDriveRoot(path)) return std::nullopt;
+    return std::string(path) +
+           " is the root of a drive. An installation there could never be uninstalled: choose a directory on the "
+           "drive.";
 }
 
 }  // namespace pellam::installer

@@ -31,6 +31,11 @@ enum class ScriptValueType : int {
     KeyOnly = 6,
 };
 
+// The most data one registration value of a script takes, whatever its type:
+// the longest text a script record or a log record holds. A file of type 4
+// is read only up to this size, and refused past it.
+constexpr std::size_t kMaxRegistryValueData = 65535;
+
 // The stored type of an event's value type; kRegNone for 6 (only the key)
 // and for a number outside 0 to 6.
 RegistryType StoredRegistryType(int valueType);

@@ -12,7 +12,7 @@ std::string ScriptFault::describe() const {
     if (ok()) return "no fault";
     std::string text = reason;
     if (!where.empty()) text += " (" + where + ")";
-    if (error != ScriptError::CannotStore && error != ScriptError::Unreadable) {
+    if (error != ScriptError::CannotStore && error != ScriptError::Unreadable && error != ScriptError::BadName) {
         text += " at offset " + std::to_string(offset);
     }
     return text;

@@ -44,6 +44,7 @@ enum class ScriptError {
     TooLong,           // a path over 259 characters, a text over 65535
     BadCount,          // a negative list count
     CannotStore,       // (writing) a value this width or version cannot hold
+    BadName,           // a file name or destination that could land outside its directory (script_names.h)
 };
 
 // Where and why a walk failed.

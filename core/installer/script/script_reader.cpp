@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "installer/oplog/oplog.h"  // OpLogPath: the installer's one way to join a directory and a name
+#include "installer/script/script_names.h"
 
 namespace pellam::installer {
 
@@ -71,9 +72,12 @@ bool InstallScript::load(const std::string& directory, Reporter report, void* co
         }
     }
     fault_ = LoadScriptFile(path_, factories_, document_);
+    if (fault_.ok()) fault_ = CheckScriptNames(document_);
     if (!fault_.ok()) {
         document_ = ScriptDocument();
-        const std::string message = "Unable to load " + path_;
+        std::string message = "Unable to load " + path_;
+        // A name the installer will not use: the author needs to know which.
+        if (fault_.error == ScriptError::BadName) message += "\n" + fault_.where + ": " + fault_.reason;
         report(context, message.c_str());
         return false;
     }

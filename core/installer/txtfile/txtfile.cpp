@@ -473,7 +473,9 @@ bool EditIniFile(const std::string& path, const IniEditRequest& request) {
     // One step from the old lines to the new: deleting the file first would
     // leave no file at all if the program stopped or the rename failed then.
     if (!read || !written || g_access->replace(temporary.c_str(), path.c_str()) != 0) {
-        // The file stays as it was; the copy goes.
+        // The file stays as it was; the copy goes. Should the copy not go,
+        // it is only a stray "ini%03d.%03d" beside the untouched file, and the
+        // edit is reported as failed either way: nothing more to do here.
         g_access->remove(temporary.c_str());
         return false;
     }

@@ -1,0 +1,59 @@
+#include "abandoned_runs.h"
+
+#include <windows.h>
+
+#include "installer_files.h"
+#include "result_actions.h"
+#include "temporary_directory.h"
+#include "win32/owned_handle.h"
+
+namespace pellam::bootstrap {
+
+namespace {
+
+constexpr const char* kWorkingLogName = "cvlog3.nnn";
+
+// An installer still running from the directory (its setup.exe is gone):
+// the system refuses to open a running program's file for writing.
+bool InstallerRuns(const std::string& directory) {
+    const std::string program = directory + "\\" + kInstallerProgram;
+    win32::OwnedHandle file(CreateFileA(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !file && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+void UndoAbandonedRuns(const SetupReport& report) {
+    for (const std::string& path : TemporaryDirectory::Candidates()) {
+        auto claimed = TemporaryDirectory::Claim(path);
+        if (!claimed || InstallerRuns(path)) continue;
+        std::string problem;
+        // Without a working log the installation placed its log (or never
+        // began one): nothing of it is left to undo.
+        if (Exists(claimed->file(kWorkingLogName))) {
+            if (!Exists(claimed->file(kInstallerProgram))) {
+                report.message("An earlier installation ended unfinished, and " + claimed->path() + " holds its log "
+                               "but not the installer that could undo it. What it changed stays.");
+                claimed->keep();
+                continue;
+            }
+            report.note("An earlier installation ended unfinished (its files are in " + claimed->path() +
+                        "). What it changed is undone now, before this installation begins.");
+            if (UndoFailedInstallation(claimed->path(), report, problem) != kFailed) {
+                report.message("What the earlier installation changed cannot be undone completely: " + problem +
+                               " Its files stay in " + claimed->path() + ", for the next setup program to try again.");
+                claimed->keep();
+                continue;
+            }
+        }
+        if (!claimed->remove(problem)) {
+            report.message("The earlier installation's temporary directory " + claimed->path() +
+                           " cannot be removed: " + problem);
+        }
+    }
+}
+
+}  // namespace pellam::bootstrap

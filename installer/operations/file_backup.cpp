@@ -1,0 +1,105 @@
+#include "operations/file_backup.h"
+
+#include "fpath/file_queries.h"
+#include "installer/fpath/path_name.h"
+#include "operations/install_operations.h"
+#include "win32/system_error.h"
+
+namespace pellam::installer {
+
+namespace {
+
+constexpr int kNamedBackups = 1000;
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+std::optional<std::string> BackupNameFor(const std::string& path) {
+    const auto name = PathName::From(path);
+    if (!name) return std::nullopt;
+    for (int n = 0; n < kNamedBackups; ++n) {
+        const std::string candidate = path + ".cvbak" + (n == 0 ? std::string() : std::to_string(n));
+        if (candidate.size() > PathName::kMaxLength) break;
+        if (!Exists(candidate)) return candidate;
+    }
+    const auto fallback = uniqueName(directoryOf(*name), "cvbak");
+    if (!fallback) return std::nullopt;
+    return fallback->text();
+}
+
+SetAside SetAsideUnlogged(const std::string& path) {
+    SetAside aside;
+    const auto backup = BackupNameFor(path);
+    if (!backup) {
+        aside.error = ERROR_FILE_EXISTS;
+        return aside;
+    }
+    if (!MoveFileA(path.c_str(), backup->c_str())) {
+        aside.error = GetLastError();
+        return aside;
+    }
+    aside.outcome = SetAside::kDone;
+    aside.backup = *backup;
+    return aside;
+}
+
+SetAside SetAsideLogged(InstallOperations& operations, const std::string& path) {
+    SetAside aside = SetAsideUnlogged(path);
+    if (aside.outcome != SetAside::kDone) return aside;
+    if (!operations.writer().logFileMoved(path, aside.backup)) {
+        // The change its record does not know is taken back at once; a file
+        // that will not move back is named, as no log knows where it is.
+        operations.reportLogFailure();
+        if (!MoveFileA(aside.backup.c_str(), path.c_str()))
+            ReportMoveFailure(operations, aside.backup, path, GetLastError());
+        aside.outcome = SetAside::kLogFailed;
+    }
+    return aside;
+}
+
+SetAside CopyAsideLogged(InstallOperations& operations, const std::string& path) {
+    SetAside aside;
+    const auto backup = BackupNameFor(path);
+    if (!backup) {
+        aside.error = ERROR_FILE_EXISTS;
+        return aside;
+    }
+    // The copy keeps the attributes and the last-write time.
+    if (!CopyFileA(path.c_str(), backup->c_str(), TRUE)) {
+        aside.error = GetLastError();
+        DeleteFileUnlogged(*backup);
+        return aside;
+    }
+    aside.backup = *backup;
+    if (!operations.writer().logFileMoved(path, aside.backup)) {
+        DeleteFileUnlogged(aside.backup);
+        operations.reportLogFailure();
+        aside.outcome = SetAside::kLogFailed;
+        return aside;
+    }
+    aside.outcome = SetAside::kDone;
+    return aside;
+}
+
+bool PutBack(InstallOperations& operations, const std::string& path, const std::string& backup, bool logged) {
+    if (!MoveFileA(backup.c_str(), path.c_str())) {
+        ReportMoveFailure(operations, backup, path, GetLastError());
+        return false;
+    }
+    // Undone newest first, the two records move the file aside and back
+    // again: it ends where it is now.
+    if (logged && !operations.writer().logFileMoved(backup, path)) operations.reportLogFailure();
+    return true;
+}
+
+std::string ReasonText(DWORD error) {
+    const std::string reason = win32::SystemErrorTextTrimmed(error);
+    return reason.empty() ? "error " + std::to_string(error) : reason;
+}
+
+void ReportMoveFailure(InstallOperations& operations, const std::string& from, const std::string& to, DWORD error) {
+    operations.reportError("Unable to move %s to %s: %s", from.c_str(), to.c_str(), ReasonText(error).c_str());
+}
+
+}  // namespace pellam::installer
