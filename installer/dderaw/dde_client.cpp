@@ -40,10 +40,20 @@ std::string BlockText(const DDEDATA* data, SIZE_T blockSize) {
 
 namespace {
 
+// The shell's desktop window (Windows 2000 on; taken by name, as the
+// Windows 98 family has none).
+HWND ShellWindow() {
+    using Function = HWND(WINAPI*)();
+    static const auto function = reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetShellWindow")));
+    return function != nullptr ? function() : nullptr;
+}
+
 bool BelongsToTheShell(HWND window) {
     DWORD process = 0;
     if (!window || !GetWindowThreadProcessId(window, &process)) return false;
-    for (HWND shell : {GetShellWindow(), GetDesktopWindow()}) {
+    // Wine's desktop window belongs to the shell's process too.
+    for (HWND shell : {ShellWindow(), GetDesktopWindow()}) {
         DWORD shellProcess = 0;
         if (shell && GetWindowThreadProcessId(shell, &shellProcess) && shellProcess == process) return true;
     }
