@@ -133,6 +133,9 @@ public:
     // that did not succeed ends the run with `runResult`.
     virtual void eventStarting(std::size_t /*index*/) {}
     virtual void eventEnded(std::size_t /*index*/, bool /*succeeded*/, std::int32_t /*runResult*/) {}
+    // A change's record did not reach the log: the run stops after the
+    // event in progress and fails, whatever the event answered.
+    virtual bool logFailed() { return false; }
     // Whether the user has left the installation meanwhile: no further
     // event runs, and the run fails.
     virtual bool stopRequested() { return false; }
