@@ -8,6 +8,8 @@
 
 #include "controller/control_file.h"
 #include "controls3d/controls_3d.h"
+#include "dialogs/dialog_base.h"
+#include "dialogs/message_pump.h"
 #include "deferredmove/deferred_move.h"
 #include "fpath/system_folders.h"
 #include "groups/group_service_holder.h"
@@ -51,11 +53,8 @@ std::string Join(const std::string& directory, const std::string& name) {
 // Waits for `milliseconds` since `since` while the screen stays responsive.
 void PumpUntil(DWORD since, DWORD milliseconds) {
     while (GetTickCount() - since < milliseconds) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+        // Through the dialogs' pump: the progress window's keys are heard.
+        Pump().pumpPending();
         Sleep(5);
     }
 }
@@ -271,6 +270,9 @@ bool InstallController::waitForFile(int diskIndex, const std::string& path) {
 }
 
 bool InstallController::abortQuery() {
+    // Already confirmed (at the install screen, or at the copy's Cancel):
+    // whatever asks again is on its way out of the installation.
+    if (cancelRequested_ != 0) return true;
     if (unattended_) {
         // A failure is final when nobody is there to put it right.
         unattended_->note(std::string("abort query \"") +
@@ -400,7 +402,11 @@ void InstallController::destroyIconWindow() {
 }
 
 void InstallController::exitRequest(HWND) {
-    if (abortQuery()) cancelRequested_ = 1;
+    if (cancelRequested_ != 0 || !abortQuery()) return;
+    cancelRequested_ = 1;
+    // A prompt or box that is up ends at once; the event it belongs to ends
+    // the run, which is undone.
+    DialogBase::AbandonModalDialogs();
 }
 
 void InstallController::helpRequest(HWND) {
@@ -416,7 +422,7 @@ void InstallController::minimizeRequest() {
 }
 
 LRESULT InstallController::screenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CLOSE) {
+    if (message == WM_CLOSE || (message == WM_KEYDOWN && wParam == VK_ESCAPE)) {
         exitRequest(GetFocus());
         return 0;
     }
@@ -450,6 +456,7 @@ int InstallController::runInstallation() {
     operations_.clearLogFailure();
     rebootReplacePending_ = systemIniChanged_ = false;
     cancelRequested_ = 0;
+    failureReported_ = false;
     quiet_ = true;
     operations_.setQuiet(true);
     attachWriter(nullWriter_);
@@ -506,6 +513,8 @@ int InstallController::runInstallation() {
         helpFile_ = Join(installerDir_, "cv" + std::string(LanguageCode(languageIndex_)) + ".hlp");
         const bool connected = AcquireGroupService();
         result = runEvents();
+        if (result == kInstallFailed && !unattended_ && !failureReported_)
+            ShowInstallationFailed(dialogContext_, cancelRequested_ != 0);
         if (connected) ReleaseGroupService(getGroupsFlag() != 0);
         if (!unattended_ && FileExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_QUIT, 0);
         destroyIconWindow();
@@ -588,6 +597,10 @@ bool InstallController::arrangeRollback() {
 
 void InstallController::takeBackUninstaller() {
     if (uninstallDir_.empty()) return;
+    removeUninstallerMade();
+}
+
+void InstallController::removeUninstallerMade() {
     // Only what installing the uninstaller made: an earlier installation's
     // uninstaller in the same directory stays as it was.
     for (const std::string& file : uninstallerMade_.files) DeleteFileUnlogged(file);
@@ -618,6 +631,7 @@ std::int32_t InstallController::completionMessage(std::int32_t a) {
             box.setButtons(MessageBox::kOk);
             break;
         case kInstallFailed:
+            failureReported_ = true;
             std::snprintf(text, sizeof text, "%s", TextOr(85, "Installation is being aborted").c_str());
             box.setCaption(TextOr(86, "Abort"));
             box.setButtons(MessageBox::kOk);
@@ -689,7 +703,8 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
                                                 : std::string();
         const bool existed = entry != nullptr && FileExists(to);
         ok = entry != nullptr && copyEntry(*entry, to);
-        if (ok && !existed) uninstallerMade_.files.push_back(to);
+        // Also a file cut short by a failure: the failed event takes it back.
+        if (entry != nullptr && !existed && (ok || FileExists(to))) uninstallerMade_.files.push_back(to);
     }
     // Nothing else goes beside the uninstaller: it unpacks nothing and finds
     // cvmove.exe in the Windows directory, and a file the log does not know
@@ -707,7 +722,12 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
              moduleIdentity && KeepFileIdentity(productName_, module, *moduleIdentity);
     }
     attachWriter(previous);
-    if (!ok) return fail();
+    if (!ok) {
+        // None of it is in the log: what the failed event put there goes
+        // now, or the rollback would leave it behind, and its directory with it.
+        removeUninstallerMade();
+        return fail();
+    }
     uninstallDir_ = request.targetDir;
     appendToLastLog_ = request.appendToLastLog;
     return true;

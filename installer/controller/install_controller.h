@@ -151,8 +151,11 @@ private:
     LogPlacement placeLog(bool succeeded);
     // "cvmove.ini": the installed uninstaller undoes the placed log.
     bool arrangeRollback();
-    // Removes what installing the uninstaller made (it is in no log).
+    // Removes what installing the uninstaller made (it is in no log), once
+    // it was installed; removeUninstallerMade does it whenever, for the
+    // event that fails on its way.
     void takeBackUninstaller();
+    void removeUninstallerMade();
     bool loadSetupIcon();
     bool startUnattended(const std::string& logPath, const std::string& answersPath);
     // The install screen and the icon window, or (unattended) neither.
@@ -176,6 +179,8 @@ private:
     bool rebootReplacePending_ = false;
     bool systemIniChanged_ = false;
     int cancelRequested_ = 0;
+    // The completion event has told the user the installation failed.
+    bool failureReported_ = false;
     DiskMap diskMap_;
     std::optional<FileChecksums> checksums_;
     // The package part the copies read, open from its first entry until the

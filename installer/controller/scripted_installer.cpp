@@ -229,6 +229,8 @@ void ScriptedInstaller::eventStarting(std::size_t index) {
     }
 }
 
+bool ScriptedInstaller::stopRequested() { return *cancelRequested() != 0; }
+
 void ScriptedInstaller::eventEnded(std::size_t, bool succeeded, std::int32_t runResult) {
     if (UnattendedSession* session = unattended()) session->endEvent(succeeded, runResult);
 }
@@ -362,6 +364,7 @@ bool ScriptedInstaller::findFile(const FindFileRequest& request) {
 bool ScriptedInstaller::showProgress(std::int32_t x, std::int32_t y, std::int32_t) {
     if (unattended()) return notShown("progress window");
     const std::int64_t total = document().progressTotal([this](std::size_t i) { return eventEnabled(i); });
+    progress_.setCancelHandler([this] { exitRequest(nullptr); });
     if (!progress_.show(dialogContext(), screen().window(), x, y, static_cast<std::uint64_t>(total))) return false;
     return true;
 }

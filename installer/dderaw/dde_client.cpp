@@ -38,6 +38,34 @@ std::string BlockText(const DDEDATA* data, SIZE_T blockSize) {
 
 }  // namespace
 
+namespace {
+
+// The shell's desktop window (Windows 2000 on; taken by name, as the
+// Windows 98 family has none).
+HWND ShellWindow() {
+    using Function = HWND(WINAPI*)();
+    static const auto function = reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetShellWindow")));
+    return function != nullptr ? function() : nullptr;
+}
+
+bool BelongsToTheShell(HWND window) {
+    DWORD process = 0;
+    if (!window || !GetWindowThreadProcessId(window, &process)) return false;
+    // Wine's desktop window belongs to the shell's process too.
+    for (HWND shell : {ShellWindow(), GetDesktopWindow()}) {
+        DWORD shellProcess = 0;
+        if (shell && GetWindowThreadProcessId(shell, &shellProcess) && shellProcess == process) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DdeClient::serverIsShell() const {
+    return BelongsToTheShell(server_);
+}
+
 DdeClient::DdeClient(DWORD timeoutMs) : timeoutMs_(timeoutMs) {}
 
 DdeClient::~DdeClient() {
@@ -53,10 +81,15 @@ LRESULT CALLBACK DdeClient::WindowProcedure(HWND window, UINT message, WPARAM wP
 LRESULT DdeClient::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND sender = reinterpret_cast<HWND>(wParam);
     if (message == WM_DDE_ACK && initiating_) {
-        // A later answer replaces an earlier one; the earlier conversation
-        // is ended rather than left open.
-        if (server_ && server_ != sender) PostMessageA(server_, WM_DDE_TERMINATE, (WPARAM)window, 0);
-        server_ = sender;
+        // A later answer replaces an earlier one, except that the shell
+        // standing in for a program gives way to the program itself; the
+        // conversation not taken is ended rather than left open.
+        if (server_ && server_ != sender && BelongsToTheShell(sender) && !BelongsToTheShell(server_)) {
+            PostMessageA(sender, WM_DDE_TERMINATE, (WPARAM)window, 0);
+        } else {
+            if (server_ && server_ != sender) PostMessageA(server_, WM_DDE_TERMINATE, (WPARAM)window, 0);
+            server_ = sender;
+        }
         GlobalDeleteAtom(LOWORD(lParam));
         GlobalDeleteAtom(HIWORD(lParam));
         return 0;

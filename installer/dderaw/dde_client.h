@@ -40,6 +40,10 @@ public:
     // not answer its commands.
     bool lastCommandUnanswered() const { return lastUnanswered_; }
     HWND server() const { return server_; }
+    // Whether the server is a window of the shell's own process (the
+    // desktop's), which answers for the Program Manager on systems that
+    // have none.
+    bool serverIsShell() const;
     HWND window() const { return window_.get(); }
 
 private:

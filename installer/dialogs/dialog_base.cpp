@@ -45,6 +45,15 @@ void DialogBase::destroyWindow() {
     if (window_ != nullptr && modeless_) DestroyWindow(window_);
 }
 
+void DialogBase::AbandonModalDialogs() {
+    const OwnerStack& owners = Owners();
+    for (std::size_t i = owners.size(); i > 0; --i) {
+        HWND window = owners.at(i - 1);
+        auto* dialog = reinterpret_cast<DialogBase*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (dialog != nullptr && !dialog->modeless_) EndDialog(window, kDialogAbandoned);
+    }
+}
+
 void DialogBase::attach(HWND window) {
     window_ = window;
     created_ = true;

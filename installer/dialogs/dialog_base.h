@@ -14,6 +14,10 @@
 
 namespace pellam::installer {
 
+// The end code of a modal dialog abandoned from outside (see
+// AbandonModalDialogs); callers read it as no answer.
+constexpr INT_PTR kDialogAbandoned = -2;
+
 // Where a template is looked up.
 enum class TemplateSource {
     Language,  // the loaded language module, else the program
@@ -41,6 +45,12 @@ public:
     bool opened() const { return created_; }
     // Destroys a modeless dialog's window (nothing when there is none).
     void destroyWindow();
+
+    // Ends every open modal dialog with kDialogAbandoned, once the user has
+    // left the installation from outside them (the install screen's exit
+    // button, the copy's Cancel): whatever asked no longer waits for them.
+    // Modeless dialogs stay; their owners take them down.
+    static void AbandonModalDialogs();
 
 protected:
     // Messages for the dialog; the default handles nothing (answers FALSE).

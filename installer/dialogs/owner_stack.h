@@ -21,6 +21,8 @@ public:
     // The newest window, or null when the stack is empty.
     HWND top() const;
     std::size_t size() const { return size_; }
+    // The window at `index`, 0 the oldest.
+    HWND at(std::size_t index) const { return index < size_ ? windows_[index] : nullptr; }
 
 private:
     HWND windows_[kCapacity] = {};

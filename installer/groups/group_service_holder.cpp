@@ -28,8 +28,22 @@ bool IsWindows95Family() {
 }
 
 std::unique_ptr<ProgramGroupService> ChooseService(const GroupServiceSettings& settings, bool& startedProgman) {
-    std::unique_ptr<ProgramGroupService> service = std::make_unique<ProgmanGroups>(settings);
-    if (service->Open(false)) return service;
+    auto progman = std::make_unique<ProgmanGroups>(settings);
+    if (progman->Open(false)) {
+        if (!progman->answeredByShell()) return progman;
+        // The shell answering for the Program Manager keeps groups as folders
+        // of the Programs folder and items as links, as the links service
+        // does, but opens a folder window for every group it creates or
+        // shows, over the installer's dialogs and on unattended runs too:
+        // the folders and links are written directly instead.
+        auto links = std::make_unique<ShellLinkGroups>(settings);
+        if (links->Open(false)) {
+            progman->Close(false);
+            return links;
+        }
+        return progman;
+    }
+    std::unique_ptr<ProgramGroupService> service = std::move(progman);
     if (IsWindows95Family()) {
         service = std::make_unique<ShellLinkGroups>(settings);
         if (service->Open(false)) return service;

@@ -3,6 +3,7 @@
 #include "installer/groups/group_names.h"
 #include "installer/groups/group_reply.h"
 #include "installer/groups/progman_commands.h"
+#include "groups/item_program.h"
 #include "groups/short_path.h"
 #include "win32/owned_handle.h"
 
@@ -12,6 +13,14 @@ namespace {
 
 std::string ShortFormIfGiven(const std::string& path) {
     return path.empty() ? path : ShortFormOfPath(path);
+}
+
+// The command line as AddItem takes it: a program with blanks in its short
+// form, so that it can stand as the unquoted first word.
+std::optional<std::string> CommandArgument(const std::string& commandLine) {
+    LinkCommand command = ItemProgramAndArguments(commandLine);
+    if (command.target.find_first_of(" \t,()[]") != std::string::npos) command.target = ShortFormOfPath(command.target);
+    return ItemCommandArgument(command);
 }
 
 }  // namespace
@@ -42,8 +51,12 @@ bool ProgmanGroups::Open(bool mayStartProgman) {
     if (!connected && mayStartProgman && startProgman()) {
         connected = client_.Connect(settings_.ddeService, settings_.ddeService);
     }
-    if (HWND window = FindWindowA(settings_.progmanWindowClass.c_str(), nullptr)) {
+    // Only a window on screen is minimised (and later restored): the
+    // shell's hidden window of the same class must stay hidden.
+    HWND window = FindWindowA(settings_.progmanWindowClass.c_str(), nullptr);
+    if (window && IsWindowVisible(window)) {
         ShowWindow(window, SW_SHOWMINNOACTIVE);
+        minimised_ = window;
     }
     return connected;
 }
@@ -52,8 +65,9 @@ void ProgmanGroups::Close(bool closeProgman) {
     client_.Terminate();
     if (HWND window = FindWindowA(settings_.progmanWindowClass.c_str(), nullptr)) {
         if (closeProgman) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        ShowWindow(window, SW_RESTORE);
+        if (window == minimised_) ShowWindow(window, SW_RESTORE);
     }
+    minimised_ = nullptr;
 }
 
 bool ProgmanGroups::execute(const std::optional<std::string>& command) {
@@ -74,12 +88,17 @@ bool ProgmanGroups::ShowGroup(const std::string& group, int showCommand) {
 
 bool ProgmanGroups::AddItem(const std::string& name, const std::string& commandLine, const std::string& iconPath,
                             int iconIndex, const std::string& workingDirectory) {
-    return execute(AddItemCommand(commandLine, name, ShortFormIfGiven(iconPath), iconIndex,
+    std::optional<std::string> argument = CommandArgument(commandLine);
+    if (!argument) return false;
+    return execute(AddItemCommand(*argument, name, ShortFormIfGiven(iconPath), iconIndex,
                                   ShortFormIfGiven(workingDirectory)));
 }
 
 bool ProgmanGroups::AddItemRecord(const ItemRecord& item) {
+    std::optional<std::string> argument = CommandArgument(ItemText(item.commandLine));
+    if (!argument) return false;
     ItemRecord shortened = item;
+    SetItemText(shortened.commandLine, *argument);
     SetItemText(shortened.iconPath, ShortFormIfGiven(ItemText(item.iconPath)));
     SetItemText(shortened.workingDirectory, ShortFormIfGiven(ItemText(item.workingDirectory)));
     return execute(AddItemRecordCommand(shortened));

@@ -14,6 +14,8 @@ public:
 
     const char* implementationName() const override { return "Program Manager"; }
     bool stoppedAnswering() const override { return client_.lastCommandUnanswered(); }
+    // The shell's own process answered, standing in for the Program Manager.
+    bool answeredByShell() const { return client_.serverIsShell(); }
     void Close(bool closeProgman) override;
     bool Open(bool mayStartProgman) override;
     bool CreateGroup(const std::string& group) override;
@@ -35,6 +37,8 @@ private:
 
     GroupServiceSettings settings_;
     DdeClient client_;
+    // The Program Manager's window as Open minimised it, to be restored.
+    HWND minimised_ = nullptr;
 };
 
 }  // namespace pellam::installer

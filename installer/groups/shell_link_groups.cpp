@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "installer/groups/group_names.h"
-#include "installer/groups/link_command.h"
+#include "groups/item_program.h"
 #include "groups/short_path.h"
 #include "win32/com_ptr.h"
 #include "win32/owned_handle.h"
@@ -20,11 +20,6 @@ namespace {
 const char kShellFoldersKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr std::size_t kPathSize = 260;
 constexpr std::size_t kArgumentsSize = 1024;
-
-bool IsFile(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 bool IsDirectory(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -176,7 +171,7 @@ bool ShellLinkGroups::AddItemRecord(const ItemRecord& item) {
 
     win32::ComPtr<IShellLinkA> link;
     if (FAILED(ole_.CreateInstance(CLSID_ShellLink, IID_IShellLinkA, link.receive()))) return false;
-    LinkCommand command = SplitLinkCommand(ItemText(item.commandLine), IsFile);
+    LinkCommand command = ItemProgramAndArguments(ItemText(item.commandLine));
     link->SetPath(command.target.c_str());
     if (!command.arguments.empty()) link->SetArguments(command.arguments.c_str());
     link->SetWorkingDirectory(workingDirectory.c_str());
@@ -194,7 +189,7 @@ bool ShellLinkGroups::DeleteItem(const std::string& name) {
     for (const char* extension : {".lnk", ".pif"}) {
         auto file = itemFile(currentGroup_, name, extension);
         if (!file) return false;
-        if (IsFile(*file)) return DeleteFileA(file->c_str()) != 0;
+        if (IsExistingFile(*file)) return DeleteFileA(file->c_str()) != 0;
     }
     return true;
 }
@@ -207,7 +202,7 @@ bool ShellLinkGroups::GroupExists(const std::string& group) {
 bool ShellLinkGroups::ItemExists(const std::string& group, const std::string& item) {
     for (const char* extension : {".lnk", ".pif"}) {
         auto file = itemFile(group, item, extension);
-        if (file && IsFile(*file)) return true;
+        if (file && IsExistingFile(*file)) return true;
     }
     return false;
 }

@@ -21,6 +21,7 @@ constexpr int kTextNo = 79;
 constexpr int kTextRetry = 80;
 constexpr int kTextErrorCaption = 81;
 constexpr int kTextHelp = 82;
+constexpr int kTextMessageFrame = 87;
 
 std::string Cut(const std::string& text, std::size_t length) {
     return text.size() > length ? text.substr(0, length) : text;
@@ -142,6 +143,10 @@ void MessageBox::initialise() {
         SendMessageA(box, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowIcon_));
     }
     SetDlgItemTextA(box, kMessageBoxText, message_.c_str());
+    // The templates are the program's, in English; the frame's label is the
+    // language module's when it has one.
+    std::string frame;
+    if (FindLanguageText(kTextMessageFrame, frame)) SetDlgItemTextA(box, kMessageBoxFrame, frame.c_str());
     if (!iconResource_.empty()) {
         icon_ = static_cast<HICON>(LoadImageA(CurrentResourceInstance(), iconResource_.c_str(), IMAGE_ICON, 0, 0,
                                               LR_DEFAULTSIZE));

@@ -24,6 +24,7 @@ enum MessageBoxControl : int {
     kMessageBoxIcon = 101,
     kMessageBoxText = 102,
     kMessageBoxFirstButton = 103,
+    kMessageBoxFrame = 110,  // the frame around the text, labelled "Message"
 };
 
 // Asks the help button to show the installer's help for a context.

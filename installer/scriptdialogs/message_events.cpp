@@ -1,6 +1,9 @@
 #include "scriptdialogs/message_events.h"
 
+#include <cstdio>
+
 #include "installer/langset/language_texts.h"
+#include "dialogs/owner_stack.h"
 #include "msgbox/message_box.h"
 
 namespace pellam::installer {
@@ -11,6 +14,7 @@ constexpr int kTextContinue = 58, kTextExit = 59, kTextWelcome = 60;
 constexpr int kTextYes = 67, kTextNo = 68, kTextAbort = 69, kTextQuestion = 70;
 constexpr int kTextAbortQuery = 71, kTextAbortCaption = 72;
 constexpr int kTextReadMe = 141, kTextLeave = 142;
+constexpr int kTextAbortedCaption = 86, kTextNotInstalled = 120, kTextFailedCaption = 121;
 
 void Prepare(MessageBox& box, const DialogContext& context, const std::string& text, const std::string& caption,
              int iconKind) {
@@ -33,7 +37,23 @@ bool AskAbortInstallation(const DialogContext& context) {
             TextOr(kTextAbortQuery, "Installation is incomplete\nAre you sure you want to abort the installation?"),
             TextOr(kTextAbortCaption, "Query Abort"), MessageBox::kQuestion);
     box.setButtons(MessageBox::kYesNo);
-    return box.run(context.owner) == 0;
+    // Owned by the dialog that is up (the copy's progress window), which
+    // then stays in front of the install screen when the box has gone.
+    HWND owner = Owners().top() != nullptr ? Owners().top() : context.owner;
+    return box.run(owner) == 0;
+}
+
+void ShowInstallationFailed(const DialogContext& context, bool userLeft) {
+    const std::string format =
+        TextOr(kTextNotInstalled, "%s has not been installed.\nWhat the installation had changed is being undone.");
+    char text[1024];
+    std::snprintf(text, sizeof text, format.c_str(), context.productName.c_str());
+    MessageBox box;
+    Prepare(box, context, text,
+            userLeft ? TextOr(kTextAbortedCaption, "Abort") : TextOr(kTextFailedCaption, "Installation Failed"),
+            userLeft ? MessageBox::kInformation : MessageBox::kStop);
+    box.setButtons(MessageBox::kOk);
+    box.run(context.owner);
 }
 
 void ShowScriptMessage(const DialogContext& context, const std::string& text, int iconKind) {

@@ -16,6 +16,10 @@ using AbortQuery = std::function<bool()>;
 // "Installation is incomplete ..." with Yes/No; true for Yes.
 bool AskAbortInstallation(const DialogContext& context);
 
+// The end of a run that failed or that the user left: the product was not
+// installed and what the run changed is being undone.
+void ShowInstallationFailed(const DialogContext& context, bool userLeft);
+
 // A message with the icon kind, captioned with the product's name.
 void ShowScriptMessage(const DialogContext& context, const std::string& text, int iconKind);
 

@@ -1,5 +1,6 @@
 #include "scriptdialogs/progress_window.h"
 
+#include "dialogs/message_pump.h"
 #include "scriptdialogs/screen_point.h"
 #include "template_ids.h"
 
@@ -14,7 +15,10 @@ bool ProgressWindow::show(const DialogContext& context, HWND screen, int x, int 
     total_ = total;
     done_ = 0;
     if (!createModeless("DLGPROG", screen)) return false;
-    ShowWindow(window(), SW_SHOWNOACTIVATE);
+    // Active, so that Escape and Alt+F4 reach it; served by the pump the
+    // copy runs, so that they are heard during the copy.
+    Pump().addModeless(window());
+    ShowWindow(window(), SW_SHOW);
     UpdateWindow(window());
     return true;
 }
@@ -44,7 +48,12 @@ void ProgressWindow::advance(std::uint64_t amount) {
     gauge_.setValue(percent());
 }
 
-INT_PTR ProgressWindow::dialogProcedure(UINT message, WPARAM, LPARAM) {
+INT_PTR ProgressWindow::dialogProcedure(UINT message, WPARAM wParam, LPARAM) {
+    // The button, Escape and Alt+F4 (the dialog's close) all come as IDCANCEL.
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        if (cancel_) cancel_();
+        return TRUE;
+    }
     if (message != WM_INITDIALOG) return FALSE;
     SetWindowTextA(window(), context_.productName.c_str());
     if (context_.setupIcon != nullptr) {

@@ -1,11 +1,13 @@
 #pragma once
 // The copy progress window ("DLGPROG"): the action line, the source and
 // destination lines, a status line and the gauge of the bytes done against
-// the total of the events it stands over.
+// the total of the events it stands over, and Cancel: the button, Escape
+// and Alt+F4 hand the user's wish to leave to the cancel handler.
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dialogs/dialog_base.h"
@@ -18,6 +20,7 @@ class ProgressWindow : public DialogBase {
 public:
     bool show(const DialogContext& context, HWND screen, int x, int y, std::uint64_t total);
     void hide();
+    void setCancelHandler(std::function<void()> handler) { cancel_ = std::move(handler); }
     bool shown() const { return window() != nullptr; }
 
     void setAction(const std::string& text);
@@ -41,6 +44,7 @@ private:
     int x_ = 0, y_ = 0;
     std::uint64_t total_ = 0, done_ = 0;
     Gauge gauge_;
+    std::function<void()> cancel_;
 };
 
 }  // namespace pellam::installer

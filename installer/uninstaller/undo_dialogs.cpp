@@ -1,9 +1,12 @@
 #include "uninstaller/undo_dialogs.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "dialogs/window_placement.h"
 #include "installer/langset/language_texts.h"
+#include "installer/oplog/oplog_placement.h"
+#include "msgbox/message_box.h"
 #include "template_ids.h"
 
 namespace pellam::installer {
@@ -65,6 +68,38 @@ UndoDialogResult ResultOf(INT_PTR code) {
 
 }  // namespace
 
+namespace {
+
+// Whether `directory` holds a numbered log older than `logName`.
+bool OlderLogIn(const std::string& directory, const std::string& logName) {
+    for (int number = 0; number < 1000; ++number) {
+        const std::string name = NumberedOpLogName(number);
+        if (name == logName) return false;
+        if (GetFileAttributesA((directory + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ShowUninstallFinished(const std::string& productName, const std::string& directory, const std::string& logPath) {
+    const std::string logName = logPath.substr(logPath.find_last_of('\\') + 1);
+    const std::string remainingIn = !directory.empty() && OlderLogIn(directory, logName) ? directory : std::string();
+    char text[1024];
+    if (remainingIn.empty()) {
+        std::snprintf(text, sizeof text, Text(210).c_str(), productName.c_str());
+    } else {
+        std::snprintf(text, sizeof text, Text(212).c_str(), productName.c_str(), remainingIn.c_str(),
+                      remainingIn.c_str());
+    }
+    MessageBox box;
+    box.setMessageText(text);
+    box.setCaption(Text(211));
+    box.setIcon(MessageBox::kInformation);
+    box.setButtons(MessageBox::kOk);
+    box.run();
+}
+
 AskQuitAnswer UndoDialog::askQuit() { return AskQuitDialog().ask(window()); }
 
 void UndoDialog::initialise() {
@@ -84,6 +119,11 @@ void UndoDialog::updateEnabling() {
 void UndoDialog::setStartText() {
     const int text = session_.running() ? 151 : session_.runStatus() == RunStatus::Stopped ? 152 : 153;
     SetDlgItemTextA(window(), IDC_UNDO_START, Text(text).c_str());
+}
+
+void UndoDialog::endWhenDone() {
+    // Nothing left to undo: the uninstallation is over, not a dialog to quit.
+    if (!session_.workLeft()) EndDialog(window(), static_cast<INT_PTR>(UndoDialogResult::Complete));
 }
 
 void UndoDialog::showGauge(std::size_t n) { gauge_.setValue(UndoGaugePercent(n, session_.records().size())); }
@@ -130,6 +170,7 @@ void SimpleUndoDialog::passEnds() {
     setStartText();
     SetDlgItemTextA(window(), IDC_UNDO_RECORD_TEXT, "");
     updateEnabling();
+    endWhenDone();
 }
 
 void SimpleUndoDialog::beforeRecord(std::size_t n) {
@@ -201,7 +242,8 @@ void AdvancedUndoDialog::measureColumns() {
     }
     SelectObject(dc, previous);
     ReleaseDC(list, dc);
-    SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(shortColumn_ + stateColumn_ + gap_), 0);
+    // Rows fit the list's width (see drawRow): nothing to scroll sideways.
+    SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
 }
 
 void AdvancedUndoDialog::drawRow(const DRAWITEMSTRUCT& draw) {
@@ -212,14 +254,21 @@ void AdvancedUndoDialog::drawRow(const DRAWITEMSTRUCT& draw) {
     FillRect(draw.hDC, &draw.rcItem, background);
     SetTextColor(draw.hDC, GetSysColor(selected ? COLOR_WINDOW : COLOR_WINDOWTEXT));
     SetBkMode(draw.hDC, TRANSPARENT);
-    const auto put = [&](int left, const std::string& text) {
+    const auto put = [&](int left, int right, const std::string& text, UINT more) {
         RECT cell = draw.rcItem;
         cell.left = left;
+        cell.right = right;
         DrawTextA(draw.hDC, text.c_str(), static_cast<int>(text.size()), &cell,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | more);
     };
-    put(draw.rcItem.left, ShortText(record));
-    put(draw.rcItem.left + shortColumn_ + gap_, OpLogStateText(Text, record.state));
+    // The state column stands after the widest text, but never further
+    // right than leaves it whole in the row; a longer text is cut short
+    // with an ellipsis instead (the detail pane shows it whole).
+    const int stateLeft = std::max<int>(draw.rcItem.left,
+                                        std::min<int>(draw.rcItem.left + shortColumn_ + gap_,
+                                                      draw.rcItem.right - stateColumn_ - gap_ / 2));
+    put(draw.rcItem.left, stateLeft - gap_, ShortText(record), DT_END_ELLIPSIS);
+    put(stateLeft, draw.rcItem.right, OpLogStateText(Text, record.state), 0);
 }
 
 void AdvancedUndoDialog::chooseState(OpLogState state) {
@@ -259,6 +308,7 @@ void AdvancedUndoDialog::passBegins() {
 void AdvancedUndoDialog::passEnds() {
     setStartText();
     updateEnabling();
+    endWhenDone();
 }
 
 void AdvancedUndoDialog::beforeRecord(std::size_t n) {

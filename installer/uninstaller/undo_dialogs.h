@@ -15,6 +15,13 @@
 
 namespace pellam::installer {
 
+// The message an attended uninstallation ends with: the product uninstalled,
+// or, when `directory` still holds an older log than `logPath` (an earlier
+// installation into the same directory), its latest installation, with where
+// the earlier one remains and how to remove that one too. An empty
+// directory: the uninstallation was the directory's last.
+void ShowUninstallFinished(const std::string& productName, const std::string& directory, const std::string& logPath);
+
 // The dialog loop's outcomes of one dialog.
 enum class UndoDialogResult : INT_PTR { Complete = 0, Incomplete = 1, SwitchMode = 2 };
 
@@ -31,6 +38,8 @@ protected:
     virtual void updateEnabling();
     void setStartText();
     void showGauge(std::size_t n);
+    // Ends the dialog as complete when the pass left nothing to undo.
+    void endWhenDone();
 
     UndoSession& session_;
     UndoPassServices& services_;

@@ -401,6 +401,10 @@ bool UninstallController::run() {
             complete = result == UndoDialogResult::Complete;
         }
     }
+    // The automatic dialog ends on its own; the others end with a word when
+    // nothing was left (not when the user chose to forget what was).
+    if (complete && log == nullptr && uninstallMode_ != 2 && !session.workLeft())
+        ShowUninstallFinished(productName_, backMode_ ? std::string() : programDir_, logPath_);
     languageLoaded_ = false;
     language.free();
     if (complete) {

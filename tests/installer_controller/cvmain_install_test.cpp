@@ -50,8 +50,9 @@ TEST(CvmainInstall, InstallsFilesRegistryAndUninstallerAndPlacesTheLog) {
 }
 
 void AnswerErrorBoxes(DWORD pid) {
-    // The failing event's report, answered as a user would; no other box.
-    AnswerBoxes(pid, {{"C:\\no|such<directory", kFirstButton}});
+    // The failing event's report, answered as a user would, and the run's
+    // end saying it failed; no other box.
+    AnswerBoxes(pid, {{"C:\\no|such<directory", kFirstButton}, kNotInstalledReport});
 }
 
 TEST(CvmainInstall, AFailureBeforeTheUninstallerLeavesTheWorkingLogAndGivesOne) {

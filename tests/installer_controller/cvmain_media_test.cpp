@@ -168,6 +168,7 @@ TEST_P(CvmainDiskPrompt, AsksForTheSecondDisk) {
             answers.push_back({"Pellam Disk 2", answer == "ok" ? kFirstButton : kSecondButton});
         } else {
             answers.push_back({"abort the installation", answer == "abort" ? kFirstButton : kSecondButton});
+            if (answer == "abort") answers.push_back(kNotInstalledReport);
         }
     }
     ASSERT_EQ(run.run([&](DWORD pid) { AnswerBoxes(pid, answers); }), 0);

@@ -100,6 +100,8 @@ struct BoxAnswer {
     std::function<void()> before = {};
 };
 constexpr int kFirstButton = 103, kSecondButton = 104;  // the installer's own boxes
+// What an attended run that failed or was left ends with.
+inline const BoxAnswer kNotInstalledReport{"has not been installed", kFirstButton};
 // A top-level window of process `pid` of window class `className` that
 // `accept` takes (none: the first one); nullptr when there is none.
 HWND FindProcessWindow(DWORD pid, const std::string& className, const std::function<bool(HWND)>& accept = {});

@@ -138,7 +138,9 @@ TEST_F(CvmainServices, NoFreeLogNumberArrangesNoRollback) {
     const std::string order = std::string(windows) + "\\cvmove.ini";
     DeleteFileA(order.c_str());
     CvmainRun run(InstallScript(product, false, true), product);
-    ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {{"C:\\no|such<directory", kFirstButton}}); }), 0);
+    ASSERT_EQ(run.run([](DWORD pid) {
+        AnswerBoxes(pid, {{"C:\\no|such<directory", kFirstButton}, kNotInstalledReport});
+    }), 0);
     EXPECT_EQ(run.result(), 1);
     EXPECT_FALSE(PathExists(order)) << "no rollback ordered";
     EXPECT_FALSE(LogKinds(run.installerDirectory() + "\\cvlog3.nnn").empty()) << "the working log stays";
@@ -312,7 +314,7 @@ TEST_F(CvmainServices, AProgramThatCannotBeStartedFailsTheRun) {
     program.commandLine = scratch.file("no such program.exe") + " -x";
     CvmainRun run(script, product);
     ASSERT_EQ(run.run([&](DWORD pid) {
-        AnswerBoxes(pid, {{"Unable to execute " + program.commandLine, kFirstButton}});
+        AnswerBoxes(pid, {{"Unable to execute " + program.commandLine, kFirstButton}, kNotInstalledReport});
     }), 0);
     EXPECT_EQ(run.result(), 1);
 }
@@ -340,7 +342,9 @@ TEST_P(CvmainScreenAbort, StopsTheNextCopyWhenConfirmed) {
         HWND screen = FindProcessWindow(pid, "wndclasscvbk");
         ASSERT_NE(screen, nullptr);
         PostMessageA(screen, WM_CLOSE, 0, 0);
-        AnswerBoxes(pid, {{"abort the installation", c.button}});
+        std::vector<BoxAnswer> answers = {{"abort the installation", c.button}};
+        if (c.result != 0) answers.push_back(kNotInstalledReport);
+        AnswerBoxes(pid, answers);
     }), 0);
     EXPECT_EQ(run.result(), c.result);
     EXPECT_EQ(PathExists(product.target + "\\PELLAM.JAR"), c.result == 0);
@@ -389,6 +393,7 @@ TEST_P(CvmainInUse, TheModeAndTheAnswersDecide) {
             answers.push_back({"PELLAM.JAR", answer == "retry" ? kFirstButton : kSecondButton});
         } else {
             answers.push_back({"abort the installation", kFirstButton});
+            answers.push_back(kNotInstalledReport);
         }
     }
     CvmainRun run(script, product);
@@ -436,6 +441,7 @@ TEST_P(CvmainFailedCopy, TheFailureReportAndTheAbortQueryDecide) {
             answers.push_back({"PELLAM.JAR", answer == "retry" ? kFirstButton : kSecondButton});
         } else {
             answers.push_back({"abort the installation", answer == "abort" ? kFirstButton : kSecondButton});
+            if (answer == "abort") answers.push_back(kNotInstalledReport);
         }
     }
     int checks = 0;

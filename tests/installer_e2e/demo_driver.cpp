@@ -64,7 +64,7 @@ constexpr char kUsage[] =
 constexpr int kFirstButton = 103;
 constexpr int kPromptEntry = 102, kPromptGroups = 601;
 constexpr int kProgressAction = 101, kProgressGauge = 104;
-constexpr int kUndoStart = 1, kUndoQuit = 2;
+constexpr int kUndoStart = 1;
 constexpr int kMonitorShutdown = 9997;
 
 void Say(const std::string& line) {
@@ -186,48 +186,6 @@ WindowMatch Titled(const std::string& title, int controlId = 0) {
     return match;
 }
 
-bool IsFolderWindow(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return IsWindowVisible(window) && (lstrcmpA(name, "ExplorerWClass") == 0 || lstrcmpA(name, "CabinetWClass") == 0);
-}
-
-BOOL CALLBACK CollectFolderWindow(HWND window, LPARAM list) {
-    if (IsFolderWindow(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-// The shell opens a folder window for a new program group, once for the
-// group and once for each item; a user closes them, and they would cover
-// the dialogs that come later (and turn to the desktop when the group goes).
-// Waits up to `appearing` for one titled `title`, then closes folder windows
-// until none has come for a second.
-void CloseFolderWindows(std::chrono::milliseconds appearing, const std::string& title = std::string()) {
-    std::vector<HWND> found;
-    const auto collect = [&] {
-        found.clear();
-        EnumWindows(&CollectFolderWindow, reinterpret_cast<LPARAM>(&found));
-    };
-    WaitUntil([&] {
-        collect();
-        for (HWND window : found)
-            if (title.empty() || WindowText(window) == title) return true;
-        return false;
-    }, appearing);
-    const auto end = Clock::now() + 5s;
-    auto quietSince = Clock::now();
-    do {
-        collect();
-        for (HWND window : found) {
-            Say("closing the shell's folder window \"" + WindowText(window) + "\"");
-            PostMessageA(window, WM_CLOSE, 0, 0);
-            WindowGone(window, 2s);
-            quietSince = Clock::now();
-        }
-        SleepMilliseconds(50);
-    } while (appearing.count() > 0 && Clock::now() - quietSince < 1s && Clock::now() < end);
-}
-
 // Brings a window the watcher is to see in front of the others.
 void Raise(HWND window) {
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -309,7 +267,6 @@ int Install(const Options& options, Pauses& pauses) {
     for (const char* file : {"bin\\pellam.exe", "pellam.jar", "cvmain.exe", "cvlog3.000"})
         if (!PathExists(target + "\\" + file)) return Failed("installed, but " + target + "\\" + file + " is not there");
     Say("installed into " + target);
-    CloseFolderWindows(3s, groupName);
     return 0;
 }
 
@@ -388,14 +345,13 @@ int Uninstall(const Options& options, Pauses& pauses) {
     WindowDriver::press(confirm, kFirstButton);
     if (!WaitUntil([&] { return ControlText(dialog, kUndoStart) == "&Stop"; }, 10s, &watch))
         return Failed("the pass did not begin; the road shows:\n" + driver.describe());
-    CloseFolderWindows(0ms);
     Raise(dialog);
     SleepMilliseconds(300);
     pauses.at("uninstall-pass");
-    if (!WaitUntil([&] { return ControlText(dialog, kUndoStart) == "&Start"; }, 60s, &watch))
-        return Failed("the pass did not end within 60 s; the road shows:\n" + driver.describe());
-    Say("pass ended: " + OneLine(WindowDriver::texts(dialog)));
-    WindowDriver::press(dialog, kUndoQuit);
+    HWND finished = Expect(driver, Titled("Uninstall Completed"), "finish message", watch, 60s);
+    if (!finished) return 1;
+    Say("finish message: " + OneLine(WindowDriver::texts(finished)));
+    WindowDriver::press(finished, kFirstButton);
     const bool ended = WaitUntil(
         [&] { return driver.allEnded() && !PathExists("C:\\cvmain.exe") && !PathExists(uninstaller); }, 30s, &watch);
     Say("road: " + watch.road());

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -34,17 +35,20 @@ using installer::ScriptDocument;
 constexpr char kTarget[] = "C:\\PellamE2E";
 constexpr char kGroup[] = "Pellam E2E Failed";
 constexpr int kPromptEntry = 102, kPromptGroups = 601;
-constexpr int kUndoStart = 1, kUndoQuit = 2;
+constexpr int kUndoStart = 1;
 
 // setup.exe's exit statuses.
 constexpr DWORD kFailedAndUndone = 1, kRolledBack = 3;
 
-// One window of the road and what the user does with it.
+// One window of the road and what the user does with it; the next step
+// waits for it to go unless what the user did leaves it up (a question
+// asked over it).
 struct Step {
     WindowMatch match;
     std::string what;
     std::function<void(HWND)> answer;
     std::chrono::milliseconds timeout = 30s;
+    bool staysUp = false;
 };
 
 Step Press(const std::string& title, const std::string& label, int controlId = 0) {
@@ -69,6 +73,98 @@ Step Box(const std::string& text, int button, const std::string& what) {
     WindowMatch match;
     match.containsText = text;
     return {match, what, [button](HWND window) { WindowDriver::press(window, button); }};
+}
+
+// The install screen's exit button of the process that shows a window: the
+// lowest of its three gadget buttons.
+struct ExitButtonSearch {
+    DWORD process = 0;
+    HWND found = nullptr;
+    LONG top = -1;
+};
+
+BOOL CALLBACK VisitGadget(HWND candidate, LPARAM data) {
+    auto& search = *reinterpret_cast<ExitButtonSearch*>(data);
+    char name[32] = {};
+    GetClassNameA(candidate, name, sizeof name);
+    DWORD process = 0;
+    GetWindowThreadProcessId(candidate, &process);
+    RECT place{};
+    if (process == search.process && lstrcmpA(name, "wndclasscvgadbtn") == 0 && IsWindowVisible(candidate) &&
+        GetWindowRect(candidate, &place) && place.top > search.top) {
+        search.found = candidate;
+        search.top = place.top;
+    }
+    return TRUE;
+}
+
+HWND ExitButtonBeside(HWND window) {
+    ExitButtonSearch search;
+    GetWindowThreadProcessId(window, &search.process);
+    EnumWindows(VisitGadget, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The exit button clicked while `title` is up; the abort query comes over it.
+Step ExitButtonOver(const std::string& title, int controlId = 0) {
+    Step step{Titled(title, controlId), "the exit button over " + title, [](HWND window) {
+                  HWND exit = ExitButtonBeside(window);
+                  ASSERT_NE(exit, nullptr) << "no exit button";
+                  PostMessageA(exit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+                  PostMessageA(exit, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+              }};
+    step.staysUp = true;
+    return step;
+}
+
+// The copy's progress window (the only dialog of the road with a gauge),
+// asked to stop as `how` says; the abort query comes over it.
+constexpr int kProgressGauge = 104;
+enum class CopyCancel { Button, Escape, AltF4 };
+Step CancelTheCopy(CopyCancel how) {
+    WindowMatch progress;
+    progress.title = "Pellam";
+    progress.controlId = kProgressGauge;
+    Step step{progress, "the copy's progress window", [how](HWND window) {
+                  switch (how) {
+                      case CopyCancel::Button:
+                          WindowDriver::press(window, IDCANCEL);
+                          break;
+                      case CopyCancel::Escape:
+                          PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
+                          break;
+                      case CopyCancel::AltF4:
+                          // The key as the system delivers it with Alt held (context bit).
+                          PostMessageA(window, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29));
+                          break;
+                  }
+              }};
+    step.staysUp = true;
+    return step;
+}
+
+// True when `window` lies above `below` in the order of top-level windows.
+bool Above(HWND window, HWND below) {
+    for (HWND next = GetWindow(window, GW_HWNDNEXT); next != nullptr; next = GetWindow(next, GW_HWNDNEXT))
+        if (next == below) return true;
+    return false;
+}
+
+// The progress window, after the abort query that the exit button brought
+// was refused: still in front of the install screen, and asked once more
+// through its Cancel.
+Step ProgressStillInFront() {
+    WindowMatch progress;
+    progress.title = "Pellam";
+    progress.controlId = kProgressGauge;
+    Step step{progress, "the copy's progress window after the refusal", [](HWND window) {
+                  HWND screen = GetWindow(window, GW_OWNER);
+                  ASSERT_NE(screen, nullptr) << "the progress window's owner";
+                  EXPECT_TRUE(Above(window, screen)) << "the install screen came over the progress window";
+                  WindowDriver::press(window, IDCANCEL);
+              }};
+    step.staysUp = true;
+    return step;
 }
 
 // Where the installation under test reads its disks from (set before the
@@ -101,21 +197,20 @@ const std::vector<Step> kToTheCopy = {
     Enter("Program Group", kPromptGroups, kGroup),
 };
 
+// What an attended run that failed, or that the user left, ends with.
+const Step kNotInstalled = Box("Pellam has not been installed.", kFirstButton, "the run's failure");
+
 const std::vector<Step> kAbortConfirmed = {
     Box("Are you sure you want to abort the installation?", kFirstButton, "abort query"),
+    kNotInstalled,
 };
 
 // The uninstaller that setup.exe starts to roll the installation back, as a
-// user answers it: started, confirmed, left once its pass has ended.
+// user answers it: started, confirmed, its finish message acknowledged.
 const std::vector<Step> kUninstallerRollsBack = {
     PressId("Uninstall Pellam", kUndoStart, kUndoStart),
     Box("Do you want to uninstall Pellam?", kFirstButton, "uninstall confirmation"),
-    {Titled("Uninstall Pellam", kUndoStart), "the pass's end",
-     [](HWND dialog) {
-         EXPECT_TRUE(WaitUntil([&] { return ControlText(dialog, kUndoStart) == "&Start"; }, 20s))
-             << "the pass did not end:\n" << WindowDriver::texts(dialog);
-         WindowDriver::press(dialog, kUndoQuit);
-     }},
+    Box("Pellam has been uninstalled.", kFirstButton, "finish message"),
 };
 
 // A directory no file system can hold: the event that makes it fails.
@@ -155,6 +250,8 @@ struct FailurePoint {
     // Run over a first installation of the real disks into the same place,
     // which must be whole afterwards and its uninstaller remove everything.
     bool overAnInstallation = false;
+    // What is done to the copy's files besides (given the script as altered).
+    std::function<void(const std::string& disks, const ScriptDocument&)> damage = {};
 };
 
 void PrintTo(const FailurePoint& point, std::ostream* os) { *os << point.name; }
@@ -179,7 +276,62 @@ void FontOnASecondDisk(ScriptDocument& script) {
     ASSERT_EQ(moved, 1) << "the script packages trv10.ttf once";
 }
 
+// The copy slowed down to a little under a second a file, so that it can
+// be cancelled while it runs.
+void SlowCopy(ScriptDocument& script) { script.settings.copyPacingMillis = 700; }
+
+// The uninstaller's own file (cvmove.exe) damaged on the medium: 64 bytes
+// in the middle of its compressed data overwritten, so that it cannot be
+// inflated.
+void UninstallerFileDamaged(const std::string& disks, const ScriptDocument& script) {
+    const auto& build = script.buildSet.builds.at(static_cast<std::size_t>(script.buildSet.currentBuild));
+    std::int32_t offset = -1, next = -1;
+    for (const auto& entry : build.packagedFiles) {
+        if (script.buildSet.projectFiles.at(static_cast<std::size_t>(entry.file)).fileName == "cvmove.exe")
+            offset = entry.dataOffset;
+    }
+    ASSERT_GE(offset, 0) << "the script packages cvmove.exe";
+    for (const auto& entry : build.packagedFiles)
+        if (entry.dataOffset > offset && (next < 0 || entry.dataOffset < next)) next = entry.dataOffset;
+    const std::string package = disks + "\\setup.exe";
+    std::string bytes = ReadWholeFile(package);
+    const std::size_t end = next < 0 ? bytes.size() : static_cast<std::size_t>(next);
+    ASSERT_GT(end, static_cast<std::size_t>(offset) + 1000) << "cvmove.exe's data";
+    bytes.replace(static_cast<std::size_t>(offset) + (end - static_cast<std::size_t>(offset)) / 2, 64,
+                  std::string(64, '\xFF'));
+    ASSERT_TRUE(WriteWholeFile(package, bytes));
+}
+
 const FailurePoint kPoints[] = {
+    // The user leaves at every prompt and during the copy: the abort query
+    // comes at once, and its Yes ends the run there.
+    {"LeftThroughTheExitButtonAtTheWelcomePage", {}, {},
+     std::vector<Step>{ExitButtonOver("Welcome")} + kAbortConfirmed, kFailedAndUndone},
+    {"LeftThroughTheExitButtonAtTheDestination", {}, {},
+     std::vector<Step>{Press("Welcome", "&Continue"), ExitButtonOver("Destination Directory", kPromptEntry)} +
+         kAbortConfirmed,
+     kFailedAndUndone},
+    {"CancelledAtTheGroupPrompt", {}, {},
+     std::vector<Step>{Press("Welcome", "&Continue"), Enter("Destination Directory", kPromptEntry, kTarget),
+                       PressId("Program Group", IDCANCEL, kPromptGroups)} +
+         kAbortConfirmed,
+     kFailedAndUndone},
+    {"CancelledDuringTheCopy", {}, SlowCopy,
+     kToTheCopy + std::vector<Step>{CancelTheCopy(CopyCancel::Button)} + kAbortConfirmed,
+     kFailedAndUndone},
+    {"EscapeDuringTheCopy", {}, SlowCopy,
+     kToTheCopy + std::vector<Step>{CancelTheCopy(CopyCancel::Escape)} + kAbortConfirmed,
+     kFailedAndUndone},
+    {"AltF4DuringTheCopy", {}, SlowCopy,
+     kToTheCopy + std::vector<Step>{CancelTheCopy(CopyCancel::AltF4)} + kAbortConfirmed,
+     kFailedAndUndone},
+    {"ExitButtonDuringTheCopyRefusedThenCancel", {}, SlowCopy,
+     kToTheCopy +
+         std::vector<Step>{ExitButtonOver("Pellam", kProgressGauge),
+                           Box("Are you sure you want to abort the installation?", kSecondButton, "abort query"),
+                           ProgressStillInFront()} +
+         kAbortConfirmed,
+     kFailedAndUndone},
     {"CancelledAtTheDestination", {}, {},
      std::vector<Step>{Press("Welcome", "&Continue"), PressId("Destination Directory", IDCANCEL, kPromptEntry)} +
          kAbortConfirmed,
@@ -191,19 +343,25 @@ const FailurePoint kPoints[] = {
          kAbortConfirmed,
      kFailedAndUndone},
     {"FailingJustBeforeTheUninstaller", {}, FailingEventAtTheUninstaller(0),
-     kToTheCopy + std::vector<Step>{kFailingEventReported}, kFailedAndUndone},
+     kToTheCopy + std::vector<Step>{kFailingEventReported, kNotInstalled}, kFailedAndUndone},
     {"FailingAfterTheUninstaller", {}, FailingEventAtTheUninstaller(1),
-     kToTheCopy + std::vector<Step>{kFailingEventReported} + kUninstallerRollsBack, kRolledBack, true},
+     kToTheCopy + std::vector<Step>{kFailingEventReported, kNotInstalled} + kUninstallerRollsBack, kRolledBack, true},
     // A drive of a type the installer does not know it asks disks for, as
     // from a floppy.
     {"CancelledAtTheDiskPrompt", {}, FontOnASecondDisk,
      kToTheCopy + std::vector<Step>{DiskPrompt("Please insert disk: Pellam Setup 2", kSecondButton)} +
          kAbortConfirmed,
      kFailedAndUndone, false, DRIVE_RAMDISK},
+    // What the uninstaller's event had put there goes with the rollback.
+    {"TheUninstallersFileIsDamaged", {}, [](ScriptDocument&) {},
+     kToTheCopy + std::vector<Step>{Box("cvmove.exe", kFirstButton, "the uninstaller file's failure"),
+                                    Box("Unable to install the uninstaller", kFirstButton, "the event's failure"),
+                                    kNotInstalled},
+     kFailedAndUndone, false, 0, false, UninstallerFileDamaged},
     // The same over an earlier installation, whose files the copies set
     // aside: the rollback puts them back.
     {"ReinstallationFailingJustBeforeTheUninstaller", {}, FailingEventAtTheUninstaller(0),
-     kToTheCopy + std::vector<Step>{kFailingEventReported}, kFailedAndUndone, true, 0, true},
+     kToTheCopy + std::vector<Step>{kFailingEventReported, kNotInstalled}, kFailedAndUndone, true, 0, true},
     {"ReinstallationCancelledAtTheDiskPrompt", {}, FontOnASecondDisk,
      kToTheCopy + std::vector<Step>{Box("Please insert disk: Pellam Setup 2", kSecondButton, "disk prompt")} +
          kAbortConfirmed,
@@ -312,6 +470,7 @@ protected:
         GetParam().alter(script);
         const auto saved = installer::SaveScriptFile(copy + "\\install.inf", script);
         EXPECT_TRUE(saved.ok()) << saved.describe();
+        if (GetParam().damage) GetParam().damage(copy, script);
         return copy;
     }
 
@@ -339,7 +498,7 @@ TEST_P(FailedInstallation, IsUndoneCompletely) {
             HWND window = Expect(driver, step.match, step.what, step.timeout);
             if (window == nullptr) break;
             step.answer(window);
-            WindowDriver::gone(window, 10s);
+            if (!step.staysUp) WindowDriver::gone(window, 10s);
         }
         const auto status = driver.exitCode(30s);
         EXPECT_EQ(status, point.exitStatus) << "setup.exe's exit status; the road shows:\n" << driver.describe();

@@ -1,5 +1,6 @@
 #include "machine_road.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <shlobj.h>
@@ -13,8 +14,48 @@ namespace pellam::test {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// The shell's process (Wine's desktop, which answers as Program Manager and
+// opens folder windows when asked to show a group) and its visible top-level
+// windows: a window of it that was not there before is the road's doing.
+struct ShellWindows {
+    DWORD process = 0;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectShellWindow(HWND window, LPARAM data) {
+    auto& shell = *reinterpret_cast<ShellWindows*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == shell.process && IsWindowVisible(window) && window != GetDesktopWindow())
+        shell.windows.push_back(window);
+    return TRUE;
+}
+
+ShellWindows VisibleShellWindows() {
+    ShellWindows shell;
+    GetWindowThreadProcessId(GetDesktopWindow(), &shell.process);
+    if (shell.process != 0) EnumWindows(CollectShellWindow, reinterpret_cast<LPARAM>(&shell));
+    return shell;
+}
+
+// A window of the shell that `before` did not have, described; empty when none.
+std::string NewShellWindow(const ShellWindows& before) {
+    for (HWND window : VisibleShellWindows().windows) {
+        if (std::find(before.windows.begin(), before.windows.end(), window) != before.windows.end()) continue;
+        char name[64] = {};
+        GetClassNameA(window, name, sizeof name);
+        return std::string("the shell's window [") + name + "] " + WindowText(window);
+    }
+    return std::string();
+}
+
+}  // namespace
+
 UnseenRun RunUnseen(const std::string& commandLine, const std::string& directory, std::chrono::milliseconds bound) {
     UnseenRun run;
+    const ShellWindows shellBefore = VisibleShellWindows();
     const auto started = Clock::now();
     // No standard streams: a message would need a window.
     WindowDriver driver(commandLine, directory, WindowDriver::Streams::None);
@@ -29,6 +70,12 @@ UnseenRun RunUnseen(const std::string& commandLine, const std::string& directory
         // Nobody answers a window that shows: the road ends with the driver.
         if (driver.waitFor(any, 0ms) != nullptr) {
             run.shown.push_back(driver.describe());
+            return run;
+        }
+        // Nor may the road make another program show one.
+        const std::string shell = NewShellWindow(shellBefore);
+        if (!shell.empty()) {
+            run.shown.push_back(shell);
             return run;
         }
     }

@@ -83,7 +83,8 @@ protected:
 };
 
 // One program started from the test with every process it starts, watched
-// for visible windows until it ends: nothing of it may wait for a person.
+// for visible windows until it ends (its own, and new ones of the shell's
+// process): nothing of it may wait for a person or leave a window behind.
 struct UnseenRun {
     std::optional<DWORD> status;  // none: it showed a window, or ran past the bound, and was ended
     std::vector<std::string> shown;

@@ -69,6 +69,8 @@ protected:
         if (HWND done = Expect(driver, Titled("Installation Completed"), "completion message", 60s)) {
             EXPECT_NE(WindowDriver::texts(done).find("Pellam has been installed successfully"), std::string::npos)
                 << WindowDriver::texts(done);
+            // Making the group opened no folder window over the installer's dialogs.
+            EXPECT_EQ(FindWindowA(nullptr, group.c_str()), nullptr) << "a window titled " << group;
             WindowDriver::press(done, kFirstButton);
         }
         const auto status = driver.exitCode(60s);
@@ -106,9 +108,16 @@ protected:
             if (HWND ask = Expect(driver, Titled("Quit Uninstall"), "quit question"))
                 WindowDriver::press(ask, kAskQuitIncomplete);
         } else {
-            const bool ended = WaitUntil([&] { return ControlText(dialog, kUndoStart) == "&Start"; }, 60s);
-            ASSERT_TRUE(ended) << "the pass did not end; showing:\n" << driver.describe();
-            WindowDriver::press(dialog, kUndoQuit);
+            // The pass's end ends the dialog, with a word: the product gone, or
+            // this installation gone and where the earlier one remains.
+            HWND finished = Expect(driver, Titled("Uninstall Completed"), "finish message", 60s);
+            ASSERT_NE(finished, nullptr);
+            const std::string expected =
+                lastOfDirectory ? std::string("Pellam has been uninstalled.")
+                                : "The latest installation of Pellam has been uninstalled.\nAn earlier one remains in " +
+                                      directory + ".\nTo remove it, start " + directory + "\\cvmain.exe.";
+            EXPECT_NE(WindowDriver::texts(finished).find(expected), std::string::npos) << WindowDriver::texts(finished);
+            WindowDriver::press(finished, kFirstButton);
         }
         // Everything of the road has ended, and the program is where it
         // belongs: gone after the last uninstallation, else in its directory.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -275,6 +277,143 @@ TEST_P(UnattendedOutcome, EndsWithItsStatusAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Results, UnattendedOutcome, ::testing::ValuesIn(kOutcomes),
                          [](const ::testing::TestParamInfo<Outcome>& info) { return std::string(info.param.name); });
+
+// ---- an author's items with arguments, made through both group services ----
+
+constexpr char kItemsTarget[] = "C:\\Pellam E2E Items";
+constexpr char kItemsGroup[] = "Pellam E2E Items";
+
+// Two items as a product's author writes them: a program and a document
+// (whose path has blanks), and a program (whose path has blanks) and a switch.
+constexpr char kItemsWithArguments[] =
+    "event = CreateGroupItem\n"
+    "groupName = ${group}\n"
+    "itemName = Pellam Jar\n"
+    "commandLine = \"notepad.exe \\\"${i}\\\\pellam.jar\\\"\"\n"
+    "event = CreateGroupItem\n"
+    "groupName = ${group}\n"
+    "itemName = Pellam Settings\n"
+    "commandLine = \"\\\"${i}\\\\bin\\\\configure.exe\\\" from_pellam\"\n"
+    "\n";
+
+constexpr char kBeforeTheUninstaller[] = "# The uninstaller (with cvmove.exe in the Windows directory), then the end.";
+
+struct LinkRead {
+    bool loaded = false;
+    std::string target, arguments;
+};
+
+LinkRead ReadLink(const std::string& file) {
+    LinkRead link;
+    const bool initialized = SUCCEEDED(CoInitialize(nullptr));
+    IShellLinkA* shellLink = nullptr;
+    IPersistFile* persist = nullptr;
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&shellLink))) &&
+        SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+        SUCCEEDED(persist->Load(wide, STGM_READ))) {
+        char text[1024] = "";
+        link.loaded = true;
+        if (SUCCEEDED(shellLink->GetPath(text, MAX_PATH, nullptr, 0))) link.target = text;
+        text[0] = '\0';
+        if (SUCCEEDED(shellLink->GetArguments(text, sizeof text))) link.arguments = text;
+    }
+    if (persist) persist->Release();
+    if (shellLink) shellLink->Release();
+    if (initialized) CoUninitialize();
+    return link;
+}
+
+std::string SearchedProgram(const char* name) {
+    char found[MAX_PATH] = {};
+    SearchPathA(nullptr, name, nullptr, sizeof found, found, nullptr);
+    return found;
+}
+
+std::string ShortPath(const std::string& path) {
+    char shortPath[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
+    return length > 0 && length < sizeof shortPath ? std::string(shortPath) : path;
+}
+
+class GroupItems : public Unattended {
+protected:
+    std::string itemsAnswers() {
+        return answersFile(std::string("[values]\r\ni=") + kItemsTarget + "\r\ngroup=" + kItemsGroup + "\r\n");
+    }
+    // The product authored again by cvauthor with the two items.
+    std::string itemsDisks() {
+        return MakeVariant(scratch_.file("disks"), kBeforeTheUninstaller, kItemsWithArguments).disks;
+    }
+};
+
+// Wine's shell answers as Program Manager: the items are links in the
+// user's Programs folder, with their programs and arguments apart, and no
+// window of any program appears while the group is made or removed.
+TEST_F(GroupItems, WithArgumentsAsLinksUnattendedAndNoWindowAppears) {
+    const std::string disks = itemsDisks();
+    ASSERT_FALSE(disks.empty());
+    std::string log;
+    const UnseenRun installed = install(itemsAnswers(), log, disks);
+    ASSERT_EQ(installed.status, 0u) << log;
+    const std::string folder = ProgramsFolder() + "\\" + kItemsGroup;
+    struct Expected {
+        const char* item;
+        std::string target, arguments;
+    };
+    const Expected items[] = {
+        {"Pellam Jar", SearchedProgram("notepad.exe"), "\"" + std::string(kItemsTarget) + "\\pellam.jar\""},
+        {"Pellam Settings", std::string(kItemsTarget) + "\\bin\\configure.exe", "from_pellam"},
+        {"Pellam", std::string(kItemsTarget) + "\\bin\\pellam.exe", ""},
+    };
+    for (const Expected& item : items) {
+        SCOPED_TRACE(item.item);
+        const LinkRead link = ReadLink(folder + "\\" + item.item + ".lnk");
+        ASSERT_TRUE(link.loaded);
+        EXPECT_EQ(lstrcmpiA(link.target.c_str(), item.target.c_str()), 0) << link.target;
+        EXPECT_EQ(link.arguments, item.arguments);
+    }
+    EXPECT_EQ(uninstall(kItemsTarget, log).status, 0u) << log;
+    EXPECT_FALSE(PathExists(folder));
+    EXPECT_FALSE(PathExists(kItemsTarget));
+    expectNothingLeft({kSharedHelper});
+}
+
+// A Program Manager of its own answers (the stand-in, beside Wine's shell):
+// the items go to it over DDE, each program unquoted (in its short form where
+// its path has blanks) before its arguments, and the uninstallation takes
+// them and the group away there again.
+TEST_F(GroupItems, WithArgumentsThroughAProgramManager) {
+    const std::string disks = itemsDisks();
+    ASSERT_FALSE(disks.empty());
+    const std::string journal = scratch_.file("progman.txt");
+    ChildOptions options;
+    options.rawCommandLine = "\"" + BuildDirectory() + "\\installer\\companions\\progmanpeer.exe\" --service PROGMAN" +
+                             " --class PellamE2EProgman --journal \"" + journal + "\" --hidden";
+    options.argv = {BuildDirectory() + "\\installer\\companions\\progmanpeer.exe"};
+    auto peer = ChildProcess::Start(options);
+    ASSERT_TRUE(peer && WaitForFileContaining(journal, "ready", 10s)) << "the Program Manager stand-in";
+    std::string log;
+    const UnseenRun installed = install(itemsAnswers(), log, disks);
+    EXPECT_EQ(installed.status, 0u) << log;
+    const std::string bin = std::string(kItemsTarget) + "\\bin\\";
+    const std::string sent = ReadWholeFile(journal);
+    for (const std::string& item :
+         {"[AddItem(" + SearchedProgram("notepad.exe") + " \"" + kItemsTarget + "\\pellam.jar\",\"Pellam Jar\",",
+          "[AddItem(" + ShortPath(bin + "configure.exe") + " from_pellam,\"Pellam Settings\",",
+          "[AddItem(" + ShortPath(bin + "pellam.exe") + ",\"Pellam\","})
+        EXPECT_NE(sent.find(item), std::string::npos) << item << "\nin:\n" << sent;
+    EXPECT_FALSE(PathExists(ProgramsFolder() + "\\" + kItemsGroup)) << "no links: the Program Manager keeps them";
+    EXPECT_EQ(uninstall(kItemsTarget, log).status, 0u) << log;
+    const std::string after = ReadWholeFile(journal);
+    EXPECT_NE(after.find(std::string("[DeleteGroup(\"") + kItemsGroup + "\")] -> ok"), std::string::npos) << after;
+    if (HWND window = FindWindowA("PellamE2EProgman", nullptr)) PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(peer->waitForExit(10s).has_value());
+    EXPECT_FALSE(PathExists(kItemsTarget));
+    expectNothingLeft({kSharedHelper});
+}
 
 }  // namespace
 }  // namespace pellam::test

@@ -187,7 +187,9 @@ TEST_F(GroupOperationsTest, RoundTripThroughProgramManager) {
     SetGroupServiceSettings(peer.settings());
     RoundTrip(*this, *operations, "", UniqueName("Pellam Round "));
     const std::string journal = peer.journal();
-    EXPECT_NE(journal.find("[AddItem(\""), std::string::npos) << journal;
+    // The quoted program with blanks went in its short form, unquoted.
+    EXPECT_EQ(journal.find("[AddItem(\""), std::string::npos) << journal;
+    EXPECT_NE(journal.find(" -x,\"Tool\","), std::string::npos) << journal;
     EXPECT_NE(journal.find(",0,1)] -> ok"), std::string::npos) << journal;
 }
 

@@ -111,21 +111,55 @@ TEST_F(GroupServiceChoice, NothingAnswersAndNothingStartsOnNt) {
     EXPECT_FALSE(GroupServiceStartedProgman());
 }
 
-// Wine's desktop answers as "PROGMAN": it is the one used, and never closed.
-TEST_F(GroupServiceChoice, WinesShellAnswersAsProgramManager) {
+// Top-level windows on screen, of any process: the folder windows Wine's
+// shell opens for a group it is asked to create or show are among them.
+BOOL CALLBACK CountVisible(HWND window, LPARAM counter) {
+    if (IsWindowVisible(window)) ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
+int VisibleTopLevelWindows() {
+    int count = 0;
+    EnumWindows(CountVisible, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// Wine's desktop answers as "PROGMAN" and opens a folder window for every
+// group it creates or shows: its groups and items are written as the folders
+// and links they are, and no window appears.
+TEST_F(GroupServiceChoice, WinesShellAnsweringAsProgramManagerGivesShellLinks) {
     if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
     GroupServiceSettings settings;
     settings.ddeTimeoutMs = 3000;
     SetGroupServiceSettings(settings);
+    const int visibleBefore = VisibleTopLevelWindows();
+    ASSERT_TRUE(AcquireGroupService());
+    EXPECT_STREQ(CurrentGroupService()->implementationName(), "shell links");
+    EXPECT_FALSE(GroupServiceStartedProgman());
+    const std::string group = UniqueName("Pellam Shell Road ");
+    EXPECT_TRUE(CurrentGroupService()->CreateGroup(group));
+    EXPECT_TRUE(CurrentGroupService()->ShowGroup(group, 9));
+    EXPECT_TRUE(CurrentGroupService()->DeleteGroup(group));
+    ReleaseGroupService(true);
+    Sleep(300);
+    EXPECT_EQ(VisibleTopLevelWindows(), visibleBefore) << "a window appeared";
+    CloseWindowsTitled(group);
+}
+
+// A Program Manager of its own answers beside the shell: it is the one
+// talked to, whichever answers first.
+TEST_F(GroupServiceChoice, AProgramManagerBesideTheShellIsPreferred) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    ProgmanPeer peer({"--hidden"}, "PROGMAN");
+    ASSERT_TRUE(peer.started());
+    GroupServiceSettings settings = peer.settings(3000);
+    SetGroupServiceSettings(settings);
     ASSERT_TRUE(AcquireGroupService());
     EXPECT_STREQ(CurrentGroupService()->implementationName(), "Program Manager");
-    EXPECT_FALSE(GroupServiceStartedProgman());
-    EXPECT_TRUE(CurrentGroupService()->ListGroups().has_value());
-    ReleaseGroupService(true);
-    GroupServiceSettings again;
-    again.ddeTimeoutMs = 3000;
-    SetGroupServiceSettings(again);
-    EXPECT_TRUE(AcquireGroupService());
+    EXPECT_TRUE(CurrentGroupService()->CreateGroup("Beside the shell"));
+    ReleaseGroupService(false);
+    EXPECT_NE(peer.journal().find("execute [CreateGroup(\"Beside the shell\")] -> ok"), std::string::npos)
+        << peer.journal();
 }
 
 TEST_F(GroupServiceChoice, Win98RoadShellLinksWhenNoServerAnswers) {

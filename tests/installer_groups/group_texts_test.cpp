@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,40 @@ TEST(ProgmanCommands, TextsThatCouldInjectACommandAreRefused) {
     }
     // Inside its own quotes a command line may hold what it likes.
     EXPECT_TRUE(AddItemCommand("\"C:\\Tools (old), [new]\\p.exe\" -a", "Pellam", "", 0, ""));
+}
+
+// An item's program and arguments as AddItem's first argument: the program
+// unquoted where it can be, its arguments after it as they are; quoted as a
+// whole where a comma or bracket would end it early.
+TEST(ProgmanCommands, ItemCommandArgumentOfProgramAndArguments) {
+    struct Case {
+        const char* name;
+        LinkCommand command;
+        std::optional<std::string> argument;
+    };
+    const Case cases[] = {
+        {"program alone", {"C:\\TINY\\TINY.EXE", ""}, "C:\\TINY\\TINY.EXE"},
+        {"program and a switch", {"C:\\WINDOWS\\NOTEPAD.EXE", "/p readme.txt"}, "C:\\WINDOWS\\NOTEPAD.EXE /p readme.txt"},
+        {"program and a quoted document with blanks", {"C:\\WINDOWS\\NOTEPAD.EXE", "\"C:\\Tiny App\\read me.txt\""},
+         "C:\\WINDOWS\\NOTEPAD.EXE \"C:\\Tiny App\\read me.txt\""},
+        {"program with blanks alone", {"C:\\Tiny App\\tiny.exe", ""}, "\"C:\\Tiny App\\tiny.exe\""},
+        {"program with blanks and a switch", {"C:\\Tiny App\\tiny.exe", "-x"}, "\"C:\\Tiny App\\tiny.exe -x\""},
+        {"arguments with a comma", {"C:\\TINY.EXE", "a,b"}, "\"C:\\TINY.EXE a,b\""},
+        {"a comma inside the arguments' quotes", {"C:\\TINY.EXE", "\"a,b\""}, std::nullopt},
+        {"a bracket outside the arguments' quotes", {"C:\\TINY.EXE", "\"a\" ]"}, std::nullopt},
+        {"arguments ending a command", {"C:\\TINY.EXE", "x\")][DeleteGroup(\"Accessories"}, std::nullopt},
+        {"unbalanced quote", {"C:\\TINY.EXE", "\"a"}, std::nullopt},
+        {"quote in the program", {"C:\\TI\"NY.EXE", ""}, std::nullopt},
+        {"no program", {"", "-x"}, std::nullopt},
+        {"line feed", {"C:\\TINY.EXE", "a\nb"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ItemCommandArgument(c.command), c.argument);
+        if (c.argument) {
+            EXPECT_TRUE(AddItemCommand(*c.argument, "Tiny", "", 0, ""));
+        }
+    }
 }
 
 TEST(GroupReply, ItemsWithQuotedNamesAndCommas) {

@@ -83,6 +83,17 @@ TEST_F(Interpreter, EachEventOfTheRunIsReportedUntilOneEndsIt) {
               (std::vector<std::string>{"start 0", "end 0 ok", "start 1", "end 1 ok", "start 2", "end 2 result 4"}));
 }
 
+// The user left during an event that still succeeded (a prompt whose dialog
+// the exit button ended): no further event runs, and the run fails.
+TEST_F(Interpreter, NoEventRunsAfterTheUserHasLeft) {
+    message("shown");
+    message("left while it was up");
+    message("never shown");
+    services.stopDuring = 1;
+    EXPECT_EQ(interpreter.runEvents(), 1);
+    EXPECT_EQ(services.eventBounds, (std::vector<std::string>{"start 0", "end 0 ok", "start 1", "end 1 ok"}));
+}
+
 TEST_F(Interpreter, OptionalEventRunsOnlyWhileEnabled) {
     message("optional, disabled").optional = 1;
     message("optional, enabled").optional = 1;

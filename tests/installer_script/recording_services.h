@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     void eventEnded(std::size_t index, bool succeeded, std::int32_t runResult) override {
         eventBounds.push_back("end " + std::to_string(index) +
                               (succeeded ? std::string(" ok") : " result " + std::to_string(runResult)));
+    }
+    // The user leaves the installation while the event of this index runs.
+    std::optional<std::size_t> stopDuring;
+    bool stopRequested() override {
+        return stopDuring && !eventBounds.empty() && eventBounds.back() == "end " + std::to_string(*stopDuring) + " ok";
     }
     bool eventEnabled(std::size_t index) override { return disabledEvents.count(index) == 0; }
     bool logFailed() override { return logBroken; }

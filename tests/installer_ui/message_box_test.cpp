@@ -146,6 +146,33 @@ TEST(MessageBoxLanguage, ButtonsAndCaptionComeFromTheLanguageModule) {
     EXPECT_EQ(host.result(), 1);
 }
 
+// The box templates are the program's own, in English; the frame around the
+// text is labelled in the language of the module that is loaded.
+TEST(MessageBoxLanguage, TheFrameIsLabelledInTheModulesLanguage) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> language;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"German", {"--language", LanguagesDirectory()}, "Meldung"},
+        {"English", {"--language", LanguagesDirectory(), "--english"}, "Message"},
+        {"NoModuleYet", {}, "Message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.language;
+        arguments.insert(arguments.end(), {"box", "--set", "0", "--caption", c.name});
+        UiHost host(arguments);
+        ASSERT_TRUE(host.started());
+        HWND box = host.dialog(c.name);
+        ASSERT_NE(box, nullptr) << host.output();
+        EXPECT_EQ(ControlText(box, 110), c.label);
+        PressButton(box, 103);
+        EXPECT_EQ(host.result(), 0);
+    }
+}
+
 TEST(ErrorBox, ExclamationOkCentredWithTheBuiltInCaption) {
     UiHost host({"box", "--error", "C:\\missing.inf"});
     ASSERT_TRUE(host.started());

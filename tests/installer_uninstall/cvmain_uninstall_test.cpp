@@ -518,7 +518,7 @@ TEST(UninstallDialogs, AStoppedPassGoesOnWithoutAskingAgainAndAnIncompleteQuitKe
 TEST(UninstallDialogs, RecordsKeptInTheAdvancedDialogStayAndTheRestIsComplete) {
     UninstallerDirectory uninstaller(kAdvanced);
     const auto files = MakeFiles(uninstaller, 2);
-    std::string detail;
+    std::string detail, finished;
     bool undoneEnabled = true;
     const auto exit = uninstaller.run([&](DWORD pid) {
         HWND dialog = pellam::test::WaitForDialog(pid, UndoTitle(), 15s);
@@ -533,9 +533,13 @@ TEST(UninstallDialogs, RecordsKeptInTheAdvancedDialogStayAndTheRestIsComplete) {
         EXPECT_TRUE(pellam::test::IsChecked(dialog, 103));
         pellam::test::PressButton(dialog, 1);
         Answer(pid, "Confirm Uninstall", kFirstButton);
-        EXPECT_TRUE(StartButtonReads(dialog, "&Start"));
-        pellam::test::PressButton(dialog, 2);  // nothing Pending or failed: no question
+        // Nothing Pending or failed: the dialog ends, with its finish message.
+        finished = Answer(pid, "Uninstall Completed", kFirstButton);
     });
+    // The directory's earlier "cvlog3.000" stays: said, with how to remove it.
+    EXPECT_EQ(finished, "The latest installation of Pellam Undo has been uninstalled.\nAn earlier one remains in " +
+                            uninstaller.directory() + ".\nTo remove it, start " + uninstaller.directory() +
+                            "\\cvmain.exe.");
     EXPECT_EQ(exit, 0);
     EXPECT_FALSE(undoneEnabled) << "only Pending and Kept can be chosen";
     EXPECT_NE(detail.find(files[0]), std::string::npos) << detail;

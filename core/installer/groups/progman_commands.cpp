@@ -46,6 +46,29 @@ bool IsSafeUnquotedArgument(std::string_view text) {
     return !quoted;
 }
 
+namespace {
+
+// A program path that can stand as the unquoted first word.
+bool IsPlainWord(std::string_view text) {
+    return !text.empty() && text.find_first_of(" \t,()[]\"") == std::string_view::npos && !HasControlCharacter(text);
+}
+
+}  // namespace
+
+std::optional<std::string> ItemCommandArgument(const LinkCommand& command) {
+    const std::string& program = command.target;
+    if (program.empty() || program.find('"') != std::string::npos) return std::nullopt;
+    std::string text = program;
+    if (!command.arguments.empty()) text.append(" ").append(command.arguments);
+    if (HasControlCharacter(text)) return std::nullopt;
+    // Servers differ in whether double quotes inside an unquoted argument
+    // hide a comma or bracket; neither kind can be misread here.
+    const bool breaks = text.find_first_of(",()[]") != std::string::npos;
+    if (IsPlainWord(program) && !breaks && IsSafeUnquotedArgument(text)) return text;
+    if (text.find('"') == std::string::npos) return "\"" + text + "\"";
+    return std::nullopt;
+}
+
 std::optional<std::string> CreateGroupCommand(std::string_view group) {
     return NameCommand("[CreateGroup(", group, ")]");
 }

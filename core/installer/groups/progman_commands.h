@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "installer/groups/item_record.h"
+#include "installer/groups/link_command.h"
 
 namespace pellam::installer {
 
@@ -23,6 +24,15 @@ constexpr int kShowGroupCreate = 9;
 bool IsSafeQuotedArgument(std::string_view text);
 // True when `text` can stand unquoted as one argument.
 bool IsSafeUnquotedArgument(std::string_view text);
+
+// An item's program and arguments as the command-line argument of AddItem.
+// The Program Manager takes the argument's first word as the program and
+// the rest as its arguments, so the program goes unquoted when it can (the
+// caller gives its short form when it has blanks) with its arguments after
+// a blank as they are (quoted documents included); otherwise the whole goes
+// between double quotes, which it then must not hold. Nothing when it cannot
+// stand in the command at all.
+std::optional<std::string> ItemCommandArgument(const LinkCommand& command);
 
 std::optional<std::string> CreateGroupCommand(std::string_view group);
 std::optional<std::string> DeleteGroupCommand(std::string_view group);

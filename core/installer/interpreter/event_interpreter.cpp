@@ -42,6 +42,8 @@ std::int32_t EventInterpreter::runEvents() {
         services_.eventEnded(index, succeeded, runResult);
         if (services_.logFailed()) return 1;
         if (!succeeded) return runResult;
+        // Failed, as an event that fails without a result of its own.
+        if (services_.stopRequested()) return 1;
     }
     return finalResult_;
 }

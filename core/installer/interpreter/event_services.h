@@ -136,6 +136,9 @@ public:
     // A change's record did not reach the log: the run stops after the
     // event in progress and fails, whatever the event answered.
     virtual bool logFailed() { return false; }
+    // Whether the user has left the installation meanwhile: no further
+    // event runs, and the run fails.
+    virtual bool stopRequested() { return false; }
     virtual bool eventEnabled(std::size_t index) = 0;
     // The product's hook for custom kinds (when the build's eventMode is
     // non-zero); it sets the run result itself.
