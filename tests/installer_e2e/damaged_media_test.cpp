@@ -311,7 +311,15 @@ TEST_P(SpoiledMedia, NamesTheDiskAndIsUndone) {
             WindowDriver::gone(box, 10s);
             WindowMatch abort;
             abort.containsText = "Are you sure you want to abort the installation?";
-            if (HWND query = Expect(driver, abort, "the abort query")) WindowDriver::press(query, kFirstButton);
+            HWND query = Expect(driver, abort, "the abort query");
+            if (query == nullptr) return;
+            WindowDriver::press(query, kFirstButton);
+            WindowDriver::gone(query, 10s);
+            // The run's own word that it failed and is being undone.
+            WindowMatch failed;
+            failed.containsText = "TinyMedia has not been installed.";
+            if (HWND notInstalled = Expect(driver, failed, "the run's failure"))
+                WindowDriver::press(notInstalled, kFirstButton);
         });
         EXPECT_EQ(status, kFailedAndUndone);
     }
