@@ -261,12 +261,14 @@ struct Killed {};
 class Moments {
 public:
     explicit Moments(int killAt) : killAt_(killAt) {}
-    void tick(bool beforeBackupRecord = false) {
+    // `afterBackupRecord`: the moment right after a backup's record, before
+    // its rename.
+    void tick(bool afterBackupRecord = false) {
         if (++count_ != killAt_) return;
-        killedBeforeBackupRecord = beforeBackupRecord;
+        killedAfterBackupRecord = afterBackupRecord;
         throw Killed{};
     }
-    bool killedBeforeBackupRecord = false;
+    bool killedAfterBackupRecord = false;
     int count() const { return count_; }
 
 private:
@@ -281,9 +283,9 @@ public:
 
 protected:
     bool logRecord(OpLogKind kind, Values values) override {
-        moments_.tick(kind == OpLogKind::FileMoved);
-        const bool logged = DecodedLog::logRecord(kind, values);
         moments_.tick();
+        const bool logged = DecodedLog::logRecord(kind, values);
+        moments_.tick(kind == OpLogKind::FileMoved);
         return logged;
     }
 
@@ -344,7 +346,7 @@ class KilledCopy : public CopyEngine, public testing::WithParamInterface<KillCas
 protected:
     // The copy of 100 KB over the case's destination, ended at `killAt`
     // (0: never); whether it was ended, and how many moments it had.
-    bool CopyKilledAt(int killAt, int& moments, bool* beforeBackupRecord = nullptr) {
+    bool CopyKilledAt(int killAt, int& moments) {
         const KillCase& c = GetParam();
         Moments clock(killAt);
         KilledLog killed(clock);
@@ -367,9 +369,15 @@ protected:
             }
         }
         moments = clock.count();
-        if (beforeBackupRecord) *beforeBackupRecord = clock.killedBeforeBackupRecord;
-        // What reached the log is undone, as setup.exe has it undone.
-        EXPECT_EQ(killed.undoAll(), Lines{}) << "killed at " << killAt;
+        // What reached the log is undone, as setup.exe has it undone. A
+        // backup's record whose rename never came finds no backup: the
+        // undo says so, and the original has stayed where it was.
+        const bool renameCame = PathExists(file("dest.cvbak"));
+        const Lines failures = killed.undoAll();
+        if (clock.killedAfterBackupRecord && !renameCame)
+            EXPECT_EQ(failures, (Lines{file("dest.cvbak") + " not found", "undo failed: FileMoved"})) << killAt;
+        else
+            EXPECT_EQ(failures, Lines{}) << "killed at " << killAt;
         operations.restoreWriter();
         ForgetPendingRenames(dir.path().substr(dir.path().find_last_of('\\') + 1));
         return ended;
@@ -392,15 +400,7 @@ TEST_P(KilledCopy, WhatReachedTheLogUndoesEverythingTheCopyDid) {
     for (int killAt = 1; killAt <= moments; ++killAt) {
         prepare();
         int seen = 0;
-        bool beforeBackupRecord = false;
-        EXPECT_TRUE(CopyKilledAt(killAt, seen, &beforeBackupRecord)) << killAt;
-        if (beforeBackupRecord) {
-            // Known gap: the original is renamed to its backup before the
-            // move's record is written, so a kill between the two leaves
-            // it under the backup name, which no log knows.
-            EXPECT_FALSE(PathExists(file("tmp000.000"))) << killAt;
-            continue;
-        }
+        EXPECT_TRUE(CopyKilledAt(killAt, seen)) << killAt;
         EXPECT_EQ(Contents(dir.path()), before) << "killed at moment " << killAt << " of " << moments;
     }
 }
@@ -898,7 +898,7 @@ protected:
         // The old content is kept as the backup now, the waiting content is
         // recorded; the destination, still the old file, is not.
         EXPECT_EQ(ReadFile(file("dest.cvbak")), "old content");
-        EXPECT_EQ(log.take(), (Lines{tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak")}));
+        EXPECT_EQ(log.take(), (Lines{tempRecord(), "FileCreated " + file("dest.cvbak"), "FileMoved " + file("dest") + " " + file("dest.cvbak")}));
         // The scratch directory's own name marks this test's replacements.
         ForgetPendingRenames(dir.path().substr(dir.path().find_last_of('\\') + 1));
         EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
@@ -926,7 +926,7 @@ TEST_F(InUse, DeferWithoutAskingAndTheRestartReplaces) {
     EXPECT_TRUE(deferred);
     EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
     EXPECT_EQ(ReadFile(file("dest")), "old content");
-    EXPECT_EQ(log.take(), (Lines{tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak")}));
+    EXPECT_EQ(log.take(), (Lines{tempRecord(), "FileCreated " + file("dest.cvbak"), "FileMoved " + file("dest") + " " + file("dest.cvbak")}));
 
     // The program ends, Windows restarts: the waiting content takes the name.
     Release();
@@ -997,7 +997,7 @@ TEST_F(InUse, OnTheWindows95FamilyTheOldFileIsKeptForTheRestart) {
     EXPECT_EQ(ReadFile(file("dest.cvbak")), "old content");
     EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
     const std::string logFile = file("cvlog3.nnn");
-    EXPECT_EQ(RecordsOfLogFile(logFile), (Lines{tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak")}));
+    EXPECT_EQ(RecordsOfLogFile(logFile), (Lines{tempRecord(), "FileCreated " + file("dest.cvbak"), "FileMoved " + file("dest") + " " + file("dest.cvbak")}));
 
     // Undone before the restart: the old file stays, the rest goes.
     Release();
