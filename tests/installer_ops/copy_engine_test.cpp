@@ -261,14 +261,10 @@ struct Killed {};
 class Moments {
 public:
     explicit Moments(int killAt) : killAt_(killAt) {}
-    // `afterBackupRecord`: the moment right after a backup's record, before
-    // its rename.
-    void tick(bool afterBackupRecord = false) {
+    void tick() {
         if (++count_ != killAt_) return;
-        killedAfterBackupRecord = afterBackupRecord;
         throw Killed{};
     }
-    bool killedAfterBackupRecord = false;
     int count() const { return count_; }
 
 private:
@@ -285,7 +281,7 @@ protected:
     bool logRecord(OpLogKind kind, Values values) override {
         moments_.tick();
         const bool logged = DecodedLog::logRecord(kind, values);
-        moments_.tick(kind == OpLogKind::FileMoved);
+        moments_.tick();
         return logged;
     }
 
@@ -370,14 +366,10 @@ protected:
         }
         moments = clock.count();
         // What reached the log is undone, as setup.exe has it undone. A
-        // backup's record whose rename never came finds no backup: the
-        // undo says so, and the original has stayed where it was.
-        const bool renameCame = PathExists(file("dest.cvbak"));
+        // backup's record whose rename never came finds the original where
+        // it was, which is the move undone.
         const Lines failures = killed.undoAll();
-        if (clock.killedAfterBackupRecord && !renameCame)
-            EXPECT_EQ(failures, (Lines{file("dest.cvbak") + " not found", "undo failed: FileMoved"})) << killAt;
-        else
-            EXPECT_EQ(failures, Lines{}) << "killed at " << killAt;
+        EXPECT_EQ(failures, Lines{}) << "killed at " << killAt;
         operations.restoreWriter();
         ForgetPendingRenames(dir.path().substr(dir.path().find_last_of('\\') + 1));
         return ended;
