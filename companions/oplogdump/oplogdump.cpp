@@ -4,7 +4,8 @@
 // per record: its number, kind, phase, the state the uninstaller would give
 // it, and its fields. Records of phase NeverUndo, which the uninstaller
 // drops, are shown too and marked. A damaged log prints what could be read,
-// then the reason on standard error, and exits with status 1.
+// then where the readable part ends, the reason on standard error, and
+// exits with status 1.
 
 #include <cstdio>
 #include <string>
@@ -67,6 +68,11 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (!result.ok()) {
+        // Where the readable part ends: a rollback of this log undoes what
+        // is printed above and stops here.
+        if (result.error == OpLogError::BadRecord || result.error == OpLogError::UnknownKind)
+            std::printf("%zu records, readable up to offset %zu; the damage starts there\n", records.size(),
+                        result.completeEnd);
         std::fprintf(stderr, "oplogdump: %s: %s\n", path.c_str(), result.describe().c_str());
         return 1;
     }

@@ -19,6 +19,7 @@
 #include "msgbox/error_box.h"
 #include "msgbox/message_box.h"
 #include "operations/copy_engine.h"
+#include "regini/log_identity_registration.h"
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/note_window.h"
 
@@ -30,6 +31,8 @@ constexpr std::size_t kReportLength = 512;
 constexpr int kHelpCommand = 200;
 constexpr char kIconWindowClass[] = "wndclassic";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr char kLogNotPlaced[] =
+    "The installation's log could not be put beside the uninstaller; the installation is undone";
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -64,6 +67,16 @@ void SplitCommand(const std::string& command, std::string& file, std::string& pa
     }
     const std::size_t start = command.find_first_not_of(' ', end);
     parameters = start == std::string::npos ? std::string() : command.substr(start);
+}
+
+// The working log to its place; on another drive than the installer's
+// directory (a rename cannot cross drives), copied and then deleted.
+bool MoveLog(const std::string& from, const std::string& to) {
+    if (MoveFileA(from.c_str(), to.c_str())) return true;
+    if (!CopyFileA(from.c_str(), to.c_str(), TRUE)) return false;
+    if (DeleteFileA(from.c_str())) return true;
+    DeleteFileA(to.c_str());
+    return false;
 }
 
 void PumpPending() {
@@ -349,10 +362,19 @@ LRESULT InstallController::screenMessage(HWND window, UINT message, WPARAM wPara
 
 int InstallController::run() {
     int result = runInstallation();
+    if (result != kInstallFailed && placeLog(true) == LogPlacement::Failed) {
+        // Installed, and known to no uninstaller: that is no installation.
+        reportError("%s", kLogNotPlaced);
+        result = kInstallFailed;
+    }
     if (result == kInstallFailed) {
-        result = placeLog(false) ? kInstallRollbackScheduled : kInstallFailed;
-    } else {
-        placeLog(true);
+        if (placeLog(false) == LogPlacement::Placed && arrangeRollback()) {
+            result = kInstallRollbackScheduled;
+        } else {
+            // The working log is undone where it is (the bootstrap's
+            // rollback): what the log does not hold goes here.
+            takeBackUninstaller();
+        }
     }
     if (unattended_) unattended_->line("result " + std::to_string(result));
     return result;
@@ -360,7 +382,9 @@ int InstallController::run() {
 
 int InstallController::runInstallation() {
     uninstallDir_.clear();
+    uninstallerMade_ = {};
     appendToLastLog_ = 0;
+    operations_.clearLogFailure();
     rebootReplacePending_ = systemIniChanged_ = false;
     cancelRequested_ = 0;
     quiet_ = true;
@@ -399,7 +423,14 @@ int InstallController::runInstallation() {
     header.productName = productName_;
     getLogSettingsValues(header.settingsValueA, header.settingsValueB);
     logWriter_ = FileOpLogWriter::Create(installerDir_, header);
-    if (logWriter_) attachWriter(*logWriter_);
+    if (!logWriter_) {
+        // Without a log nothing it changes could be undone.
+        reportError("%s %s", kLogWriteFailed, OpLogPath(installerDir_, kWorkingOpLogName).c_str());
+        language_.free();
+        unpack_.free();
+        return kInstallFailed;
+    }
+    attachWriter(*logWriter_);
 
     int result = kInstallFailed;
     const InstallScreen* description = getInstallScreen();
@@ -438,27 +469,67 @@ bool InstallController::realizeWindows(const InstallScreen& description) {
     return true;
 }
 
-bool InstallController::placeLog(bool succeeded) {
-    if (uninstallDir_.empty()) return false;
+InstallController::LogPlacement InstallController::placeLog(bool succeeded) {
+    if (uninstallDir_.empty()) return LogPlacement::NothingToPlace;
     const std::string working = OpLogPath(installerDir_, kWorkingOpLogName);
-    if (!OpLogHasRecords(working)) return false;
+    if (!OpLogHasRecords(working)) return LogPlacement::NothingToPlace;
     const OpLogPlacement placement = PlanOpLogPlacement(uninstallDir_, succeeded && appendToLastLog_ != 0);
+    const std::string logName = NumberedOpLogName(placement.number);
     switch (placement.action) {
-        case OpLogPlacement::AppendToExisting:
-            if (!AppendOpLogRecords(working, placement.path).ok()) return false;
-            break;
-        case OpLogPlacement::NewNumber:
-            if (!MoveFileA(working.c_str(), placement.path.c_str())) return false;
-            break;
+        case OpLogPlacement::AppendToExisting: {
+            const OpLogAppendResult appended = AppendOpLogRecords(working, placement.path);
+            if (!appended.ok()) {
+                // A working log damaged part-way: what went over of it is
+                // taken back, the earlier installation's log stays its own.
+                if (appended.status == OpLogAppendResult::AppendedReadable)
+                    CutOpLogBack(placement.path, appended.targetSize);
+                return LogPlacement::Failed;
+            }
+            // The earlier log is another file now: the uninstaller knows it
+            // by what it is now, or the append is taken back.
+            const auto identity = FileIdentityOf(placement.path);
+            if (!identity || !KeepFileIdentity(productName_, logName, *identity)) {
+                CutOpLogBack(placement.path, appended.targetSize);
+                return LogPlacement::Failed;
+            }
+            return LogPlacement::Placed;
+        }
+        case OpLogPlacement::NewNumber: {
+            // Kept before the move: a log the uninstaller could find is one it
+            // accepts.
+            const auto identity = FileIdentityOf(working);
+            if (!identity || !KeepFileIdentity(productName_, logName, *identity)) return LogPlacement::Failed;
+            if (!MoveLog(working, placement.path)) {
+                ForgetFileIdentity(productName_, logName);
+                return LogPlacement::Failed;
+            }
+            return LogPlacement::Placed;
+        }
         case OpLogPlacement::NoNumberFree:
-            return false;
+            break;
     }
-    if (succeeded) return false;
+    return LogPlacement::Failed;
+}
+
+bool InstallController::arrangeRollback() {
     DeferredMove rollback;
     rollback.from = Join(uninstallDir_, "cvmain.exe");
     rollback.start = true;
     WriteMoveOrder(rollback);
     return true;
+}
+
+void InstallController::takeBackUninstaller() {
+    if (uninstallDir_.empty()) return;
+    // Only what installing the uninstaller made: an earlier installation's
+    // uninstaller in the same directory stays as it was.
+    for (const std::string& file : uninstallerMade_.files) DeleteFileUnlogged(file);
+    if (uninstallerMade_.registration) {
+        const std::string key = std::string(kUninstallKey) + productName_;
+        if (productName_.find_first_not_of(' ') != std::string::npos)
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+    }
+    uninstallerMade_ = {};
 }
 
 std::int32_t InstallController::completionMessage(std::int32_t a) {
@@ -530,8 +601,16 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
     OpLogWriter& previous = *writer_;
     attachWriter(nullWriter_);
     const std::string module = "cv" + std::string(LanguageCode(languageIndex_)) + ".dll";
-    bool ok = operations_.copyFile(Join(installerDir_, module), Join(request.targetDir, module)) &&
-              operations_.copyFile(Join(installerDir_, "cvmain.exe"), Join(request.targetDir, "cvmain.exe"));
+    // What is new here is noted, so that a failed installation whose log has
+    // no place can take it back (none of it is in the log).
+    auto copyNoted = [this](const std::string& from, const std::string& to) {
+        const bool existed = FileExists(to);
+        if (!operations_.copyFile(from, to)) return false;
+        if (!existed) uninstallerMade_.files.push_back(to);
+        return true;
+    };
+    bool ok = copyNoted(Join(installerDir_, module), Join(request.targetDir, module)) &&
+              copyNoted(Join(installerDir_, "cvmain.exe"), Join(request.targetDir, "cvmain.exe"));
     // The first referenced file goes into the Windows directory, the second
     // (when given) beside the uninstaller.
     const std::vector<std::int32_t>& referenced = request.event.uninstallerFiles;
@@ -539,8 +618,11 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
         const DiskMapEntry* entry = MapFileEntry(diskMap_, referenced[i]);
         char windows[MAX_PATH] = {};
         GetWindowsDirectoryA(windows, sizeof windows);
-        ok = entry != nullptr &&
-             copyEntry(*entry, Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName));
+        const std::string to = entry != nullptr ? Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName)
+                                                : std::string();
+        const bool existed = entry != nullptr && FileExists(to);
+        ok = entry != nullptr && copyEntry(*entry, to);
+        if (ok && !existed) uninstallerMade_.files.push_back(to);
     }
     // Nothing else goes beside the uninstaller: it unpacks nothing and finds
     // cvmove.exe in the Windows directory, and a file the log does not know
@@ -548,8 +630,14 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
     if (ok) {
         // The null writer is attached: the registration is not in the log.
         const RegistryKey key{0, std::string(kUninstallKey) + productName_};
+        uninstallerMade_.registration = !operations_.registry().readValue(key, "UninstallString").has_value() &&
+                                        !operations_.registry().readValue(key, "DisplayName").has_value();
+        // The uninstaller loads the language module it finds beside it only
+        // when it is the one put there now.
+        const auto moduleIdentity = FileIdentityOf(Join(request.targetDir, module));
         ok = operations_.registry().setString(key, "DisplayName", productName_) &&
-             operations_.registry().setString(key, "UninstallString", "\"" + Join(request.targetDir, "cvmain.exe") + "\"");
+             operations_.registry().setString(key, "UninstallString", "\"" + Join(request.targetDir, "cvmain.exe") + "\"") &&
+             moduleIdentity && KeepFileIdentity(productName_, module, *moduleIdentity);
     }
     attachWriter(previous);
     if (!ok) return fail();

@@ -133,7 +133,16 @@ private:
     // A disk-map entry copied out of the packages (unpacked when it is
     // compressed) to `to` through the copy engine, its failure flagged.
     bool copyEntry(const DiskMapEntry& entry, const std::string& to);
-    bool placeLog(bool succeeded);
+    enum class LogPlacement { NothingToPlace, Placed, Failed };
+    // Gives the working log its numbered place in the uninstall directory
+    // (appended to the last log when the installation extends it, for a
+    // succeeded run), with its identity kept in the product's Uninstall key.
+    // NothingToPlace: no uninstaller was installed, or the log holds no record.
+    LogPlacement placeLog(bool succeeded);
+    // "cvmove.ini": the installed uninstaller undoes the placed log.
+    bool arrangeRollback();
+    // Removes what installing the uninstaller made (it is in no log).
+    void takeBackUninstaller();
     bool loadSetupIcon();
     bool startUnattended(const std::string& logPath, const std::string& answersPath);
     // The install screen and the icon window, or (unattended) neither.
@@ -149,6 +158,10 @@ private:
     int languageIndex_ = 3;
     std::vector<int> eventEnabled_;
     std::string uninstallDir_;
+    struct UninstallerMade {
+        std::vector<std::string> files;  // files that were not there before
+        bool registration = false;       // the Uninstall key's values were new
+    } uninstallerMade_;
     std::int32_t appendToLastLog_ = 0;
     bool rebootReplacePending_ = false;
     bool systemIniChanged_ = false;

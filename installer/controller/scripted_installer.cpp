@@ -124,7 +124,8 @@ bool ScriptedInstaller::copyFiles(const CopyFilesRequest& request) {
     context.productLow = static_cast<std::uint32_t>(document().settings.logValueB);
     // A failed file is tried again unless the user confirms leaving.
     context.retryAfterFailure = [this] {
-        if (abortQuery()) return false;
+        // A log that cannot be written is not mended by trying again.
+        if (operations().logFailed() || abortQuery()) return false;
         clearCancelRequest();
         return true;
     };

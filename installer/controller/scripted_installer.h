@@ -57,6 +57,7 @@ protected:
     void eventStarting(std::size_t index) override;
     void eventEnded(std::size_t index, bool succeeded, std::int32_t runResult) override;
     bool eventEnabled(std::size_t index) override { return InstallController::eventEnabled(index); }
+    bool logFailed() override { return operations().logFailed(); }
     bool runCustomEvent(std::size_t index, std::int32_t& runResult) override {
         return productCustomEvent(index, runResult);
     }

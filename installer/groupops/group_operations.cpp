@@ -34,6 +34,18 @@ void GroupOperations::report(const char* format, const std::string& first, const
     reportError_(text);
 }
 
+bool GroupOperations::logFailed() {
+    if (reportLogFailure_) reportLogFailure_();
+    return false;
+}
+
+void GroupOperations::recreateGroup(ProgramGroupService& service, const std::string& group,
+                                    const std::vector<ItemRecord>& items) {
+    if (!service.CreateGroup(group)) return;
+    for (const ItemRecord& item : items)
+        if (item.name[0] != '\0') service.AddItemRecord(item);
+}
+
 ProgramGroupService* GroupOperations::connected(const GroupServiceUse& use) {
     if (!use.service()) report(kGroupConnectFailed, {});
     return use.service();
@@ -48,7 +60,10 @@ bool GroupOperations::createGroup(const std::string& group) {
         report(kGroupCreateFailed, group);
         return false;
     }
-    writer_->logGroupCreated(group);
+    if (!writer_->logGroupCreated(group)) {
+        service->DeleteGroup(group);
+        return logFailed();
+    }
     return true;
 }
 
@@ -87,7 +102,10 @@ bool GroupOperations::createGroupItem(const GroupItemDefinition& request) {
             report(kGroupItemDeleteFailed, request.item, request.group);
             return false;
         }
-        writer_->logGroupItemDeleted(request.group, ToGroupItemBlock(previous));
+        if (!writer_->logGroupItemDeleted(request.group, ToGroupItemBlock(previous))) {
+            service->AddItemRecord(previous);
+            return logFailed();
+        }
     }
     bool added = AddItemTo(*service, request);
     if (!added && SwitchGroupServiceToShellLinks()) {
@@ -101,7 +119,10 @@ bool GroupOperations::createGroupItem(const GroupItemDefinition& request) {
         report(kGroupItemAddFailed, request.item, request.group);
         return false;
     }
-    writer_->logGroupItemCreated(request.group, request.item);
+    if (!writer_->logGroupItemCreated(request.group, request.item)) {
+        service->DeleteItem(request.item);
+        return logFailed();
+    }
     return true;
 }
 
@@ -133,7 +154,10 @@ bool GroupOperations::deleteItemOf(ProgramGroupService& service, const std::stri
         report(kGroupItemDeleteFailed, item, group);
         return false;
     }
-    if (described) writer_->logGroupItemDeleted(group, ToGroupItemBlock(record));
+    if (described && !writer_->logGroupItemDeleted(group, ToGroupItemBlock(record))) {
+        service.AddItemRecord(record);
+        return logFailed();
+    }
     return true;
 }
 
@@ -181,9 +205,15 @@ bool GroupOperations::deleteGroupOf(ProgramGroupService& service, const std::str
     }
     for (const ItemRecord& item : items) {
         // A file of the group that is no link has no name to restore it by.
-        if (item.name[0] != '\0') writer_->logGroupItemDeleted(group, ToGroupItemBlock(item));
+        if (item.name[0] != '\0' && !writer_->logGroupItemDeleted(group, ToGroupItemBlock(item))) {
+            recreateGroup(service, group, items);
+            return logFailed();
+        }
     }
-    if (logGroup) writer_->logGroupDeleted(group);
+    if (logGroup && !writer_->logGroupDeleted(group)) {
+        recreateGroup(service, group, items);
+        return logFailed();
+    }
     deleted = true;
     return true;
 }

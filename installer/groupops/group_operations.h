@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "groups/group_service_holder.h"
 #include "installer/groups/item_record.h"
@@ -44,6 +45,9 @@ public:
     GroupOperations(OpLogWriter& writer, ErrorReporter reportError);
 
     void setWriter(OpLogWriter& writer) { writer_ = &writer; }
+    // Told when a change was made and its record did not reach the log;
+    // the change has been taken back by then.
+    void setLogFailureReporter(std::function<void()> report) { reportLogFailure_ = std::move(report); }
 
     // Creates the group if needed (logged), replaces an item of the same
     // name (logged as deleted), adds the item (logged).
@@ -77,9 +81,14 @@ private:
     // `deleted`: the service had the group and deleted it.
     bool deleteGroupOf(ProgramGroupService& service, const std::string& group, bool logGroup, bool& deleted);
     void report(const char* format, const std::string& first, const std::string& second = std::string());
+    bool logFailed();
+    // A deleted group back with the items it held.
+    static void recreateGroup(ProgramGroupService& service, const std::string& group,
+                              const std::vector<ItemRecord>& items);
 
     OpLogWriter* writer_;
     ErrorReporter reportError_;
+    std::function<void()> reportLogFailure_;
 };
 
 // The operations' messages.

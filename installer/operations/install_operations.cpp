@@ -60,6 +60,9 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
+const char kLogWriteFailed[] = "The log file could not be written";
+const char kLogWriteFailedDiskFull[] = "The log file could not be written: the disk is full";
+
 bool DeleteFileUnlogged(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -76,6 +79,7 @@ InstallOperations::InstallOperations()
       ini_(nullWriter_, *this),
       groups_(nullWriter_, [this](const std::string& text) { reportFailure(text); }),
       questions_(&dialogQuestions_) {
+    groups_.setLogFailureReporter([this] { reportLogFailure(); });
     // INI changes replace the file in one step, which needs the system's
     // own replace on Windows.
     SetIniFileAccess(&Win32IniFileAccess());
@@ -110,6 +114,14 @@ void InstallOperations::reportFailure(const std::string& message) {
     }
 }
 
+void InstallOperations::reportLogFailure() {
+    const bool first = !logFailed_;
+    logFailed_ = true;
+    errorOccurred_ = 1;
+    // Said once: what fails after it is the same failure.
+    if (first) reportFailure(writer_->lastFailureWasDiskFull() ? kLogWriteFailedDiskFull : kLogWriteFailed);
+}
+
 int InstallOperations::createDirectory(const std::string& path) { return createDirectoryLogged(path, 0); }
 
 int InstallOperations::createDirectoryLogged(const std::string& path, int depth) {
@@ -124,7 +136,11 @@ int InstallOperations::createDirectoryLogged(const std::string& path, int depth)
         reportError("Unable to create directory %s", path.c_str());
         return kDirectoryFailed;
     }
-    writer_->logDirCreated(path);
+    if (!writer_->logDirCreated(path)) {
+        RemoveDirectoryA(path.c_str());
+        reportLogFailure();
+        return kDirectoryFailed;
+    }
     return kDirectoryCreated;
 }
 
@@ -146,7 +162,11 @@ bool InstallOperations::removeEmptyDirectory(const std::string& path) {
         reportError("Unable to delete file %s", path.c_str());
         return false;
     }
-    writer_->logDirRemoved(path);
+    if (!writer_->logDirRemoved(path)) {
+        CreateDirectoryA(path.c_str(), nullptr);
+        reportLogFailure();
+        return false;
+    }
     return true;
 }
 
@@ -191,13 +211,22 @@ bool InstallOperations::deleteFile(const std::string& path) {
             reportError("Unable to delete file %s", path.c_str());
             return false;
         }
-        writer_->logAttributesChanged(path, static_cast<std::int32_t>(attributes), FILE_ATTRIBUTE_NORMAL);
+        if (!writer_->logAttributesChanged(path, static_cast<std::int32_t>(attributes), FILE_ATTRIBUTE_NORMAL)) {
+            SetFileAttributesA(path.c_str(), attributes);
+            reportLogFailure();
+            return false;
+        }
     }
     if (!DeleteFileA(path.c_str())) {
         reportError("Unable to delete file %s", path.c_str());
         return false;
     }
-    writer_->logFileDeleted(path);
+    // A deletion cannot be taken back, nor undone by the uninstaller: a
+    // record that did not reach the log only stops the installation.
+    if (!writer_->logFileDeleted(path)) {
+        reportLogFailure();
+        return false;
+    }
     return true;
 }
 
@@ -223,13 +252,18 @@ bool InstallOperations::moveFile(const std::string& from, const std::string& to)
         return false;
     };
     if (target && createDirectory(directoryOf(*target).text()) == kDirectoryFailed) return putBack();
+    bool renamed = true;
     if (!MoveFileA(from.c_str(), to.c_str())) {
-        // Another drive: the copy is not the change, the move is.
+        // Another drive: neither the copy nor the deletion is the change, the
+        // move is (its record brings the file back).
+        renamed = false;
         attachWriter(nullWriter_);
         const bool copied = copyFile(from, to);
+        const bool deleted = copied && deleteFile(from);
         restoreWriter();
         if (!copied) return putBack();
-        if (!deleteFile(from)) {
+        if (!deleted) {
+            // The original stays where it was; its copy goes.
             if (!DeleteFileUnlogged(to)) reportError("Unable to delete file %s", to.c_str());
             return putBack();
         }
@@ -237,7 +271,9 @@ bool InstallOperations::moveFile(const std::string& from, const std::string& to)
     if (!writer_->logFileMoved(from, to)) {
         // The file goes back where it came from, and what was there before.
         reportLogFailure();
-        if (!MoveFileA(to.c_str(), from.c_str())) {
+        const bool back = renamed ? MoveFileA(to.c_str(), from.c_str()) != 0
+                                  : CopyFileA(to.c_str(), from.c_str(), TRUE) && DeleteFileUnlogged(to);
+        if (!back) {
             ReportMoveFailure(*this, to, from, GetLastError());
             return false;
         }
@@ -269,7 +305,11 @@ bool InstallOperations::setAttributes(const std::string& path, DWORD attributes)
         reportError("Unable to set the file attributes of %s", path.c_str());
         return false;
     }
-    writer_->logAttributesChanged(path, static_cast<std::int32_t>(current), static_cast<std::int32_t>(attributes));
+    if (!writer_->logAttributesChanged(path, static_cast<std::int32_t>(current), static_cast<std::int32_t>(attributes))) {
+        SetFileAttributesA(path.c_str(), current);
+        reportLogFailure();
+        return false;
+    }
     return true;
 }
 
@@ -302,7 +342,12 @@ bool InstallOperations::installFont(const std::string& path) {
     }
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
-    writer_->logFontAdded(path);
+    if (!writer_->logFontAdded(path)) {
+        RemoveFontResourceA(path.c_str());
+        SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        reportLogFailure();
+        return false;
+    }
     return true;
 }
 
@@ -311,7 +356,9 @@ bool InstallOperations::registerServer(const std::string& path, bool reg) {
     const auto name = PathName::From(path);
     const bool program = name && NormalizedPathText(PathParts::Split(path).extension) == ".exe";
     if (program) {
-        std::string command = path + (reg ? " /reg" : " /unreg");
+        // Quoted: a path with a blank would otherwise start another program
+        // ("C:\Program" for "C:\Program Files\...").
+        std::string command = "\"" + path + "\"" + (reg ? " /reg" : " /unreg");
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -334,7 +381,14 @@ bool InstallOperations::registerServer(const std::string& path, bool reg) {
         reportError(failure, path.c_str());
         return false;
     }
-    if (reg) writer_->logOleServerRegistered(path);
+    if (reg && !writer_->logOleServerRegistered(path)) {
+        using Unregister = HRESULT(STDAPICALLTYPE*)();
+        if (const auto unregister = reinterpret_cast<Unregister>(
+                reinterpret_cast<void*>(GetProcAddress(library.get(), "DllUnregisterServer"))))
+            unregister();
+        reportLogFailure();
+        return false;
+    }
     return true;
 }
 

@@ -46,6 +46,13 @@ public:
     void setErrorDisplay(std::function<void(const std::string&)> display) { errorDisplay_ = std::move(display); }
     // An error the user has already seen.
     void flagError() { errorOccurred_ = 1; }
+    // A change was made and its record did not reach the log (the change
+    // has been taken back by its operation): says so, on a full disk that
+    // the disk is full, and latches the failure. The installation must not
+    // go on: no further event runs, and the run fails.
+    void reportLogFailure() override;
+    bool logFailed() const { return logFailed_; }
+    void clearLogFailure() { logFailed_ = false; }
 
     RegistryOperations& registry() { return registry_; }
     IniOperations& ini() { return ini_; }
@@ -84,6 +91,7 @@ private:
     std::function<void(const std::string&)> errorDisplay_;
     int errorOccurred_ = 0;
     int quiet_ = 0;
+    bool logFailed_ = false;
     NullOpLogWriter nullWriter_;
     OpLogWriter* writer_;
     OpLogWriter* savedWriter_;
@@ -97,5 +105,10 @@ private:
 // The attributes cleared and the file deleted, nothing logged; the
 // attributes restored when the deletion fails.
 bool DeleteFileUnlogged(const std::string& path);
+
+// What a record that did not reach the log is reported as.
+extern const char kLogWriteFailed[];          // "The log file could not be written"
+extern const char kLogWriteFailedDiskFull[];  // "... the disk is full"
+
 
 }  // namespace pellam::installer

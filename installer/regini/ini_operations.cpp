@@ -43,8 +43,19 @@ bool IniOperations::fail(const std::string& message) {
     return false;
 }
 
-void IniOperations::logCreatedFile(const std::string& file, bool existed) {
-    if (!existed && FileExists(file)) log_->logFileCreated(file);
+bool IniOperations::logCreatedFile(const std::string& file, bool existed) {
+    return existed || !FileExists(file) || log_->logFileCreated(file);
+}
+
+bool IniOperations::logFailed() {
+    failures_.reportLogFailure();
+    return false;
+}
+
+void IniOperations::takeBackAdded(const std::string& file, const std::string& section, bool sectionExisted,
+                                  bool fileExisted) {
+    if (!sectionExisted) IniDeleteSection(file, section);
+    if (!fileExisted) DeleteFileA(file.c_str());
 }
 
 int IniOperations::countEntries(const std::string& file, const std::string& section, const std::string& key) const {
@@ -66,9 +77,12 @@ bool IniOperations::insertEntry(const std::string& file, const std::string& sect
     const bool sectionExisted = count >= 0;
     const int at = count < 0 ? 0 : (index > count ? count : (index < 0 ? 0 : index));
     if (!IniInsertEntry(file, section, key, value, at)) return fail("Unable to insert INI entry " + key);
-    logCreatedFile(file, fileExisted);
-    if (!sectionExisted) log_->logIniSectionAdded(file, section);
-    log_->logIniEntryInserted(file, section, key, at);
+    if (!logCreatedFile(file, fileExisted) || (!sectionExisted && !log_->logIniSectionAdded(file, section)) ||
+        !log_->logIniEntryInserted(file, section, key, at)) {
+        IniDeleteEntry(file, section, key, at);
+        takeBackAdded(file, section, sectionExisted, fileExisted);
+        return logFailed();
+    }
     return true;
 }
 
@@ -80,7 +94,10 @@ bool IniOperations::setEntry(const std::string& file, const std::string& section
         return insertEntry(file, section, key, value, count < 0 ? 0 : count);
     }
     if (!IniSetEntry(file, section, key, value, index)) return fail("Unable to set INI entry " + key);
-    log_->logIniEntryChanged(file, section, key, *old, index);
+    if (!log_->logIniEntryChanged(file, section, key, *old, index)) {
+        IniSetEntry(file, section, key, *old, index);
+        return logFailed();
+    }
     return true;
 }
 
@@ -89,7 +106,10 @@ bool IniOperations::deleteEntry(const std::string& file, const std::string& sect
     const std::optional<std::string> old = entryValue(file, section, key, index);
     if (!old) return true;
     if (!IniDeleteEntry(file, section, key, index)) return fail("Unable to del INI entry " + key);
-    log_->logIniEntryDeleted(file, section, key, *old, index);
+    if (!log_->logIniEntryDeleted(file, section, key, *old, index)) {
+        IniInsertEntry(file, section, key, *old, index);
+        return logFailed();
+    }
     return true;
 }
 
@@ -98,8 +118,10 @@ bool IniOperations::addSection(const std::string& file, const std::string& secti
     const bool fileExisted = FileExists(file);
     const bool sectionExisted = IniCountEntries(file, section, nullptr) >= 0;
     if (!IniAddSection(file, section)) return fail("Unable to add INI section " + section + " in file " + file);
-    logCreatedFile(file, fileExisted);
-    if (!sectionExisted) log_->logIniSectionAdded(file, section);
+    if (!logCreatedFile(file, fileExisted) || (!sectionExisted && !log_->logIniSectionAdded(file, section))) {
+        takeBackAdded(file, section, sectionExisted, fileExisted);
+        return logFailed();
+    }
     return true;
 }
 
@@ -111,7 +133,11 @@ bool IniOperations::deleteSection(const std::string& file, const std::string& se
     for (int i = 0; i < entries && IniGetEntryByPosition(file, section, 0, key, value); ++i)
         if (!deleteEntry(file, section, key, 0)) return false;
     if (!IniDeleteSection(file, section)) return fail("Unable to del INI section " + section + " in file " + file);
-    log_->logIniSectionDeleted(file, section);
+    if (!log_->logIniSectionDeleted(file, section)) {
+        // Back, empty: its entries come back through their own records.
+        IniAddSection(file, section);
+        return logFailed();
+    }
     return true;
 }
 

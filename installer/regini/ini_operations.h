@@ -1,7 +1,8 @@
 #pragma once
 // INI changes of an installation, through the installer's INI engine, which
 // addresses one of several entries with the same key by its index. Each
-// change is made, reported when it fails, and recorded after it succeeded.
+// change is made, reported when it fails, and recorded after it succeeded;
+// one whose record does not reach the log is taken back at once.
 
 #include "installer/oplog/oplog.h"
 #include "regini/operation_failures.h"
@@ -43,7 +44,12 @@ public:
 
 private:
     bool fail(const std::string& message);
-    void logCreatedFile(const std::string& file, bool existed);
+    // False when the file was created and its record did not reach the log.
+    bool logCreatedFile(const std::string& file, bool existed);
+    // The change just made has been taken back: its record did not reach the log.
+    bool logFailed();
+    // What an insertion added besides its entry: the section, the file.
+    void takeBackAdded(const std::string& file, const std::string& section, bool sectionExisted, bool fileExisted);
 
     OpLogWriter* log_;
     OperationFailures& failures_;

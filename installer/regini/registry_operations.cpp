@@ -74,6 +74,11 @@ bool RegistryOperations::fail(const char* format, const RegistryKey& key) {
     return false;
 }
 
+bool RegistryOperations::logFailed() {
+    failures_.reportLogFailure();
+    return false;
+}
+
 bool RegistryOperations::keyExists(const RegistryKey& key) const {
     // A key this user may not read is there all the same.
     LONG status = ERROR_SUCCESS;
@@ -95,7 +100,10 @@ bool RegistryOperations::createKey(const RegistryKey& key) {
     RegCloseKey(created);
     // A key that was there (but could not be read) is not the installation's.
     if (disposition == REG_OPENED_EXISTING_KEY) return true;
-    log_->logRegKeyCreated(key.root, key.subkey);
+    if (!log_->logRegKeyCreated(key.root, key.subkey)) {
+        RegDeleteKeyA(root, key.subkey.c_str());
+        return logFailed();
+    }
     return true;
 }
 
@@ -121,7 +129,14 @@ bool RegistryOperations::deleteKey(const RegistryKey& key) {
         if (!deleteValue(key, value)) return false;
     if (RegDeleteKeyA(RegistryRootKey(key.root), key.subkey.c_str()) != ERROR_SUCCESS)
         return fail("Unable to delete registration key %s", key);
-    log_->logRegKeyDeleted(key.root, key.subkey);
+    if (!log_->logRegKeyDeleted(key.root, key.subkey)) {
+        // Back, empty: its values come back through their own records.
+        HKEY again = nullptr;
+        if (RegCreateKeyExA(RegistryRootKey(key.root), key.subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_WRITE, nullptr, &again, nullptr) == ERROR_SUCCESS)
+            RegCloseKey(again);
+        return logFailed();
+    }
     return true;
 }
 
@@ -143,11 +158,16 @@ bool RegistryOperations::setValue(const RegistryKey& key, const std::string& nam
     win32::OwnedKey open = Open(key, KEY_SET_VALUE);
     if (!open || RegSetValueExA(open.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
         return fail("Unable to set or create registration key %s", key);
-    if (old)
-        log_->logRegValueChanged(key.root, key.subkey, name, static_cast<std::int32_t>(old->type),
-                                 static_cast<std::int32_t>(old->data.size()), old->data.data());
-    else
-        log_->logRegValueCreated(key.root, key.subkey, name);
+    const bool logged = old ? log_->logRegValueChanged(key.root, key.subkey, name, static_cast<std::int32_t>(old->type),
+                                                       static_cast<std::int32_t>(old->data.size()), old->data.data())
+                            : log_->logRegValueCreated(key.root, key.subkey, name);
+    if (!logged) {
+        if (old)
+            RegSetValueExA(open.get(), name.c_str(), 0, old->type, old->data.data(), static_cast<DWORD>(old->data.size()));
+        else
+            RegDeleteValueA(open.get(), name.c_str());
+        return logFailed();
+    }
     return true;
 }
 
@@ -165,8 +185,11 @@ bool RegistryOperations::deleteValue(const RegistryKey& key, const std::string& 
     if (!old) return Missing(status) ? true : fail("Unable to set or create registration key %s", key);
     if (RegDeleteValueA(open.get(), name.c_str()) != ERROR_SUCCESS)
         return fail("Unable to set or create registration key %s", key);
-    log_->logRegValueDeleted(key.root, key.subkey, name, static_cast<std::int32_t>(old->type),
-                             static_cast<std::int32_t>(old->data.size()), old->data.data());
+    if (!log_->logRegValueDeleted(key.root, key.subkey, name, static_cast<std::int32_t>(old->type),
+                                  static_cast<std::int32_t>(old->data.size()), old->data.data())) {
+        RegSetValueExA(open.get(), name.c_str(), 0, old->type, old->data.data(), static_cast<DWORD>(old->data.size()));
+        return logFailed();
+    }
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Registry changes of an installation: each is made, reported when it fails,
 // and recorded through the current log writer after it succeeded, so that
-// the uninstaller can undo it. A failed change writes no record; the parts of
+// the uninstaller can undo it. A change whose record does not reach the log
+// is taken back at once and reported as the log's failure. A failed change writes no record; the parts of
 // a recursive change done before the failure stay done and logged.
 
 #include "installer/oplog/oplog.h"
@@ -59,6 +60,8 @@ public:
 
 private:
     bool fail(const char* format, const RegistryKey& key);
+    // The change just made has been taken back: its record did not reach the log.
+    bool logFailed();
     bool keyExists(const RegistryKey& key) const;
 
     OpLogWriter* log_;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "uninstaller/file_removal.h"
 
 namespace pellam::installer {
@@ -29,16 +31,18 @@ bool IsDriveRoot(const std::string& directory) {
 CompanionFiles::CompanionFiles(std::string logName, std::string languageModule)
     : files_{{std::move(logName), true}, {std::move(languageModule), true}, {"cuuser.dll", false}} {}
 
-bool CompanionFiles::move(const std::string& from, const std::string& to, std::string& missing) const {
+bool CompanionFiles::move(const std::string& from, const std::string& to, std::string& missing,
+                          KeptAsideCompanions* aside) const {
     std::vector<const Companion*> moved;
+    KeptAsideCompanions keptHere;
     for (const Companion& file : files_) {
         const std::string source = JoinPath(from, file.name), target = JoinPath(to, file.name);
         if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
             if (!file.required) continue;
         } else {
-            // A leftover of an earlier run in the way is replaced.
-            DeleteFileWhatever(target);
-            if (MoveFileA(source.c_str(), target.c_str())) {
+            const bool inTheWay = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+            const bool cleared = !inTheWay || (aside != nullptr ? keptHere.keep(target) : DeleteFileWhatever(target));
+            if (cleared && MoveFileA(source.c_str(), target.c_str())) {
                 moved.push_back(&file);
                 continue;
             }
@@ -46,10 +50,66 @@ bool CompanionFiles::move(const std::string& from, const std::string& to, std::s
         for (const Companion* back : moved) {
             MoveFileA(JoinPath(to, back->name).c_str(), JoinPath(from, back->name).c_str());
         }
+        keptHere.restore();
         missing = source;
         return false;
     }
+    if (aside != nullptr) *aside = std::move(keptHere);
     return true;
+}
+
+namespace {
+
+constexpr char kSection[] = "CVMAIN";
+constexpr char kEntryPrefix[] = "k:";
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+bool KeptAsideCompanions::keep(const std::string& path) {
+    for (int n = 0; n < 1000; ++n) {
+        char suffix[16];
+        wsprintfA(suffix, ".k%03d", n);
+        const std::string asidePath = path + suffix;
+        if (Exists(asidePath)) continue;
+        if (!MoveFileA(path.c_str(), asidePath.c_str())) return false;
+        files_.emplace_back(path, asidePath);
+        return true;
+    }
+    return false;
+}
+
+void KeptAsideCompanions::restore() {
+    for (const auto& [path, asidePath] : files_) {
+        if (!Exists(asidePath)) continue;
+        DeleteFileWhatever(path);
+        MoveFileA(asidePath.c_str(), path.c_str());
+    }
+    files_.clear();
+}
+
+void KeptAsideCompanions::write() const {
+    for (const auto& [path, asidePath] : files_)
+        WriteProfileStringA(kSection, (kEntryPrefix + path).c_str(), asidePath.c_str());
+}
+
+void KeptAsideCompanions::forget() const {
+    for (const auto& file : files_) WriteProfileStringA(kSection, (kEntryPrefix + file.first).c_str(), nullptr);
+}
+
+KeptAsideCompanions KeptAsideCompanions::Read() {
+    KeptAsideCompanions kept;
+    std::vector<char> keys(8192);
+    const DWORD length = GetProfileStringA(kSection, nullptr, "", keys.data(), static_cast<DWORD>(keys.size()));
+    for (const char* key = keys.data(); key < keys.data() + length && *key != '\0'; key += std::strlen(key) + 1) {
+        const std::string name = key;
+        if (name.rfind(kEntryPrefix, 0) != 0) continue;
+        char asidePath[MAX_PATH] = {};
+        GetProfileStringA(kSection, key, "", asidePath, sizeof asidePath);
+        if (asidePath[0] != '\0') kept.files_.emplace_back(name.substr(std::strlen(kEntryPrefix)), asidePath);
+    }
+    return kept;
 }
 
 void CompanionFiles::remove(const std::string& directory) const {

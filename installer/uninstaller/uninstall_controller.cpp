@@ -15,6 +15,7 @@
 #include "langset/language_module.h"
 #include "msgbox/error_box.h"
 #include "msgbox/message_box.h"
+#include "regini/log_identity_registration.h"
 #include "uninstaller/companion_files.h"
 #include "uninstaller/questions.h"
 #include "uninstaller/undo_actions.h"
@@ -30,6 +31,8 @@ constexpr char kBackSection[] = "CVMAIN";
 constexpr char kBackEntry[] = "b";
 // An unattended run handed over to the root: its switches, beside "b".
 constexpr char kUnattendedEntry[] = "u", kLogEntry[] = "l", kAnswersEntry[] = "a";
+constexpr char kNotTheInstalledModule[] =
+    "%s is not the language module this installation put there; it is not loaded";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 std::string WithoutSpaces(std::string text) {
@@ -160,6 +163,13 @@ std::string UninstallController::programFile() const {
 std::string UninstallController::languageModuleName() const { return LanguageModuleName(languageIndex_); }
 
 UninstallLoad UninstallController::load() {
+    // The current directory (the drive's root, where anybody may put
+    // files) is no place to look for a DLL loaded by name; Windows before
+    // XP SP1 has no such switch, and looks there last.
+    using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCSTR);
+    if (const auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDllDirectoryA"))))
+        setDllDirectory("");
     Controls3d::acquire(GetModuleHandleA(nullptr));
     programDir_ = ProgramDirectory();
     if (settings_.rollback) return loadWorkingLog();
@@ -173,7 +183,8 @@ UninstallLoad UninstallController::load() {
             fail("Back dir is undefined");
             return UninstallLoad::Failed;
         }
-        WriteProfileStringA(kBackSection, nullptr, nullptr);
+        // The section stays until the log has been read and judged: with a
+        // log it refuses, the run can be repeated from here.
         logName = NumberedOpLogName(0);
     } else {
         SetCurrentDirectoryA((DriveRootOf(programDir_) + "\\").c_str());
@@ -185,8 +196,16 @@ UninstallLoad UninstallController::load() {
         logName = NumberedOpLogName(last);
     }
     logPath_ = JoinPath(programDir_, logName);
-    if (!readLog()) return UninstallLoad::Failed;
-    if (backMode_ || logName != NumberedOpLogName(0)) return UninstallLoad::Loaded;
+    if (!readLog() || !isTheInstallationsLog(logName)) {
+        records_.clear();
+        return UninstallLoad::Failed;
+    }
+    if (backMode_) {
+        keptAside_ = KeptAsideCompanions::Read();
+        WriteProfileStringA(kBackSection, nullptr, nullptr);
+        return UninstallLoad::Loaded;
+    }
+    if (logName != NumberedOpLogName(0)) return UninstallLoad::Loaded;
     if (settings_.unattended) return leaveUnattended();
     leaveProgramDirectory();
     return UninstallLoad::Failed;
@@ -199,15 +218,37 @@ bool UninstallController::readLog() {
         if (!probe) return fail("Unable to open %s", logPath_);
     }
     OpLogHeader header;
-    if (!ReadOpLogFile(logPath_, header, records_).ok()) {
-        records_.clear();  // nothing of a damaged log is undone
-        return fail(kOpLogBadData);
+    const OpLogReadResult read = ReadOpLogFile(logPath_, header, records_);
+    if (!read.ok()) {
+        const bool torn = read.error == OpLogError::BadRecord || read.error == OpLogError::UnknownKind;
+        if (settings_.rollback && torn) {
+            // The working log of an installation that was stopped (killed,
+            // the power gone) may end in a record cut short: what reads
+            // before it is undone, and the rest is said.
+            readUpTo_ = read.describe();
+            if (settings_.unattended)
+                settings_.unattended->line("the working log is damaged: " + readUpTo_ + "; the " +
+                                           std::to_string(records_.size()) +
+                                           " records before the damage are rolled back");
+        } else {
+            records_.clear();  // nothing of a damaged log is undone
+            return fail("%s", read.describe());
+        }
     }
     uninstallMode_ = header.uninstallMode;
     languageIndex_ = header.languageIndex;
     undoStepMillis_ = header.undoStepMillis;
     productName_ = header.productName;
     return true;
+}
+
+bool UninstallController::isTheInstallationsLog(const std::string& logName) {
+    // Anybody may put a file into an installation's directory; only the
+    // installation could keep its log's identity in the Uninstall key.
+    const auto kept = KeptFileIdentity(productName_, logName);
+    const auto found = FileIdentityOf(logPath_);
+    if (kept && found && *kept == *found) return true;
+    return fail(kOpLogNotTheInstallations, logPath_);
 }
 
 UninstallLoad UninstallController::loadWorkingLog() {
@@ -236,11 +277,12 @@ UninstallLoad UninstallController::leaveUnattended() {
         // Kept until the finish: should this run die in the root, a person
         // can still finish it from there.
         WriteProfileStringA(kBackSection, kBackEntry, programDir_.c_str());
-        if (!companions.move(programDir_, root, missing)) {
+        if (!companions.move(programDir_, root, missing, &keptAside_)) {
             WriteProfileStringA(kBackSection, nullptr, nullptr);
             fail("%s not found", missing);
             return UninstallLoad::Failed;
         }
+        keptAside_.write();
         if (MoveFileA(self.c_str(), rootCopy.c_str())) {
             movedItself_ = backMode_ = true;
             backDir_ = programDir_;
@@ -251,6 +293,7 @@ UninstallLoad UninstallController::leaveUnattended() {
             return UninstallLoad::Loaded;
         }
         companions.move(root, programDir_, missing);
+        keptAside_.restore();
         WriteProfileStringA(kBackSection, nullptr, nullptr);
     }
     WriteProfileStringA(kBackSection, kUnattendedEntry, "1");
@@ -274,7 +317,10 @@ bool UninstallController::leaveProgramDirectory() {
     const std::string root = DriveRootOf(programDir_);
     const CompanionFiles companions(NumberedOpLogName(0), languageModuleName());
     std::string missing;
-    if (!companions.move(programDir_, root, missing)) return fail("%s not found", missing);
+    KeptAsideCompanions aside;
+    if (!companions.move(programDir_, root, missing, &aside)) return fail("%s not found", missing);
+    // The copy in the root gives those files their names back when it leaves.
+    aside.write();
     DeferredMove order;
     order.from = programFile();
     order.to = root + "\\";
@@ -282,6 +328,8 @@ bool UninstallController::leaveProgramDirectory() {
     if (!WriteMoveOrderAndStartHelper(order)) {
         fail("Unable to launch cvmove");
         companions.move(root, programDir_, missing);
+        aside.forget();
+        aside.restore();
         return false;
     }
     return true;
@@ -289,7 +337,16 @@ bool UninstallController::leaveProgramDirectory() {
 
 bool UninstallController::run() {
     LanguageModule language;
-    if (!language.loadFrom(programDir_, languageIndex_)) {
+    // Anybody may put a DLL beside the uninstaller: only the module the
+    // installation put there (its identity kept in the Uninstall key) is loaded.
+    const std::string modulePath = JoinPath(programDir_, languageModuleName());
+    const auto kept = KeptFileIdentity(productName_, languageModuleName());
+    const auto found = FileIdentityOf(modulePath);
+    // A rollback runs in the bootstrap's own temporary directory, beside the
+    // installer that unpacked the module there.
+    const bool installed = settings_.rollback || (kept && found && *kept == *found);
+    if (!installed && found) fail(kNotTheInstalledModule, modulePath);
+    if (!installed || !language.loadFrom(programDir_, languageIndex_)) {
         fail("Unable to load language DLL");
         // The back-directory entry is gone already: left in the root, the
         // uninstaller could never be started again, so it goes back home.
@@ -317,6 +374,11 @@ bool UninstallController::run() {
             // A rollback is done when nothing is left to undo, also when its
             // installation failed before it changed anything.
             complete = settings_.rollback ? !session.workLeft() : session.quitCheck(pass) == QuitResult::Complete;
+            if (!readUpTo_.empty()) {
+                // What the torn end held cannot be known, so it cannot be undone.
+                log->line("rolled back as far as the working log reads; stopped at the damage: " + readUpTo_);
+                complete = false;
+            }
         }
         for (bool again = log == nullptr; again;) {
             again = false;
@@ -359,6 +421,7 @@ bool UninstallController::finishComplete() {
         // A log that stays would be loaded again: the uninstallation is not complete.
         if (!DeleteFileA(logPath_.c_str()) && GetFileAttributesA(logPath_.c_str()) != INVALID_FILE_ATTRIBUTES)
             return fail("Unable to delete file %s", logPath_);
+        ForgetFileIdentity(productName_, FileNameOf(logPath_));
         return true;
     }
     if (movedItself_) WriteProfileStringA(kBackSection, nullptr, nullptr);
@@ -373,6 +436,7 @@ bool UninstallController::finishComplete() {
         registrationGone = false;
     }
     CompanionFiles(NumberedOpLogName(0), languageModuleName()).remove(programDir_);
+    keptAside_.restore();
     DeferredMove order;
     order.from = programFile();
     // A registration that stays names an uninstaller that is gone: not complete.
@@ -392,6 +456,7 @@ void UninstallController::finishIncomplete() {
     if (!CompanionFiles(NumberedOpLogName(0), languageModuleName()).move(programDir_, backDir_, missing) &&
         settings_.unattended)
         settings_.unattended->error("Unable to move " + missing + " back into " + backDir_);
+    keptAside_.restore();
     DeferredMove order;
     order.from = programFile();
     order.to = backDir_;

@@ -17,6 +17,7 @@
 #include "installer/unattended/unattended_session.h"
 #include "installer/uninstall/cvmain_switches.h"
 #include "installer/uninstall/undo_session.h"
+#include "uninstaller/companion_files.h"
 
 namespace pellam::installer {
 
@@ -51,7 +52,11 @@ public:
 
 private:
     bool fail(const char* format, const std::string& argument = std::string());
+    // Reads the log; false (reported) when it is damaged, except for a
+    // rollback's torn end, which is undone as far as it reads.
     bool readLog();
+    // Whether the log is the one the installation kept the identity of.
+    bool isTheInstallationsLog(const std::string& logName);
     UninstallLoad loadWorkingLog();
     bool leaveProgramDirectory();
     UninstallLoad leaveUnattended();
@@ -74,6 +79,8 @@ private:
     std::string programDir_;
     std::string programPath_;  // set once the program file has moved
     std::string backDir_;
+    std::string readUpTo_;  // a rollback's working log: where its damage lies
+    KeptAsideCompanions keptAside_;
 };
 
 // Started by cvmove in the root of a drive after an unattended run handed

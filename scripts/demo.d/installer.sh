@@ -9,7 +9,7 @@ distribution="$root/win32/distribution/disks"
 stage="$root/win32/distribution/stage"
 driver="$root/win32/tests/installer_e2e/installer_demo_driver.exe"
 prefix_c="$root/win32/wine/prefix/drive_c"
-installation='C:\Pellam'
+installation='C:\Program Files\Pellam'
 
 installer_disks() {
     cmake --build "$root/win32" --target distribution >"$scratch/distribution.txt" 2>&1 &&
@@ -69,7 +69,7 @@ installer_drive() {
 installer_before() {
     [ -f "$driver" ] || { echo "demo: $driver not built" >&2; return 1; }
     wine_run --session-start >/dev/null 2>&1 || return 1
-    if [ -f "$prefix_c/Pellam/cvmain.exe" ]; then
+    if [ -f "$prefix_c/Program Files/Pellam/cvmain.exe" ]; then
         echo "    an earlier run's installation in $installation: uninstalled first"
         installer_drive "$scratch/earlier-uninstall.txt" uninstall "$installation" || return 1
     fi
@@ -97,7 +97,7 @@ installer_launcher() {
 step "the installed bin\\pellam.exe starts the test IDE in the installation, and shuts it down" installer_launcher
 
 installer_uninstall() {
-    [ -f "$prefix_c/Pellam/cvmain.exe" ] || return 1
+    [ -f "$prefix_c/Program Files/Pellam/cvmain.exe" ] || return 1
     installer_drive "$shown/uninstall.txt" uninstall "$installation"
 }
 step "the uninstaller removes Pellam through the drive's root and cvmove.exe" installer_uninstall

@@ -79,9 +79,9 @@ ScriptDocument DistributionScript(const Product& product) {
     return document;
 }
 
-CvmainRun::CvmainRun(const ScriptDocument& script, const Product& product) {
+CvmainRun::CvmainRun(const ScriptDocument& script, const Product& product, const std::string& installerDirectory) {
     distribution_ = scratch_.file("dist");
-    installer_ = scratch_.file("setuptmp");
+    installer_ = installerDirectory.empty() ? scratch_.file("setuptmp") : installerDirectory;
     CreateDirectoryA(distribution_.c_str(), nullptr);
     CreateDirectoryA(installer_.c_str(), nullptr);
     for (const auto& [name, content] : product.files) {

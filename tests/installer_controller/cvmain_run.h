@@ -57,7 +57,9 @@ ScriptDocument InstallScript(const Product& product, bool failBeforeUninstaller,
 
 class CvmainRun {
 public:
-    CvmainRun(const ScriptDocument& script, const Product& product);
+    // `installerDirectory` (made if missing): where the bootstrap's
+    // temporary directory is, for one on another drive; empty: a scratch one.
+    CvmainRun(const ScriptDocument& script, const Product& product, const std::string& installerDirectory = {});
 
     // Runs cvmain.exe; `whileRunning` is called once it has started.
     std::optional<int> run(const std::function<void(DWORD pid)>& whileRunning = {});

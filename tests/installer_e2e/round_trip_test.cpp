@@ -56,7 +56,7 @@ protected:
             WindowDriver::gone(welcome, 10s);
         }
         if (HWND destination = Expect(driver, Titled("Destination Directory", kPromptEntry), "destination prompt")) {
-            EXPECT_EQ(ControlText(destination, kPromptEntry), "C:\\Pellam") << "the script's default";
+            EXPECT_EQ(ControlText(destination, kPromptEntry), "C:\\Program Files\\Pellam") << "the script's default";
             WindowDriver::setText(destination, kPromptEntry, target);
             WindowDriver::press(destination, IDOK);
             WindowDriver::gone(destination, 10s);

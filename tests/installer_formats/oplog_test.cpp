@@ -893,9 +893,61 @@ TEST(OpLogFiles, AppendThatFailsPartWayLeavesTheEarlierLogAsItWas) {
         EXPECT_EQ(records.size(), 2u);
     }
 }
+
+// The working log's writer when the file cannot grow: the record that does
+// not fit is refused and cut off again, at every room left inside it, and
+// the log reads whole up to the record before (a torn end would make the
+// uninstaller refuse all of it). Not full as a disk is full: the writer
+// does not claim so.
+TEST(OpLogFiles, TheWorkingLogEndsWithItsLastWholeRecordWhenTheFileCannotGrow) {
+    ScratchDirectory dir;
+    const std::string path(120, 'p');
+    for (std::size_t room = 0; room < 130; room += 7) {  // a record is 130 bytes
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes of the third record");
+        std::size_t logged = 0;
+        std::size_t twoRecords = 0;
+        {
+            auto writer = FileOpLogWriter::Create(dir.path(), SampleHeader());
+            ASSERT_TRUE(writer != nullptr);
+            ASSERT_TRUE(writer->logFileCreated(path + "1") && writer->logFileCreated(path + "2"));
+            logged = 2;
+            twoRecords = ReadWholeFile(writer->path()).size();
+            FileSizeLimit full(twoRecords + room);
+            ASSERT_TRUE(full.set());
+            while (logged < 10 && writer->logFileCreated(path + std::to_string(logged + 1))) ++logged;
+            EXPECT_FALSE(writer->lastFailureWasDiskFull());
+        }
+        EXPECT_EQ(logged, 2u);
+        OpLogHeader header;
+        OpLogRecordList records;
+        const OpLogReadResult read = ReadOpLogFile(dir.file("cvlog3.nnn"), header, records);
+        EXPECT_TRUE(read.ok()) << read.describe();
+        EXPECT_EQ(records.size(), 2u);
+        EXPECT_EQ(ReadWholeFile(dir.file("cvlog3.nnn")).size(), twoRecords);
+    }
+}
 // Windows has no such limit, and Wine does not enforce locked ranges on
 // writes, so there is no full disk to provoke under Wine.
 #endif
+
+TEST(FileIdentity, TheKeptTextReadsBackAndAnythingElseIsNoIdentity) {
+    const FileIdentity identity{123456789012ull, 0x0badf00d};
+    EXPECT_EQ(identity.text(), "123456789012 0badf00d");
+    EXPECT_EQ(FileIdentity::Parse(identity.text()), identity);
+    for (const char* bad : {"", "12", "12 ", "12 0badf00", "12 0badf00dd", "x12 0badf00d", "12  0badf00d",
+                            "12 0BADF00D", "-1 0badf00d", "99999999999999999999 0badf00d"}) {
+        EXPECT_FALSE(FileIdentity::Parse(bad).has_value()) << '"' << bad << '"';
+    }
+}
+
+TEST(FileIdentity, SizeAndCrc32OfTheBytes) {
+    ScratchDirectory dir;
+    ASSERT_TRUE(pellam::test::WriteWholeFile(dir.file("check"), "123456789"));
+    EXPECT_EQ(FileIdentityOf(dir.file("check")), (FileIdentity{9, 0xcbf43926}));  // the CRC-32 check value
+    ASSERT_TRUE(pellam::test::WriteWholeFile(dir.file("other"), "123456788"));
+    EXPECT_NE(FileIdentityOf(dir.file("other")), FileIdentityOf(dir.file("check")));
+    EXPECT_FALSE(FileIdentityOf(dir.file("absent")).has_value());
+}
 
 TEST(OpLogFiles, WorkingLogWithoutRecordsGetsNoNumber) {
     ScratchDirectory dir;

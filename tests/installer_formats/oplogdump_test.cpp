@@ -61,7 +61,13 @@ TEST(OpLogDump, DamagedOrMissingLogGivesAMessageAndStatusOne) {
     EXPECT_EQ(cut.status, 1);
     EXPECT_TRUE(cut.errors("Log file contains bad data: record 3 at offset")) << cut.child->errors();
     EXPECT_TRUE(cut.output("2 IniEntryInserted"));  // what came before the damage
-    EXPECT_THAT(cut.child->output(), Not(HasSubstr("records")));
+    // Where the readable part ends: the offset the damaged record starts at.
+    OpLogHeader header;
+    OpLogRecordList records;
+    const OpLogReadResult read = ReadOpLogFile(dir.file("cut"), header, records);
+    EXPECT_THAT(cut.child->output(), HasSubstr("2 records, readable up to offset " + std::to_string(read.offset) +
+                                               "; the damage starts there"));
+    EXPECT_THAT(cut.child->errors(), HasSubstr("at offset " + std::to_string(read.offset)));
 
     ASSERT_TRUE(WriteWholeFile(dir.file("kind"), log + std::string("\x30\0\0\0\0\0\0\0", 8)));
     ToolRun kind = Dump({dir.file("kind")});

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,7 @@
 #include "installer/groups/group_names.h"
 #include "installer/oplog/oplog_records.h"
 #include "operations/install_operations.h"
+#include "refusing_op_log.h"
 
 namespace pellam::installer::test {
 namespace {
@@ -316,6 +318,74 @@ TEST_F(GroupOperationsTest, FailuresAreReportedAndLogNothing) {
                                                 "Unable to add item " + injecting + " to group Good"}));
     EXPECT_EQ(Describe(records()), (std::vector<std::string>{"GroupCreated Good"}));
     EXPECT_EQ(operations->listGroups().value_or("(nothing)"), "Good\r\n");
+}
+
+// A change whose record the log refuses (from each record of the operation
+// on, as a full disk refuses them): the change is taken back at once and the
+// log's failure reported; what the log does hold stays for the rollback.
+TEST_F(GroupOperationsTest, AChangeTheLogRefusesIsTakenBack) {
+    if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
+    ProgmanPeer peer;
+    ASSERT_TRUE(peer.started());
+    SetGroupServiceSettings(peer.settings());
+    ASSERT_TRUE(operations->createGroupItem({"Full", "One", "C:\\ONE.EXE", "", 0, "", false}));
+    ASSERT_TRUE(operations->createGroupItem({"Full", "Two", "C:\\TWO.EXE", "", 0, "", false}));
+    GroupServiceUse use;
+    ProgramGroupService* service = use.service();
+    ASSERT_NE(service, nullptr);
+    auto itemsOf = [&](const std::string& group) {
+        std::vector<std::string> names;
+        std::vector<ItemRecord> items;
+        if (service->GroupExists(group) && service->ListItems(group, items))
+            for (const ItemRecord& item : items) names.push_back(ItemText(item.name) + " " + ItemText(item.commandLine));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto full = itemsOf("Full");
+    ASSERT_EQ(full.size(), 2u);
+    struct Case {
+        const char* name;
+        int records;
+        std::function<bool(GroupOperations&)> change;
+        std::function<void(int refused)> check;
+    };
+    const Case cases[] = {
+        {"a new group with its item", 2,
+         [](GroupOperations& o) { return o.createGroupItem({"Fresh", "Item", "C:\\P.EXE", "", 0, "", false}); },
+         [&](int refused) {
+             EXPECT_EQ(service->GroupExists("Fresh"), refused > 1) << "the group stays only with its record";
+             EXPECT_TRUE(itemsOf("Fresh").empty());
+             if (service->GroupExists("Fresh")) service->DeleteGroup("Fresh");
+         }},
+        {"an item replaced", 2,
+         [](GroupOperations& o) { return o.createGroupItem({"Full", "One", "C:\\NEW.EXE", "", 0, "", false}); },
+         [&](int refused) {
+             if (refused == 1) {
+                 EXPECT_EQ(itemsOf("Full"), full) << "the old item back";
+             }
+             if (refused == 2) {
+                 EXPECT_EQ(itemsOf("Full"), std::vector<std::string>{full[1]})
+                     << "the new one gone; the old one's record brings it back";
+             }
+             operations->createGroupItem({"Full", "One", "C:\\ONE.EXE", "", 0, "", false});
+         }},
+        {"a group with two items deleted", 3, [](GroupOperations& o) { return o.deleteGroup("Full"); },
+         [&](int) { EXPECT_EQ(itemsOf("Full"), full) << "the group back with its items"; }},
+    };
+    for (const Case& c : cases) {
+        for (int refused = 1; refused <= c.records; ++refused) {
+            SCOPED_TRACE(std::string(c.name) + ", the log refusing from record " + std::to_string(refused));
+            pellam::test::RefusingOpLog log(refused);
+            int reported = 0;
+            GroupOperations refusing(log, [this](const std::string& text) { errors.push_back(text); });
+            refusing.setLogFailureReporter([&] { ++reported; });
+            EXPECT_FALSE(c.change(refusing));
+            EXPECT_EQ(reported, 1);
+            EXPECT_EQ(log.offered(), refused);
+            c.check(refused);
+        }
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 // Through the operations object, as the installer reaches them: the writer

@@ -248,6 +248,21 @@ TEST_F(Operations, AServerFindsTheModulesBesideIt) {
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\PellamCopyTest");
 }
 
+// A program server in a directory whose name has a blank: the program is
+// started by its whole path, not the one its first word names.
+TEST_F(Operations, AProgramServerIsStartedByItsQuotedPath) {
+    const std::string program = BesideTest("server_program.exe");
+    ASSERT_TRUE(CreateDirectoryA(file("my server").c_str(), nullptr));
+    const std::string server = file("my server") + "\\server.exe";
+    const std::string decoy = file("my.exe");
+    ASSERT_TRUE(CopyFileA(program.c_str(), server.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(program.c_str(), decoy.c_str(), FALSE));
+    EXPECT_TRUE(operations.registerServer(server, true));
+    EXPECT_TRUE(pellam::test::WaitUntil([&] { return PathExists(server + ".ran"); }, std::chrono::seconds(15)));
+    EXPECT_EQ(ReadFile(server + ".ran"), "\"" + server + "\" /reg");
+    EXPECT_FALSE(PathExists(decoy + ".ran")) << ReadFile(decoy + ".ran");
+}
+
 TEST_F(Operations, FontInstallation) {
     char fonts[MAX_PATH] = {};
     GetWindowsDirectoryA(fonts, MAX_PATH);

@@ -141,6 +141,20 @@ TEST_F(Interpreter, FailingEventStopsTheRunAndKeepsWhatWasDone) {
                                   "copyFiles statusText=Copying to c:\\pellam sourceDir= destDir=c:\\pellam\\bin destName="});
 }
 
+// A change made whose record did not reach the log: the run stops after
+// that event and fails, even when the event itself answered success (a
+// group event may go on after its item's record failed) or a completion
+// before it chose another result.
+TEST_F(Interpreter, ALogThatCouldNotBeWrittenEndsTheRunAsFailed) {
+    add<events::CompleteEvent>().completionMode = 1;
+    add<events::CreateDirectoryEvent>().path = "c:\\made";
+    add<events::DeleteFileEvent>().path = "c:\\never";
+    services.logFailingIn = {"createDirectory"};
+    EXPECT_EQ(interpreter.runEvents(), 1);
+    EXPECT_EQ(services.calls.back(), "createDirectory path=c:\\made");
+    EXPECT_EQ(services.eventBounds.back(), "end 1 ok");
+}
+
 TEST_F(Interpreter, GatheringFailuresFailTheEventBeforeItsService) {
     add<events::RunProgramEvent>().exitCodeVariable = "no_such_variable";
     EXPECT_EQ(interpreter.runEvents(), 1);

@@ -26,6 +26,8 @@ public:
     std::vector<std::string> calls;
     std::vector<std::int32_t> phases;
     std::set<std::string> failing;          // service names that answer false
+    std::set<std::string> logFailingIn;     // service names whose change's record does not reach the log
+    bool logBroken = false;
     std::set<std::size_t> disabledEvents;   // eventEnabled answers 0 for these
     std::map<std::size_t, bool> customResults;  // the hook's answer by index (default true)
     std::int32_t customRunResult = 1;       // what the hook leaves as the run result
@@ -49,6 +51,7 @@ public:
                               (succeeded ? std::string(" ok") : " result " + std::to_string(runResult)));
     }
     bool eventEnabled(std::size_t index) override { return disabledEvents.count(index) == 0; }
+    bool logFailed() override { return logBroken; }
     bool runCustomEvent(std::size_t index, std::int32_t& runResult) override {
         calls.push_back("runCustomEvent " + std::to_string(index));
         runResult = customRunResult;
@@ -147,6 +150,7 @@ private:
         std::string line = name;
         for (const auto& [key, value] : fields) line += " " + key + "=" + value;
         calls.push_back(line);
+        if (logFailingIn.count(name) != 0) logBroken = true;
         return failing.count(name) == 0;
     }
 };

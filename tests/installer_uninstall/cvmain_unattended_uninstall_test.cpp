@@ -10,6 +10,7 @@
 #include <shlwapi.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "../settings/dialog_driver.h"
 #include "child_process.h"
 #include "installer/oplog/oplog.h"
+#include "regini/log_identity_registration.h"
 #include "root_road.h"
 #include "test_files.h"
 #include "window_driver.h"
@@ -111,6 +113,12 @@ protected:
         ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + product.name));
     }
     std::string uninstaller() const { return product.target + "\\uninst"; }
+    // A later log placed by hand, its identity kept as an installation
+    // keeps it: the uninstaller acts on no other log.
+    void KeepAsTheInstallationDoes(const std::string& logName) {
+        const auto identity = FileIdentityOf(uninstaller() + "\\" + logName);
+        ASSERT_TRUE(identity && KeepFileIdentity(product.name, logName, *identity));
+    }
     std::string program() const { return uninstaller() + "\\cvmain.exe"; }
     std::size_t RecordCount() const { return LogKinds(uninstaller() + "\\cvlog3.000").size(); }
 
@@ -180,6 +188,7 @@ TEST_F(UnattendedUninstall, ALaterInstallationIsUndoneInPlaceWithoutItsDialog) {
     writer->close();
     writer.reset();
     ASSERT_TRUE(MoveFileA((uninstaller() + "\\cvlog3.nnn").c_str(), (uninstaller() + "\\cvlog3.001").c_str()));
+    ASSERT_NO_FATAL_FAILURE(KeepAsTheInstallationDoes("cvlog3.001"));
     const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\"");
     EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
     ExpectWindowless(run);
@@ -209,6 +218,7 @@ TEST_F(UnattendedUninstall, ALogThatCannotBeDeletedLeavesTheUninstallationIncomp
     writer.reset();
     const std::string later = uninstaller() + "\\cvlog3.001";
     ASSERT_TRUE(MoveFileA((uninstaller() + "\\cvlog3.nnn").c_str(), later.c_str()));
+    ASSERT_NO_FATAL_FAILURE(KeepAsTheInstallationDoes("cvlog3.001"));
     std::optional<CvmainExit> run;
     {
         HeldFile holder(later);
@@ -457,21 +467,246 @@ TEST_F(Rollback, UnattendedAloneInTheInstallersDirectoryIsRefused) {
     EXPECT_TRUE(Has(text, "result 1")) << text;
 }
 
-TEST_F(Rollback, ADamagedWorkingLogUndoesNothing) {
-    FailToInstall();
-    // A kind code no log knows after the good records.
-    std::string bytes = ReadWholeFile(workingLog());
-    bytes += std::string("\x63\0\0\0\0\0\0\0", 8);
-    WriteWholeFile(workingLog(), bytes);
-    const CvmainExit run = RunCvmain(program(), "/rollback /log=\"" + log + "\"");
-    EXPECT_EQ(run.exit, 1);
+// An installation that succeeded but whose log finds no place beside the
+// uninstaller (every number taken): no uninstaller could ever find it, so
+// the installation fails (r=1, said in its log), takes back the
+// uninstaller it installed, and the bootstrap's rollback of the working log
+// leaves nothing of it.
+TEST_F(Rollback, AnInstallationWhoseLogFindsNoPlaceFailsAndIsUndone) {
+    const std::string uninstallDir = product.target + "\\uninst";
+    CreateDirectoryA(product.target.c_str(), nullptr);
+    CreateDirectoryA(uninstallDir.c_str(), nullptr);
+    for (int n = 0; n < 1000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "cvlog3.%03d", n);
+        ASSERT_TRUE(WriteWholeFile(uninstallDir + "\\" + name, ""));
+    }
+    install_.emplace(InstallScript(product, false, false), product);
+    const std::string installLog = scratch.file("install.log");
+    WritePrivateProfileStringA("x", "unattended", "1", install_->controlFile().c_str());
+    WritePrivateProfileStringA("x", "log", installLog.c_str(), install_->controlFile().c_str());
+    ASSERT_EQ(install_->run(), 0);
+    EXPECT_EQ(install_->result(), 1);
+    const std::string said = ReadWholeFile(installLog);
+    EXPECT_NE(said.find("error: The installation's log could not be put beside the uninstaller"), std::string::npos)
+        << said;
+    EXPECT_FALSE(PathExists(uninstallDir + "\\cvmain.exe")) << "the uninstaller taken back";
+    EXPECT_FALSE(PathExists(uninstallDir + "\\cvenu.dll"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + product.name)) << "nor registered";
+
+    const CvmainExit run = RunCvmain(program(), "/rollback /unattended /log=\"" + log + "\"");
+    EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
     ExpectWindowless(run);
-    EXPECT_TRUE(PathExists(product.target + "\\README.TXT")) << "nothing undone";
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
-    EXPECT_EQ(ReadWholeFile(workingLog()), bytes) << "the log as it was";
-    const std::string text = ReadWholeFile(log);
-    EXPECT_TRUE(Has(text, "error: Log file contains bad data")) << text;
-    EXPECT_TRUE(Has(text, "result 1")) << text;
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+    EXPECT_FALSE(PathExists(product.target + "\\README.TXT"));
+    EXPECT_FALSE(PathExists(product.target + "\\PELLAM.JAR"));
+    int left = 0;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((uninstallDir + "\\*").c_str(), &entry);
+    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &entry))
+        if (entry.cFileName[0] != '.') ++left;
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    EXPECT_EQ(left, 1000) << "only the logs that were there before";
+}
+
+// Without a working log nothing the installation changed could be undone:
+// it does not begin.
+TEST_F(Rollback, AnInstallationThatCannotOpenItsLogChangesNothing) {
+    install_.emplace(InstallScript(product, false, false), product);
+    ASSERT_TRUE(CreateDirectoryA(workingLog().c_str(), nullptr)) << "in the way of the log";
+    const std::string installLog = scratch.file("install.log");
+    WritePrivateProfileStringA("x", "unattended", "1", install_->controlFile().c_str());
+    WritePrivateProfileStringA("x", "log", installLog.c_str(), install_->controlFile().c_str());
+    ASSERT_EQ(install_->run(), 0);
+    EXPECT_EQ(install_->result(), 1);
+    const std::string said = ReadWholeFile(installLog);
+    EXPECT_NE(said.find("error: The log file could not be written " + workingLog()), std::string::npos) << said;
+    EXPECT_FALSE(PathExists(product.target));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + product.name));
+    RemoveDirectoryA(workingLog().c_str());
+}
+
+// The bootstrap's temporary directory on drive S:, a tmpfs that the test
+// fills up: the working log gets the drive's last page, and the record that
+// does not fit into it is refused by a full disk. Which record that is, the
+// test decides by padding the product's file names (the records before it
+// grow by the padding): a file's in the middle of the copy (the last of
+// the product's files), the registry value, and the last one (the
+// uninstaller's directory).
+// The installation fails saying the disk is full, takes the change of the
+// refused record back, and the bootstrap's rollback leaves nothing of it.
+class FullDrive : public testing::Test {
+protected:
+    static constexpr char kDrive[] = "S:\\";
+    static constexpr std::size_t kPage = 4096;
+
+    void SetUp() override {
+        if (GetDriveTypeA(kDrive) == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "drive S: is not there (small_drive.sh could not mount it)";
+        RemoveInstaller();
+    }
+    void TearDown() override {
+        RemoveInstaller();
+        DeleteFileA(filler().c_str());
+        Forget(product());
+    }
+    static std::string installer() { return std::string(kDrive) + "setuptmp"; }
+    static std::string filler() { return std::string(kDrive) + "filler"; }
+    static void RemoveInstaller() {
+        for (const char* name : {"cvmain.exe", "cvenu.dll", "install.inf", "cvmain.ini", "cvlog3.nnn"})
+            DeleteFileA((installer() + "\\" + name).c_str());
+        RemoveDirectoryA(installer().c_str());
+    }
+    // The product with the names of its files padded by `padding` characters in all.
+    Product product(std::size_t padding = 0) const {
+        Product made{"Pellam Full Drive", scratch.file("Pellam"), {}};
+        for (int i = 0; i < 20; ++i) {
+            const std::size_t extra = std::min<std::size_t>(padding, 80);
+            padding -= extra;
+            made.files.push_back({"F" + std::to_string(100 + i) + std::string(110 + extra, 'n') + ".TXT", "f"});
+        }
+        return made;
+    }
+    static void Forget(const Product& made) {
+        Cleanup(made);
+        std::error_code ignored;
+        std::filesystem::remove_all(made.target, ignored);
+    }
+    // Everything of the drive but one page taken.
+    static void FillButAPage() {
+        HANDLE file = CreateFileA(filler().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const std::string page(kPage, 'f');
+        DWORD written = 0;
+        LONGLONG size = 0;
+        while (WriteFile(file, page.data(), kPage, &written, nullptr) && written == kPage) size += kPage;
+        LARGE_INTEGER end;
+        end.QuadPart = size - static_cast<LONGLONG>(kPage);
+        ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        CloseHandle(file);
+    }
+    // Where each record of an installation's log begins, and where the last ends.
+    static std::vector<std::size_t> RecordStarts(const std::string& log) {
+        OpLogHeader header;
+        OpLogRecordList records;
+        OpLogReadOptions options;
+        options.keepNeverUndo = true;
+        const OpLogReadResult read = ReadOpLogFile(log, header, records, options);
+        EXPECT_TRUE(read.ok()) << read.describe();
+        std::vector<std::size_t> starts{read.headerEnd};
+        for (const auto& record : records) {
+            MemoryOutputStream encoded;
+            WriteOpLogRecord(encoded, *record);
+            starts.push_back(starts.back() + encoded.bytes().size());
+        }
+        return starts;
+    }
+
+    ScratchDirectory scratch;
+    std::string log = scratch.file("rollback.log");
+};
+
+TEST_F(FullDrive, TheInstallationFailsSayingTheDiskIsFullAndTheRollbackLeavesNothing) {
+    // As it comes out on a drive with room: placed beside the uninstaller on
+    // the other drive (copied there, a rename cannot cross drives), read for
+    // where its records lie.
+    std::vector<std::size_t> starts;
+    {
+        const Product made = product();
+        CvmainRun install(InstallScript(made, false, false), made, installer());
+        WritePrivateProfileStringA("x", "unattended", "1", install.controlFile().c_str());
+        WritePrivateProfileStringA("x", "log", scratch.file("calibration.log").c_str(), install.controlFile().c_str());
+        ASSERT_EQ(install.run(), 0);
+        ASSERT_EQ(install.result(), 0) << ReadWholeFile(scratch.file("calibration.log"));
+        const std::string placed = made.target + "\\uninst\\cvlog3.000";
+        ASSERT_TRUE(PathExists(placed)) << "the log on the other drive";
+        const std::vector<OpLogKind> kinds = LogKinds(placed);
+        ASSERT_GE(kinds.size(), 3u);
+        // A file of the copy, the registry value, the uninstaller's directory.
+        ASSERT_EQ(kinds[kinds.size() - 4], OpLogKind::FileCreated);
+        ASSERT_EQ(kinds.back(), OpLogKind::DirCreated);
+        ASSERT_EQ(kinds[kinds.size() - 2], OpLogKind::RegValueCreated);
+        starts = RecordStarts(placed);
+        Forget(made);
+        RemoveInstaller();
+    }
+    const std::size_t count = starts.size() - 1;
+    // kinds[count - 4], the last file of the copy, is record count - 3.
+    for (const std::size_t refused : {count - 3, count - 1, count}) {
+        SCOPED_TRACE("the disk full at record " + std::to_string(refused) + " of " + std::to_string(count));
+        // The page ends inside record `refused`: the records before it move
+        // by the padding, it and the one after keep their sizes.
+        const std::size_t start = starts[refused - 1], size = starts[refused] - start;
+        ASSERT_LT(start + size / 2, kPage + 1) << "the product's files fill more than a page";
+        const std::size_t padding = kPage - start - size / 2;
+        ASSERT_LE(padding, 20u * 80u);
+        const Product made = product(padding);
+        std::optional<CvmainRun> install;
+        install.emplace(InstallScript(made, false, false), made, installer());
+        const std::string installLog = scratch.file("install" + std::to_string(refused) + ".log");
+        WritePrivateProfileStringA("x", "unattended", "1", install->controlFile().c_str());
+        WritePrivateProfileStringA("x", "log", installLog.c_str(), install->controlFile().c_str());
+        ASSERT_NO_FATAL_FAILURE(FillButAPage());
+        ASSERT_EQ(install->run(), 0);
+        EXPECT_EQ(install->result(), 1);
+        const std::string said = ReadWholeFile(installLog);
+        EXPECT_NE(said.find("The log file could not be written: the disk is full\r\n"), std::string::npos) << said;
+        EXPECT_EQ(LogKinds(installer() + "\\cvlog3.nnn").size(), refused - 1) << "the log ends with its last whole record";
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + made.name)) << "no uninstaller";
+        DeleteFileA(filler().c_str());
+
+        const CvmainExit run = RunCvmain(installer() + "\\cvmain.exe", "/rollback /unattended /log=\"" + log + "\"");
+        EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
+        ExpectWindowless(run);
+        EXPECT_FALSE(PathExists(made.target)) << "the directory and every file";
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\" + made.name)) << "the key and its value";
+        install.reset();
+        Forget(made);
+        RemoveInstaller();
+        if (HasFailure()) break;
+    }
+}
+
+// An installation stopped while it wrote a record (killed, the power gone)
+// leaves a working log whose last record is cut short, at any byte of it:
+// the rollback undoes every record before it and says where it stopped.
+TEST_F(Rollback, AWorkingLogTornAtEveryByteOfItsLastRecordIsUndoneAsFarAsItReads) {
+    FailToInstall();
+    const std::string whole = ReadWholeFile(workingLog());
+    OpLogHeader header;
+    OpLogRecordList records;
+    WriteWholeFile(workingLog(), whole.substr(0, whole.size() - 1));
+    const OpLogReadResult torn = ReadOpLogFile(workingLog(), header, records);
+    ASSERT_EQ(torn.error, OpLogError::BadRecord);
+    const std::size_t lastStart = torn.offset;
+    ASSERT_EQ(records.size(), 4u) << "the directory, two files and the key before the value";
+    const std::string key = "Software\\VANTOR\\" + product.name;
+    for (std::size_t cut = lastStart + 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE("the working log cut at byte " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+        // The machine as the stopped installation left it.
+        CreateDirectoryA(product.target.c_str(), nullptr);
+        WriteWholeFile(product.target + "\\README.TXT", "Pellam, the IDE\r\n");
+        WriteWholeFile(product.target + "\\PELLAM.JAR", "j");
+        HKEY made = nullptr;
+        ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, key.c_str(), &made), ERROR_SUCCESS);
+        RegSetValueExA(made, "Home", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+        RegCloseKey(made);
+        WriteWholeFile(workingLog(), whole.substr(0, cut));
+        DeleteFileA(log.c_str());
+
+        const CvmainExit run = RunCvmain(program(), "/rollback /unattended /log=\"" + log + "\"");
+        EXPECT_EQ(run.exit, 1) << "what the torn record held is not known" << ReadWholeFile(log);
+        ExpectWindowless(run);
+        EXPECT_FALSE(PathExists(product.target)) << "the directory and the files its records name";
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key)) << "the key, with the value made before its record tore";
+        EXPECT_TRUE(PathExists(workingLog())) << "kept, for a look";
+        const std::string text = ReadWholeFile(log);
+        EXPECT_NE(text.find("stopped at the damage: Log file contains bad data: record 5 at offset " +
+                            std::to_string(lastStart)),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(Has(text, "result 1")) << text;
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "operations/install_operations.h"
 #include "installer/oplog/oplog.h"
 #include "regini/ini_operations.h"
+#include "regini/log_identity_registration.h"
+#include "installer/porttype/porttype.h"
 #include "regini/registry_operations.h"
 #include "root_road.h"
 #include "test_files.h"
@@ -63,7 +65,7 @@ class UninstallerDirectory {
 public:
     explicit UninstallerDirectory(int mode, int stepMillis = 1, const std::string& product = kProduct,
                                   bool lastInstallation = false)
-        : logName_(lastInstallation ? "cvlog3.000" : "cvlog3.001") {
+        : logName_(lastInstallation ? "cvlog3.000" : "cvlog3.001"), product_(product) {
         dir_ = scratch_.file("uninst");
         CreateDirectoryA(dir_.c_str(), nullptr);
         pellam::test::CopyWholeFile(BuildFile("installer\\cvmain\\cvmain.exe"), program());
@@ -85,11 +87,27 @@ public:
     std::string world(const std::string& name) const { return scratch_.path() + "\\" + name; }
 
     // Places the log and starts the uninstaller; `drive` answers its windows.
+    // As the installation leaves it: the log numbered, and what identifies
+    // it and the language module kept in the product's Uninstall key.
     void placeLog() {
         if (!writer_) return;
         writer_->close();
         writer_.reset();
         MoveFileA((dir_ + "\\cvlog3.nnn").c_str(), logPath().c_str());
+        KeepIdentities();
+    }
+    void KeepIdentities() {
+        for (const std::string& name : {logName_, std::string("cvenu.dll")}) {
+            const auto identity = FileIdentityOf(dir_ + "\\" + name);
+            ASSERT_TRUE(identity && KeepFileIdentity(product_, name, *identity)) << name;
+        }
+    }
+    ~UninstallerDirectory() {
+        // The values this directory's identities left (the finish removes
+        // them with the log or the whole key).
+        ForgetFileIdentity(product_, logName_);
+        ForgetFileIdentity(product_, "cvenu.dll");
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKeyPath(product_).c_str());
     }
     std::optional<int> run(const std::function<void(DWORD pid)>& drive = {}) {
         placeLog();
@@ -103,6 +121,7 @@ public:
 
 private:
     std::string logName_;
+    std::string product_;
     ScratchDirectory scratch_;
     std::string dir_;
     std::unique_ptr<FileOpLogWriter> writer_;
@@ -260,6 +279,101 @@ TEST(Uninstall, ALogWithBadDataUndoesNothing) {
     EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), bytes) << "the log as it was";
 }
 
+
+// A log that cannot be deleted at the end (another program holds it) would
+// be found and undone again by the next uninstallation: the uninstaller
+// says so.
+TEST(Uninstall, ALogThatCannotBeDeletedIsReported) {
+    UninstallerDirectory uninstaller(kAutomatic);
+    const std::string made = uninstaller.world("made.txt");
+    pellam::test::WriteWholeFile(made, "x");
+    uninstaller.log().logFileCreated(made);
+    uninstaller.placeLog();
+    HeldFile held(uninstaller.logPath());
+    ASSERT_TRUE(held.held());
+    std::string message;
+    EXPECT_EQ(uninstaller.run([&](DWORD pid) { message = AnswerBox(pid, "Error"); }), 0);
+    EXPECT_EQ(message, "Unable to delete file " + uninstaller.logPath());
+    EXPECT_FALSE(PathExists(made)) << "undone";
+    EXPECT_TRUE(PathExists(uninstaller.logPath()));
+}
+
+// Someone who may write into the installation directory plants a log of
+// their own (naming a file that is not the installation's), as the next
+// number or in place of the installation's: the uninstaller refuses it, and
+// the file stays.
+TEST(UninstallPlanted, ALogSomeoneElsePutThereIsRefusedAndWhatItNamesStays) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "in place of the installation's log" : "as the next number");
+        UninstallerDirectory uninstaller(kAutomatic);
+        const std::string own = uninstaller.world("own.txt");
+        pellam::test::WriteWholeFile(own, "the installation's");
+        uninstaller.log().logFileCreated(own);
+        uninstaller.placeLog();
+        const std::string victim = uninstaller.world("victim.txt");
+        pellam::test::WriteWholeFile(victim, "someone's");
+        OpLogHeader header;
+        header.uninstallMode = kAutomatic;
+        header.languageIndex = 3;
+        header.productName = kProduct;
+        MemoryOutputStream planted;
+        header.writeRecord(planted);
+        StreamOpLogWriter(planted).logFileCreated(victim);
+        const std::string plantedPath = replacing ? uninstaller.logPath() : uninstaller.directory() + "\\cvlog3.002";
+        pellam::test::WriteWholeFile(plantedPath, std::string(planted.bytes().begin(), planted.bytes().end()));
+        std::string message;
+        EXPECT_EQ(uninstaller.run([&](DWORD pid) { message = AnswerBox(pid, "Error"); }), 1);
+        EXPECT_NE(message.find(plantedPath + " is not the log this installation wrote"), std::string::npos) << message;
+        EXPECT_TRUE(PathExists(victim)) << "nothing the planted log names is touched";
+        EXPECT_TRUE(PathExists(own)) << "nothing undone";
+        EXPECT_TRUE(PathExists(plantedPath));
+    }
+}
+
+// DLLs planted beside the uninstaller under the names it loads or imports:
+// none of them is loaded (each would leave its mark in the registry).
+class UninstallPlantedModule : public testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override { SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\VANTOR\\PlantedMark"); }
+};
+
+TEST_P(UninstallPlantedModule, IsNotLoaded) {
+    const std::string name = GetParam();
+    SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\VANTOR\\PlantedMark");
+    UninstallerDirectory uninstaller(kAutomatic);
+    const std::string made = uninstaller.world("made.txt");
+    pellam::test::WriteWholeFile(made, "x");
+    uninstaller.log().logFileCreated(made);
+    uninstaller.placeLog();
+    const std::string plantedPath = uninstaller.directory() + "\\" + name;
+    ASSERT_TRUE(CopyFileA(BuildFile("tests\\installer_uninstall\\planted\\marking_module.dll").c_str(),
+                          plantedPath.c_str(), FALSE));
+    const bool languageModule = name == "cvenu.dll";
+    std::string refusal, unloaded;
+    const auto exit = uninstaller.run([&](DWORD pid) {
+        if (!languageModule) return ReportStrayBoxes(pid);
+        refusal = AnswerBox(pid, "Error");
+        unloaded = AnswerBox(pid, "Error");
+    });
+    EXPECT_EQ(exit, 0) << "the uninstaller started and ran";
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\VANTOR\\PlantedMark"))
+        << RegistryString(HKEY_CURRENT_USER, "Software\\VANTOR\\PlantedMark", "loaded").value_or("");
+    if (languageModule) {
+        EXPECT_NE(refusal.find(plantedPath + " is not the language module this installation put there"),
+                  std::string::npos)
+            << refusal;
+        EXPECT_EQ(unloaded, "Unable to load language DLL");
+        EXPECT_TRUE(PathExists(made)) << "no dialog, nothing undone";
+    } else {
+        EXPECT_FALSE(PathExists(made)) << "uninstalled as if nothing were there";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UninstallPlantedModule, testing::Values("ctl3d32.dll", "version.dll", "cvenu.dll"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
 
 std::string UndoTitle(const std::string& product = kProduct) { return "Uninstall " + product; }
 
@@ -613,6 +727,58 @@ TEST_F(LastInstallation, IncompleteInTheRootPutsEverythingBack) {
     EXPECT_EQ(pellam::test::ReadWholeFile(uninstaller.logPath()), log) << "the log back, as it was";
     EXPECT_TRUE(PathExists(uninstaller.directory() + "\\cvenu.dll"));
     EXPECT_FALSE(PathExists("C:\\cvlog3.000"));
+}
+
+// Files of someone's in the root named like the uninstaller's companions:
+// moved aside while the uninstaller is there, and back under their names
+// when it has gone.
+TEST_F(LastInstallation, SomeonesFilesNamedLikeTheCompanionsInTheRootSurvive) {
+    UninstallerDirectory uninstaller(kAutomatic, 1, kSpaced, true);
+    const auto files = MakeFiles(uninstaller, 1);
+    for (const char* name : {"C:\\cvlog3.000", "C:\\cvenu.dll"})
+        ASSERT_TRUE(pellam::test::WriteWholeFile(name, std::string("someone's ") + name));
+    EXPECT_EQ(RunFirstStage(uninstaller), 1);
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(uninstaller.program()) && !PathExists("C:\\cvmain.exe"); }, 30s))
+        << HelperComplaint();
+    EXPECT_EQ(CountExisting(files), 0) << "uninstalled";
+    for (const char* name : {"C:\\cvlog3.000", "C:\\cvenu.dll"})
+        EXPECT_EQ(pellam::test::ReadWholeFile(name), std::string("someone's ") + name);
+    EXPECT_FALSE(PathExists("C:\\cvlog3.000.k000"));
+    EXPECT_FALSE(PathExists("C:\\cvenu.dll.k000"));
+    char section[256] = {};
+    EXPECT_EQ(GetProfileSectionA("CVMAIN", section, sizeof section), 0u) << section;
+    for (const char* name : {"C:\\cvlog3.000", "C:\\cvenu.dll"}) DeleteFileA(name);
+}
+
+// The copy in the root finds its log damaged: it refuses it, and the
+// "CVMAIN" entry and the companions stay where they are, so that the run
+// can be repeated (and refused again) rather than stranded.
+TEST_F(LastInstallation, ADamagedLogInTheRootLeavesEverythingForAnotherRun) {
+    UninstallerDirectory uninstaller(kAutomatic, 1, kSpaced, true);
+    MakeFiles(uninstaller, 1);
+    uninstaller.placeLog();
+    // As the first stage and cvmove leave it, the log then damaged.
+    ASSERT_TRUE(MoveFileA(uninstaller.program().c_str(), "C:\\cvmain.exe"));
+    ASSERT_TRUE(MoveFileA((uninstaller.directory() + "\\cvenu.dll").c_str(), "C:\\cvenu.dll"));
+    const std::string log = pellam::test::ReadWholeFile(uninstaller.logPath());
+    ASSERT_TRUE(pellam::test::WriteWholeFile("C:\\cvlog3.000", log.substr(0, log.size() - 2)));
+    DeleteFileA(uninstaller.logPath().c_str());
+    WriteProfileStringA("CVMAIN", "b", uninstaller.directory().c_str());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        pellam::test::ChildOptions options;
+        options.argv = {"C:\\cvmain.exe"};
+        auto child = pellam::test::ChildProcess::Start(options);
+        ASSERT_TRUE(child);
+        const std::string message = AnswerBox(static_cast<DWORD>(child->pid()), "Error");
+        EXPECT_EQ(child->waitForExit(30s), 1);
+        EXPECT_NE(message.find("Log file contains bad data: record 1 at offset"), std::string::npos) << message;
+        char back[MAX_PATH] = {};
+        GetProfileStringA("CVMAIN", "b", "", back, sizeof back);
+        EXPECT_EQ(std::string(back), uninstaller.directory());
+        for (const char* name : {"C:\\cvmain.exe", "C:\\cvlog3.000", "C:\\cvenu.dll"})
+            EXPECT_TRUE(PathExists(name)) << name;
+    }
 }
 
 // A question the second stage asks although nobody is there to answer it

@@ -70,7 +70,10 @@ void ExpectOthersKeptAndLinkGoneOrReported(const std::string& base, const std::v
     const std::string link = base + "\\installed\\shared";
     if (PathExists(link)) {
         ASSERT_EQ(reports.size(), 1u) << "the link stays, and the run says so";
-        EXPECT_EQ(reports[0].rfind("Unable to remove directory " + link + ": error 145, ", 0), 0u) << reports[0];
+        // The undo reports in the operations' words first, then what stayed.
+        const std::string& report = reports[0];
+        const std::size_t stayed = report.rfind('\n') == std::string::npos ? 0 : report.rfind('\n') + 1;
+        EXPECT_EQ(report.rfind("Unable to remove directory " + link + ": error 145, ", stayed), stayed) << report;
         EXPECT_TRUE(PathExists(base + "\\installed")) << "what holds the link stays with it";
     } else {
         EXPECT_TRUE(reports.empty()) << reports[0];

@@ -40,6 +40,7 @@ std::int32_t EventInterpreter::runEvents() {
         services_.eventStarting(index);
         const bool succeeded = runEvent(index, runResult);
         services_.eventEnded(index, succeeded, runResult);
+        if (services_.logFailed()) return 1;
         if (!succeeded) return runResult;
     }
     return finalResult_;

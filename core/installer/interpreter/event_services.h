@@ -133,6 +133,9 @@ public:
     // that did not succeed ends the run with `runResult`.
     virtual void eventStarting(std::size_t /*index*/) {}
     virtual void eventEnded(std::size_t /*index*/, bool /*succeeded*/, std::int32_t /*runResult*/) {}
+    // A change's record did not reach the log: the run stops after the
+    // event in progress and fails, whatever the event answered.
+    virtual bool logFailed() { return false; }
     virtual bool eventEnabled(std::size_t index) = 0;
     // The product's hook for custom kinds (when the build's eventMode is
     // non-zero); it sets the run result itself.

@@ -9,6 +9,7 @@
 // oplog_reader.h: reading a log back
 // oplog_placement.h: the working file, numbered logs, appending
 
+#include "installer/oplog/oplog_identity.h"
 #include "installer/oplog/oplog_placement.h"
 #include "installer/oplog/oplog_reader.h"
 #include "installer/oplog/oplog_record.h"

@@ -146,6 +146,8 @@ OpLogAppendResult AppendOpLogRecords(const std::string& workingPath, const std::
     return result;
 }
 
+bool CutOpLogBack(const std::string& path, std::size_t size) { return CutFileBack(path, static_cast<long>(size)); }
+
 OpLogPlacement PlanOpLogPlacement(const std::string& uninstallDirectory, bool extendsEarlierInstallation) {
     OpLogPlacement placement;
     if (extendsEarlierInstallation) {

@@ -49,6 +49,8 @@ struct OpLogAppendResult {
 // back to its earlier size: a partial record would make the uninstaller
 // refuse the whole log, the earlier installation's records included.
 OpLogAppendResult AppendOpLogRecords(const std::string& workingPath, const std::string& targetPath);
+// Cuts a log back to `size` bytes (an append taken back).
+bool CutOpLogBack(const std::string& path, std::size_t size);
 
 // Where a finished installation's log goes in `uninstallDirectory`.
 struct OpLogPlacement {

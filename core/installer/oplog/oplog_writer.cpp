@@ -1,5 +1,12 @@
 #include "installer/oplog/oplog_writer.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <cstdio>
 
 #include "installer/oplog/oplog_kind_description.h"
@@ -121,8 +128,8 @@ bool StreamOpLogWriter::emit(OpLogRecord& record) {
     return out_->writeBytes(encoded.bytes().data(), encoded.bytes().size());
 }
 
-FileOpLogWriter::FileOpLogWriter(std::string path, OwnedFile file)
-    : path_(std::move(path)), file_(std::move(file)), stream_(file_.get()) {
+FileOpLogWriter::FileOpLogWriter(std::string path, OwnedFile file, long end)
+    : path_(std::move(path)), file_(std::move(file)), stream_(file_.get()), end_(end) {
     setStream(&stream_);
 }
 
@@ -132,17 +139,71 @@ std::unique_ptr<FileOpLogWriter> FileOpLogWriter::Create(const std::string& dire
     std::string path = OpLogPath(directory, kWorkingOpLogName);
     OwnedFile file(path, "wb");
     if (!file) return nullptr;
+    // Unbuffered: each record goes to the file in one write, and what a
+    // failed write left in part can be cut off at once, with nothing held
+    // back to follow it at the close.
+    if (std::setvbuf(file.get(), nullptr, _IONBF, 0) != 0) return nullptr;
     FileOutputStream out(file.get());
     if (!header.writeRecord(out) || std::fflush(file.get()) != 0) return nullptr;
-    return std::unique_ptr<FileOpLogWriter>(new FileOpLogWriter(std::move(path), std::move(file)));
+    const long end = std::ftell(file.get());
+    if (end < 0) return nullptr;
+    return std::unique_ptr<FileOpLogWriter>(new FileOpLogWriter(std::move(path), std::move(file), end));
+}
+
+bool PersistentFileOutputStream::writeBytes(const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (count > 0) {
+        errno = 0;
+        const std::size_t written = std::fwrite(bytes, 1, count, file_);
+        if (written == count) return true;
+        if (written == 0) {
+            lastError_ = errno;
+            // A write the disk filled inside may come back as nothing written
+            // with no reason given (Wine's C library); one byte more tells.
+            // Whatever it writes is cut off with the rest of the record.
+            std::clearerr(file_);
+            errno = 0;
+            if (std::fwrite(bytes, 1, 1, file_) != 1 && errno != 0) lastError_ = errno;
+            std::clearerr(file_);
+            return false;
+        }
+        std::clearerr(file_);
+        bytes += written;
+        count -= written;
+    }
+    return true;
 }
 
 bool FileOpLogWriter::emit(OpLogRecord& record) {
     if (!file_) return false;
-    bool ok = StreamOpLogWriter::emit(record);
-    // Flushed at once: an installation that stops half way still leaves a
-    // log of what it changed.
-    return std::fflush(file_.get()) == 0 && ok;
+    const bool ok = StreamOpLogWriter::emit(record) && std::fflush(file_.get()) == 0;
+    if (ok) {
+        const long end = std::ftell(file_.get());
+        if (end >= 0) {
+            end_ = end;
+            return true;
+        }
+    }
+    const int error = stream_.lastError();
+    diskFull_ = error == ENOSPC
+#ifdef EDQUOT
+                || error == EDQUOT
+#endif
+        ;
+    cutBack();
+    return false;
+}
+
+void FileOpLogWriter::cutBack() {
+    std::clearerr(file_.get());
+#ifdef _WIN32
+    _chsize(_fileno(file_.get()), end_);
+#else
+    if (::ftruncate(::fileno(file_.get()), static_cast<off_t>(end_)) != 0) {
+        // What stays is read as a torn end: the rollback stops before it.
+    }
+#endif
+    std::fseek(file_.get(), end_, SEEK_SET);
 }
 
 bool FileOpLogWriter::close() {

@@ -28,6 +28,9 @@ public:
 
     std::int32_t phase() const { return phase_; }
     void setPhase(std::int32_t phase) { phase_ = phase; }
+    // Why the last refused record did not reach the log: the disk (or the
+    // drive's quota) was full. Only a writer to a file can tell.
+    virtual bool lastFailureWasDiskFull() const { return false; }
 
     virtual bool logDirCreated(std::string_view path);
     virtual bool logDirRemoved(std::string_view path);
@@ -94,8 +97,25 @@ private:
 };
 
 // The installation's log: the working file "cvlog3.nnn" in a directory,
-// truncated and given its header at creation; every record is flushed as it
-// is written, so that the log holds every change made so far.
+// truncated and given its header at creation; every record goes to the file
+// as it is written, so that the log holds every change made so far. A
+// record that does not reach the file whole (a full disk) is cut off again,
+// so that the log ends with the last complete record.
+// The working log's file, written until nothing more goes: a write that
+// went out in part (the disk filled inside it) is tried again for the rest,
+// so that the C library says why the rest did not go (errno).
+class PersistentFileOutputStream : public OutputStream {
+public:
+    explicit PersistentFileOutputStream(std::FILE* file) : file_(file) {}
+    bool writeBytes(const void* data, std::size_t count) override;
+    // errno of the write that failed last (0: none failed).
+    int lastError() const { return lastError_; }
+
+private:
+    std::FILE* file_;
+    int lastError_ = 0;
+};
+
 class FileOpLogWriter : public StreamOpLogWriter {
 public:
     // nullptr when the file cannot be opened or the header cannot be
@@ -106,16 +126,21 @@ public:
     const std::string& path() const { return path_; }
     // Closes the file; later records are refused.
     bool close();
+    bool lastFailureWasDiskFull() const override { return diskFull_; }
 
 protected:
     bool emit(OpLogRecord& record) override;
 
 private:
-    FileOpLogWriter(std::string path, OwnedFile file);
+    FileOpLogWriter(std::string path, OwnedFile file, long end);
+    // Takes a record that went out in part back off the file.
+    void cutBack();
 
     std::string path_;
     OwnedFile file_;
-    FileOutputStream stream_;
+    PersistentFileOutputStream stream_;
+    long end_;  // just after the last complete record
+    bool diskFull_ = false;
 };
 
 }  // namespace pellam::installer
