@@ -39,8 +39,9 @@ bool StampTime(const SYSTEMTIME& localTime, FILETIME& stamp) {
     return SystemTimeToFileTime(&localTime, &local) && LocalFileTimeToFileTime(&local, &stamp);
 }
 
-// The source's bytes into `path` through the job's writer. On any failure
-// what was written is taken away again.
+// The source's bytes into `path` through the job's writer, its record on
+// the log before the first of them. On any failure what was written is
+// taken away again.
 void WriteDirect(InstallOperations& operations, CopyJob& job, const std::string& path) {
     job.result = CopyJob::kFailed;
     if (!job.source.open()) return;
@@ -52,6 +53,10 @@ void WriteDirect(InstallOperations& operations, CopyJob& job, const std::string&
     unsigned char* const buffer = CopyBuffer();
     if (!buffer || blockKb > kCopyBufferKb) {
         operations.reportError("Out of memory");
+        return;
+    }
+    if (!job.destination.recordAhead(operations, path)) {
+        operations.reportLogFailure();
         return;
     }
     if (!job.destination.open(path)) return;
@@ -121,14 +126,10 @@ void Defer(InstallOperations& operations, CopyJob& job) {
             ReportWithReason(operations, "Unable to back up %s: %s", job.destPath, aside.error);
         if (aside.outcome != SetAside::kDone) return Fail(operations, job);
     }
-    // The waiting content is the installation's until the restart gives it
-    // the destination's name: undone before then, it goes as well, or it
-    // keeps the directory from being removed. The destination itself gets
-    // no record of its creation: until the restart it is the old file.
-    if (!operations.writer().logFileCreated(job.tempPath)) {
-        operations.reportLogFailure();
-        return Fail(operations, job);
-    }
+    // The waiting content keeps the record it got before it was written:
+    // undone before the restart, it goes as well, or it keeps the directory
+    // from being removed. The destination itself gets no record of its
+    // creation: until the restart it is the old file.
     if (!ReplaceAtRestart(job.tempPath, job.destPath)) {
         ReportWithReason(operations, "Unable to replace %s when Windows restarts: %s", job.destPath, GetLastError());
         return Fail(operations, job);
@@ -262,16 +263,7 @@ void RunCopy(InstallOperations& operations, CopyJob& job) {
         return;
     }
 
-    if (!exists || job.destination.writesInPlace()) {
-        WriteDirect(operations, job, job.destPath);
-        if (job.result == CopyJob::kCopied && !job.destination.complete(operations, job.destPath)) {
-            // A file no record knows would stay after the uninstallation.
-            operations.reportLogFailure();
-            job.destination.discard(job.destPath);
-            job.result = CopyJob::kFailed;
-        }
-        return;
-    }
+    if (!exists || job.destination.writesInPlace()) return WriteDirect(operations, job, job.destPath);
 
     // A directory of that name is no file to replace or to set aside.
     if (GetFileAttributesA(job.destPath.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
@@ -279,6 +271,9 @@ void RunCopy(InstallOperations& operations, CopyJob& job) {
         return;
     }
     // An existing destination stays whole until the new content is complete.
+    // The temporary file's record goes to the log before it is created; once
+    // the file has taken the destination's name, undoing that record finds
+    // nothing left to delete.
     const auto temp = uniqueName(directoryOf(*destination), "tmp");
     if (!temp) return;
     job.tempPath = temp->text();

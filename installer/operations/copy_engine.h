@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "installer/copyrules/copy_rules.h"
 #include "installer/media/file_source.h"
@@ -162,8 +164,16 @@ public:
     // Takes away what a failed copy wrote (the file, or the appended part).
     // False when it could not be taken away.
     virtual bool discard(const std::string& path) = 0;
-    // The copy of `path` is complete: its record; false when the record did
-    // not reach the log (the caller takes the copy back).
+    // The record that lets an undo take away what the copy is about to
+    // write into `path`, put on the log before the file is opened: a copy
+    // cut short (the process killed, the machine down) leaves nothing that
+    // no log knows. Made once for a path and a log, however many times the
+    // copy is tried again. False when it did not reach the log (nothing is
+    // to be written then).
+    bool recordAhead(InstallOperations& operations, const std::string& path);
+    // The complete new file has taken the name `path` from its temporary
+    // file: its record under that name; false when the record did not reach
+    // the log (the caller takes the copy back).
     virtual bool complete(InstallOperations& operations, const std::string& path) = 0;
     // Whether an existing destination is written in place (kept and grown)
     // rather than replaced.
@@ -172,18 +182,25 @@ public:
 protected:
     // Forgets what has not been written yet.
     void drop() { pendingSize_ = 0; }
+    // The record recordAhead makes.
+    virtual bool logAhead(InstallOperations& operations, const std::string& path) = 0;
     win32::OwnedHandle file_;
 
 private:
     DWORD pendingSize_ = 0;
+    // What recordAhead has put on which log.
+    std::vector<std::pair<const void*, std::string>> recordedAhead_;
 };
 
-// Truncates or creates; logged as created.
+// Creates a new file; logged as created.
 class CreateWriter : public DestinationWriter {
 public:
     bool open(const std::string& path) override;
     bool discard(const std::string& path) override;
     bool complete(InstallOperations& operations, const std::string& path) override;
+
+protected:
+    bool logAhead(InstallOperations& operations, const std::string& path) override;
 };
 
 // Appends to an existing file (its old size logged) or creates it.
@@ -193,6 +210,9 @@ public:
     bool discard(const std::string& path) override;
     bool complete(InstallOperations& operations, const std::string& path) override;
     bool writesInPlace() const override { return true; }
+
+protected:
+    bool logAhead(InstallOperations& operations, const std::string& path) override;
 
 private:
     std::optional<std::uint32_t> oldSize_;

@@ -54,11 +54,26 @@ bool DestinationWriter::close() {
     return file_.close() && flushed;
 }
 
+bool DestinationWriter::recordAhead(InstallOperations& operations, const std::string& path) {
+    const std::pair<const void*, std::string> record(&operations.writer(), path);
+    for (const auto& made : recordedAhead_)
+        if (made == record) return true;
+    if (!logAhead(operations, path)) return false;
+    recordedAhead_.push_back(record);
+    return true;
+}
+
+// Its record went to the log as a new file's: a file that appeared since is
+// somebody else's, and stays as it is.
 bool CreateWriter::open(const std::string& path) {
     drop();
     file_ = win32::OwnedHandle(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file_.valid();
+}
+
+bool CreateWriter::logAhead(InstallOperations& operations, const std::string& path) {
+    return operations.writer().logFileCreated(path);
 }
 
 bool CreateWriter::discard(const std::string& path) {
@@ -103,9 +118,17 @@ bool AppendWriter::discard(const std::string& path) {
            SetEndOfFile(file.get());
 }
 
-bool AppendWriter::complete(InstallOperations& operations, const std::string& path) {
-    if (oldSize_) return operations.writer().logFileSizeSaved(path, static_cast<std::int32_t>(*oldSize_));
-    return operations.writer().logFileCreated(path);
+// The size the file has before the first byte is appended, or its
+// creation. The undo of a size finds the file as the copy left it, appended
+// or not; that of a creation succeeds where the file never came.
+bool AppendWriter::logAhead(InstallOperations& operations, const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return operations.writer().logFileCreated(path);
+    return operations.writer().logFileSizeSaved(path, static_cast<std::int32_t>(data.nFileSizeLow));
 }
+
+// The file is written in place: its record went ahead of the bytes.
+bool AppendWriter::complete(InstallOperations&, const std::string&) { return true; }
 
 }  // namespace pellam::installer

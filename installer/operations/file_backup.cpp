@@ -3,6 +3,7 @@
 #include "fpath/file_queries.h"
 #include "installer/fpath/path_name.h"
 #include "operations/install_operations.h"
+#include "win32/owned_handle.h"
 #include "win32/system_error.h"
 
 namespace pellam::installer {
@@ -12,6 +13,16 @@ namespace {
 constexpr int kNamedBackups = 1000;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Whether `path` may be renamed now: opened for its deletion, sharing
+// everything, it refuses where a rename would. `error`: the reason.
+bool MayRename(const std::string& path, DWORD& error) {
+    win32::OwnedHandle probe(CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (probe.valid()) return true;
+    error = GetLastError();
+    return false;
+}
 
 }  // namespace
 
@@ -45,16 +56,32 @@ SetAside SetAsideUnlogged(const std::string& path) {
 }
 
 SetAside SetAsideLogged(InstallOperations& operations, const std::string& path) {
-    SetAside aside = SetAsideUnlogged(path);
-    if (aside.outcome != SetAside::kDone) return aside;
-    if (!operations.writer().logFileMoved(path, aside.backup)) {
-        // The change its record does not know is taken back at once; a file
-        // that will not move back is named, as no log knows where it is.
-        operations.reportLogFailure();
-        if (!MoveFileA(aside.backup.c_str(), path.c_str()))
-            ReportMoveFailure(operations, aside.backup, path, GetLastError());
-        aside.outcome = SetAside::kLogFailed;
+    SetAside aside;
+    const auto backup = BackupNameFor(path);
+    if (!backup) {
+        aside.error = ERROR_FILE_EXISTS;
+        return aside;
     }
+    // The record goes first, so that a process ending right after the
+    // rename leaves the original where its log says. A file another
+    // program holds without sharing its deletion (a running program), or
+    // one the user may not remove, refuses the rename: asked first, it gets
+    // no record.
+    if (!MayRename(path, aside.error)) return aside;
+    if (!operations.writer().logFileMoved(path, *backup)) {
+        operations.reportLogFailure();
+        aside.outcome = SetAside::kLogFailed;
+        return aside;
+    }
+    if (!MoveFileA(path.c_str(), backup->c_str())) {
+        aside.error = GetLastError();
+        // The file never left: the record of its way back makes the two
+        // undo to nothing.
+        if (!operations.writer().logFileMoved(*backup, path)) operations.reportLogFailure();
+        return aside;
+    }
+    aside.outcome = SetAside::kDone;
+    aside.backup = *backup;
     return aside;
 }
 
@@ -63,6 +90,13 @@ SetAside CopyAsideLogged(InstallOperations& operations, const std::string& path)
     const auto backup = BackupNameFor(path);
     if (!backup) {
         aside.error = ERROR_FILE_EXISTS;
+        return aside;
+    }
+    // The copy is the installer's new file until it is complete: a process
+    // ending while it is written leaves nothing its log does not take away.
+    if (!operations.writer().logFileCreated(*backup)) {
+        operations.reportLogFailure();
+        aside.outcome = SetAside::kLogFailed;
         return aside;
     }
     // The copy keeps the attributes and the last-write time.

@@ -27,13 +27,15 @@ struct SetAside {
     DWORD error = 0;  // the system's reason when not moved
 };
 
-// Renames `path` to a free backup name and logs the move. Not moved: nothing
+// Logs the move of `path` to a free backup name, then renames it: the
+// record is on the log before the file has moved. Not moved: nothing
 // changed, `error` says why. When the record does not reach the log the
-// file is renamed back and the log failure reported.
+// file is not moved and the log failure reported.
 SetAside SetAsideLogged(InstallOperations& operations, const std::string& path);
 
 // The same by copying, for a file the system does not let go of now (in
-// use): the original stays where it is until the restart replaces it.
+// use): the original stays where it is until the restart replaces it. The
+// copy's creation is logged before it is written, the move once it is whole.
 SetAside CopyAsideLogged(InstallOperations& operations, const std::string& path);
 
 // Renames `path` to a free backup name without a record, for a file whose

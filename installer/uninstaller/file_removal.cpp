@@ -116,6 +116,9 @@ bool MoveFileBack(const std::string& from, const std::string& to, const FailureR
     const auto fromPath = PathName::From(from), toPath = PathName::From(to);
     if (fromPath && toPath && exists(*toPath) && sameFile(*fromPath, *toPath)) return true;
     if (!Exists(to)) {
+        // A move whose record went ahead of it, in a run that ended between
+        // the two, never happened: the file is still where it came from.
+        if (Exists(from)) return true;
         report(to + " not found");
         return false;
     }

@@ -181,6 +181,46 @@ TEST_P(KilledInstaller, IsUndoneBySetupAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(Copy, KilledInstaller, ::testing::ValuesIn(kKillPoints),
                          [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
+// The installer killed while a big file is half written: the file's record
+// went to the log before its first byte, so the undo takes it away too.
+TEST_F(KilledInstall, InTheMiddleOfAFilesWriteIsUndoneBySetupAndLeavesNothing) {
+    // A stored file big enough for its write to be caught while it grows,
+    // copied last, after the paced copies of the product's files.
+    const std::string big = "data\\killed-big.dat";
+    const std::string staged = StageDirectory() + "\\" + big;
+    const std::uint64_t whole = 40ull * 1024 * 1024;
+    {
+        std::string bytes(static_cast<std::size_t>(whole), '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+        ASSERT_TRUE(WriteWholeFile(staged, bytes));
+    }
+    const Variant variant = MakeVariant(scratch_.file("big"), "event = HideProgress",
+                                        "event = CopyFiles\n"
+                                        "files = data/killed-big.dat\n"
+                                        "statusText = Copying the big file\n"
+                                        "destDir = ${i}\\data\n"
+                                        "[settings]\n"
+                                        "copy-pacing = 400\n"
+                                        "[files]\n"
+                                        "file = data/killed-big.dat | stored\n"
+                                        "[events]\n");
+    DeleteFileA(staged.c_str());
+    ASSERT_FALSE(variant.disks.empty());
+    const std::string log = file("setup.log");
+    Watched setup(setupCommand(variant.disks, file("answers.ini", kAnswers), log), variant.disks);
+    const std::string target = std::string(kTarget) + "\\" + big;
+    const auto halfWritten = [&] {
+        const auto now = SizeOf(target);
+        return now && *now > 0 && *now < whole;
+    };
+    ASSERT_TRUE(setup.runUntil(halfWritten, 60s)) << ReadWholeFile(log);
+    ASSERT_EQ(Kill(setup.road, "cvmain.exe"), 1);
+    EXPECT_EQ(setup.end(), 1u) << ReadWholeFile(log);
+    EXPECT_TRUE(HasLine(ReadWholeFile(log), "unattended rollback")) << ReadWholeFile(log);
+    EXPECT_FALSE(PathExists(kTarget));
+    expectNothingLeft({});
+}
+
 // Nobody is left to undo it: the next setup.exe does, then installs.
 TEST_F(KilledInstall, WithSetupKilledTooTheNextSetupUndoesItThenInstalls) {
     const std::string disks = pacedDisks();

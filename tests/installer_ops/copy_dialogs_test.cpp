@@ -140,7 +140,7 @@ TEST_F(CopyDialogs, APackagedCopyFillsTheProgressWindowAndHearsTheCancel) {
     EXPECT_FALSE(RunCopyReported(quiet.operations, job));
     EXPECT_EQ(job.result, CopyJob::kCancelled);
     EXPECT_FALSE(PathExists(dir.file("cancelled")));
-    EXPECT_EQ(quiet.log.take(), (Lines{"FileCreated " + dir.file("dest")}));
+    EXPECT_EQ(quiet.log.take(), (Lines{"FileCreated " + dir.file("dest"), "FileCreated " + dir.file("cancelled")}));
     window.hide();
 }
 

@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -80,6 +81,8 @@ protected:
             SetFileAttributesA(file(name).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     std::string file(const std::string& name) { return dir.file(name); }
+    // The record a replacement's temporary file gets before it is written.
+    std::string tempRecord() { return "FileCreated " + file("tmp000.000"); }
 
     // A copy job over a plain source with the given rule and selector.
     int Copy(const std::string& from, const std::string& to, int rule = 0, int selector = 2,
@@ -160,7 +163,7 @@ TEST_F(CopyEngine, AReplacedFileIsSetAsideAndComesBackWhole) {
         EXPECT_EQ(ReadFile(file("dest")), "new") << c.name;
         EXPECT_EQ(Attributes(file("dest")) & 7, 0u) << c.name;
         EXPECT_EQ(ReadFile(file("dest.cvbak")), "old") << c.name;
-        EXPECT_EQ(caseLog.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
+        EXPECT_EQ(caseLog.take(), (Lines{tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak"),
                                          "FileCreated " + file("dest")}))
             << c.name;
         EXPECT_FALSE(PathExists(tempPath)) << c.name;
@@ -203,8 +206,10 @@ TEST_F(CopyEngine, ARecordThatDoesNotReachTheLogTakesTheChangeBack) {
     };
     const Case cases[] = {
         {"new file, its record", false, 1, {}},
-        {"replacement, the backup's record", true, 1, {}},
-        {"replacement, the new file's record", true, 2, {"FileMoved " + file("dest") + " " + file("dest.cvbak")}},
+        {"replacement, the temporary file's record", true, 1, {}},
+        {"replacement, the backup's record", true, 2, {tempRecord()}},
+        {"replacement, the new file's record", true, 3,
+         {tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak")}},
     };
     for (const auto& c : cases) {
         FailingLog failing(c.failAt);
@@ -228,7 +233,7 @@ TEST_F(CopyEngine, StoppedBetweenTheBackupAndTheNewFilesRecordItIsStillUndone) {
     // only, whether or not the new file had taken the name.
     WriteFile(file("src"), "new");
     WriteFile(file("dest"), "old");
-    FailingLog cut(2);
+    FailingLog cut(3);
     operations.attachWriter(cut);
     PlainFileSource source(file("src"));
     ComparisonRule rule(0, 2);
@@ -242,12 +247,166 @@ TEST_F(CopyEngine, StoppedBetweenTheBackupAndTheNewFilesRecordItIsStillUndone) {
     job.destPath = file("dest");
     RunCopy(operations, job);
     EXPECT_EQ(ReadFile(file("dest")), "new");
-    EXPECT_EQ(cut.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak")}));
+    EXPECT_EQ(cut.take(), (Lines{tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak")}));
     EXPECT_EQ(cut.undoAll(), Lines{});
     EXPECT_EQ(ReadFile(file("dest")), "old");
     EXPECT_FALSE(PathExists(file("dest.cvbak")));
     operations.restoreWriter();
 }
+
+// The process ending at one moment of a copy: every moment the log or the
+// file system changes counts one, and the moment `killAt` ends the copy
+// where it is, as a kill would (handles close, no code of the copy runs on).
+struct Killed {};
+class Moments {
+public:
+    explicit Moments(int killAt) : killAt_(killAt) {}
+    void tick() {
+        if (++count_ != killAt_) return;
+        throw Killed{};
+    }
+    int count() const { return count_; }
+
+private:
+    int killAt_;
+    int count_ = 0;
+};
+
+// A log whose every record is a moment before and after it is on disk.
+class KilledLog : public DecodedLog {
+public:
+    explicit KilledLog(Moments& moments) : moments_(moments) {}
+
+protected:
+    bool logRecord(OpLogKind kind, Values values) override {
+        moments_.tick();
+        const bool logged = DecodedLog::logRecord(kind, values);
+        moments_.tick();
+        return logged;
+    }
+
+private:
+    Moments& moments_;
+};
+
+// A writer whose file's creation and every piece of it on disk is a moment.
+template <class Writer>
+class KilledWriter : public Writer {
+public:
+    explicit KilledWriter(Moments& moments) : moments_(moments) {}
+    bool open(const std::string& path) override {
+        const bool opened = Writer::open(path);
+        moments_.tick();
+        return opened;
+    }
+    bool write(const unsigned char* data, DWORD size) override {
+        // Small pieces, each flushed: the file grows on disk between them.
+        for (DWORD at = 0; at < size; at += kPiece) {
+            if (!Writer::write(data + at, std::min(kPiece, size - at)) || !Writer::flush()) return false;
+            moments_.tick();
+        }
+        return true;
+    }
+
+private:
+    static constexpr DWORD kPiece = 16 * 1024;
+    Moments& moments_;
+};
+
+// The files of a directory, their sizes and first bytes, one a line.
+Lines Contents(const std::string& directory) {
+    Lines lines;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found)) {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string bytes = ReadFile(directory + "\\" + name);
+        lines.push_back(name + ": " + std::to_string(bytes.size()) + " bytes, " + bytes.substr(0, 12));
+    }
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+struct KillCase {
+    const char* name;
+    const char* existing;  // the destination's content before, nullptr: none
+    bool append;
+    bool inUse;  // held open without sharing its deletion: deferred
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledCopy : public CopyEngine, public testing::WithParamInterface<KillCase> {
+protected:
+    // The copy of 100 KB over the case's destination, ended at `killAt`
+    // (0: never); whether it was ended, and how many moments it had.
+    bool CopyKilledAt(int killAt, int& moments) {
+        const KillCase& c = GetParam();
+        Moments clock(killAt);
+        KilledLog killed(clock);
+        operations.attachWriter(killed);
+        bool ended = false;
+        {
+            // Gone with their handles before the undo, as with the process.
+            KilledWriter<CreateWriter> create(clock);
+            KilledWriter<AppendWriter> append(clock);
+            win32::OwnedHandle held;
+            if (c.inUse)
+                held = win32::OwnedHandle(CreateFileA(file("dest").c_str(), GENERIC_READ,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                      0, nullptr));
+            try {
+                Copy(file("src"), file("dest"), 0, 2, c.append ? static_cast<DestinationWriter*>(&append) : &create,
+                     CopyJob::kDefer);
+            } catch (const Killed&) {
+                ended = true;
+            }
+        }
+        moments = clock.count();
+        // What reached the log is undone, as setup.exe has it undone. A
+        // backup's record whose rename never came finds the original where
+        // it was, which is the move undone.
+        const Lines failures = killed.undoAll();
+        EXPECT_EQ(failures, Lines{}) << "killed at " << killAt;
+        operations.restoreWriter();
+        ForgetPendingRenames(dir.path().substr(dir.path().find_last_of('\\') + 1));
+        return ended;
+    }
+};
+
+TEST_P(KilledCopy, WhatReachedTheLogUndoesEverythingTheCopyDid) {
+    const KillCase& c = GetParam();
+    WriteFile(file("src"), std::string(100 * 1024, 'n'));
+    const auto prepare = [&] {
+        for (const char* name : {"dest", "dest.cvbak", "tmp000.000"}) DeleteFileA(file(name).c_str());
+        if (c.existing) WriteFile(file("dest"), c.existing);
+    };
+    prepare();
+    const Lines before = Contents(dir.path());
+    int moments = 0;
+    EXPECT_FALSE(CopyKilledAt(0, moments)) << "the whole copy";
+    EXPECT_EQ(Contents(dir.path()), before) << "the whole copy, undone";
+    ASSERT_GT(moments, 8) << "the copy's moments are counted";
+    for (int killAt = 1; killAt <= moments; ++killAt) {
+        prepare();
+        int seen = 0;
+        EXPECT_TRUE(CopyKilledAt(killAt, seen)) << killAt;
+        EXPECT_EQ(Contents(dir.path()), before) << "killed at moment " << killAt << " of " << moments;
+    }
+}
+
+const KillCase kKillCases[] = {
+    {"NewFile", nullptr, false, false},
+    {"ReplacedFile", "old content", false, false},
+    {"AppendedFile", "old content", true, false},
+    {"AppendedNewFile", nullptr, true, false},
+    {"FileInUse", "old content", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachMoment, KilledCopy, testing::ValuesIn(kKillCases),
+                         [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 // A scanner that opens each new file as soon as the copy has closed it,
 // and keeps it: the new file cannot be renamed into place.
@@ -296,7 +455,7 @@ TEST_F(CopyEngine, ANewFileThatCannotTakeTheNamePutsTheOriginalBack) {
     ASSERT_EQ(questions.asked.size(), 1u);
     EXPECT_EQ(questions.asked[0], "The file " + file("dest") + " could not be copied.");
     // The log says the file went aside and came back: undone, it stays.
-    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
+    EXPECT_EQ(log.take(), (Lines{tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak"),
                                  "FileMoved " + file("dest.cvbak") + " " + file("dest")}));
     EXPECT_EQ(log.undoAll(), Lines{});
     EXPECT_EQ(ReadFile(file("dest")), "old");
@@ -338,7 +497,7 @@ TEST_F(CopyEngine, ExistenceTimeAndSizeRules) {
         EXPECT_EQ(PathExists(file("dest")) ? ReadFile(file("dest")) : "", c.copies ? "new" : (c.destinationExists ? "older" : ""))
             << c.name;
         Lines records;
-        if (c.copies && c.destinationExists) records.push_back("FileMoved " + file("dest") + " " + file("dest.cvbak"));
+        if (c.copies && c.destinationExists) records = {tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak")};
         if (c.copies) records.push_back("FileCreated " + file("dest"));
         EXPECT_EQ(log.take(), records) << c.name;
         DeleteFileA(file("dest.cvbak").c_str());
@@ -428,8 +587,9 @@ TEST_F(CopyEngine, ASharedFileOthersCountIsReplacedWithoutABackup) {
     EXPECT_EQ(ReadFile(shared), "new");
     EXPECT_FALSE(PathExists(shared + ".cvbak"));
     const Lines records = log.take();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].rfind("RegValueChanged", 0), 0u) << records[0];
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], "FileCreated " + std::string(shared, 0, shared.rfind('\\') + 1) + "tmp000.000");
+    EXPECT_EQ(records[1].rfind("RegValueChanged", 0), 0u) << records[1];
 
     // Undone: the count is the other product's again, the file stays.
     EXPECT_EQ(log.undoAll(), Lines{});
@@ -482,7 +642,7 @@ TEST_F(CopyEngine, VersionsOfDifferentLanguagesAskTheUser) {
     EXPECT_EQ(Copy(deu, file("dest"), 3, newer), CopyJob::kCopied);
     EXPECT_EQ(ReadFile(file("sub\\chosen.dll")), ReadFile(deu));
     EXPECT_EQ(ReadFile(file("sub\\chosen.dll.cvbak")), "the user's");
-    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("sub\\chosen.dll") + " " + file("sub\\chosen.dll.cvbak"),
+    EXPECT_EQ(log.take(), (Lines{"FileCreated " + file("sub\\tmp000.000"), "FileMoved " + file("sub\\chosen.dll") + " " + file("sub\\chosen.dll.cvbak"),
                                  "FileCreated " + file("sub\\chosen.dll")}));
     questions.versionDestination.clear();
 
@@ -520,7 +680,8 @@ TEST_F(CopyEngine, VersionOfAnUnpackedStreamIsJudgedFromItsTemporaryFile) {
     ASSERT_TRUE(CopyFileA(v1.c_str(), file("dest").c_str(), FALSE));
     EXPECT_EQ(copy("v2.dl_"), CopyJob::kCopied);
     EXPECT_EQ(ReadFile(file("dest")), ReadFile(v2));
-    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"), "FileCreated " + file("dest")}));
+    // The skipped copy's temporary file had its record too.
+    EXPECT_EQ(log.take(), (Lines{tempRecord(), tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak"), "FileCreated " + file("dest")}));
 }
 
 TEST_F(CopyEngine, AComparisonErrorAfterTheStreamWasWrittenFailsTheCopy) {
@@ -545,7 +706,8 @@ TEST_F(CopyEngine, AComparisonErrorAfterTheStreamWasWrittenFailsTheCopy) {
     EXPECT_TRUE(operations.errorOccurred());
     EXPECT_FALSE(PathExists(job.tempPath));
     EXPECT_EQ(ReadFile(file("dest")), ReadFile(v1));
-    EXPECT_EQ(log.take(), Lines{});
+    EXPECT_EQ(log.take(), Lines{tempRecord()});
+    EXPECT_EQ(log.undoAll(), Lines{});
 }
 
 TEST_F(CopyEngine, AppendLogsTheOldSizeOrTheCreation) {
@@ -565,7 +727,8 @@ TEST_F(CopyEngine, AFullDiskLeavesNothingBehindAndKeepsTheOldFile) {
     EXPECT_EQ(Copy(file("src"), file("dest"), 0, 2, &full), CopyJob::kFailed);
     EXPECT_FALSE(PathExists(file("dest")));
     EXPECT_TRUE(operations.errorOccurred());
-    EXPECT_EQ(log.take(), Lines{});
+    // Its record went ahead; undone, it finds nothing to delete.
+    EXPECT_EQ(log.take(), Lines{"FileCreated " + file("dest")});
 
     // Over an existing file the old content stays until the new one is whole.
     WriteFile(file("dest"), "old");
@@ -573,7 +736,7 @@ TEST_F(CopyEngine, AFullDiskLeavesNothingBehindAndKeepsTheOldFile) {
     EXPECT_EQ(Copy(file("src"), file("dest"), 0, 2, &fullAgain), CopyJob::kFailed);
     EXPECT_EQ(ReadFile(file("dest")), "old");
     EXPECT_FALSE(PathExists(tempPath));
-    EXPECT_EQ(log.take(), Lines{});
+    EXPECT_EQ(log.take(), Lines{tempRecord()});
 
     // An append that fills the disk is cut back to the old size.
     class FullAppend : public AppendWriter {
@@ -585,7 +748,10 @@ TEST_F(CopyEngine, AFullDiskLeavesNothingBehindAndKeepsTheOldFile) {
     } fullAppend;
     EXPECT_EQ(Copy(file("src"), file("dest"), 0, 2, &fullAppend), CopyJob::kFailed);
     EXPECT_EQ(ReadFile(file("dest")), "old");
-    EXPECT_EQ(log.take(), Lines{});
+    EXPECT_EQ(log.take(), Lines{"FileSizeSaved " + file("dest") + " 3"});
+    EXPECT_EQ(log.undoAll(), Lines{});
+    EXPECT_FALSE(PathExists(file("dest")));
+    EXPECT_FALSE(PathExists(file("tmp000.000")));
 }
 
 // Drive T: is a 256 KB drive of its own (small_drive.sh).
@@ -603,7 +769,7 @@ TEST_F(CopyEngine, ARealDriveThatFillsUp) {
     ASSERT_EQ(questions.asked.size(), 1u);
     EXPECT_EQ(questions.asked[0], "The file " + target + " could not be copied.");
     EXPECT_TRUE(operations.errorOccurred());
-    EXPECT_EQ(log.take(), (Lines{"DirCreated T:\\copy-test"}));
+    EXPECT_EQ(log.take(), (Lines{"DirCreated T:\\copy-test", "FileCreated " + target}));
     // The room the partial file took is free again.
     DWORD freeAfter = 0;
     GetDiskFreeSpaceA("T:\\", &sectors, &bytes, &freeAfter, &total);
@@ -654,7 +820,8 @@ TEST_F(CopyEngine, ASourceThatFailsOrEndsEarlyLeavesNoDestination) {
     // A missing source.
     EXPECT_EQ(Copy(file("none"), file("dest")), CopyJob::kFailed);
     EXPECT_FALSE(PathExists(file("dest")));
-    EXPECT_EQ(log.take(), Lines{});
+    // One record however often the writer tried, ahead of the bytes.
+    EXPECT_EQ(log.take(), Lines{"FileCreated " + file("dest")});
 }
 
 TEST_F(CopyEngine, ADestinationDirectoryThatCannotBeMade) {
@@ -686,7 +853,7 @@ TEST_F(CopyEngine, CancelledCopyLeavesNoDestination) {
     EXPECT_EQ(job.result, CopyJob::kCancelled);
     EXPECT_FALSE(PathExists(file("dest")));
     EXPECT_FALSE(operations.errorOccurred());
-    EXPECT_EQ(log.take(), Lines{});
+    EXPECT_EQ(log.take(), Lines{"FileCreated " + file("dest")});
 }
 
 // A destination held open by another process, as a running program holds
@@ -723,8 +890,7 @@ protected:
         // The old content is kept as the backup now, the waiting content is
         // recorded; the destination, still the old file, is not.
         EXPECT_EQ(ReadFile(file("dest.cvbak")), "old content");
-        EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
-                                     "FileCreated " + file("tmp000.000")}));
+        EXPECT_EQ(log.take(), (Lines{tempRecord(), "FileCreated " + file("dest.cvbak"), "FileMoved " + file("dest") + " " + file("dest.cvbak")}));
         // The scratch directory's own name marks this test's replacements.
         ForgetPendingRenames(dir.path().substr(dir.path().find_last_of('\\') + 1));
         EXPECT_EQ(PendingRenames().find("tmp000.000"), std::string::npos) << PendingRenames();
@@ -752,8 +918,7 @@ TEST_F(InUse, DeferWithoutAskingAndTheRestartReplaces) {
     EXPECT_TRUE(deferred);
     EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
     EXPECT_EQ(ReadFile(file("dest")), "old content");
-    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
-                                 "FileCreated " + file("tmp000.000")}));
+    EXPECT_EQ(log.take(), (Lines{tempRecord(), "FileCreated " + file("dest.cvbak"), "FileMoved " + file("dest") + " " + file("dest.cvbak")}));
 
     // The program ends, Windows restarts: the waiting content takes the name.
     Release();
@@ -824,8 +989,7 @@ TEST_F(InUse, OnTheWindows95FamilyTheOldFileIsKeptForTheRestart) {
     EXPECT_EQ(ReadFile(file("dest.cvbak")), "old content");
     EXPECT_EQ(ReadFile(file("tmp000.000")), "new content");
     const std::string logFile = file("cvlog3.nnn");
-    EXPECT_EQ(RecordsOfLogFile(logFile), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"),
-                                                "FileCreated " + file("tmp000.000")}));
+    EXPECT_EQ(RecordsOfLogFile(logFile), (Lines{tempRecord(), "FileCreated " + file("dest.cvbak"), "FileMoved " + file("dest") + " " + file("dest.cvbak")}));
 
     // Undone before the restart: the old file stays, the rest goes.
     Release();
@@ -852,7 +1016,7 @@ TEST_F(CopyEngine, AFileInUseThatMayBeRenamedIsReplacedNow) {
     EXPECT_TRUE(questions.asked.empty());
     EXPECT_EQ(ReadFile(file("dest")), "new content");
     EXPECT_EQ(ReadFile(file("dest.cvbak")), "old content");
-    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"), "FileCreated " + file("dest")}));
+    EXPECT_EQ(log.take(), (Lines{tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak"), "FileCreated " + file("dest")}));
     holder->writeInput("\n");
     holder->waitForExit(10s);
     EXPECT_EQ(log.undoAll(), Lines{});
@@ -902,7 +1066,7 @@ TEST_F(InUse, AskThenFail) {
     EXPECT_FALSE(PathExists(file("tmp000.000")));
     EXPECT_EQ(ReadFile(file("dest")), "old content");
     EXPECT_TRUE(operations.errorOccurred());
-    EXPECT_EQ(log.take(), Lines{});
+    EXPECT_EQ(log.take(), Lines{tempRecord()});
 }
 
 TEST_F(InUse, RetryAfterTheProgramLetGo) {
@@ -925,7 +1089,7 @@ TEST_F(InUse, RetryAfterTheProgramLetGo) {
     EXPECT_FALSE(deferred);
     EXPECT_EQ(ReadFile(file("dest")), "new content");
     EXPECT_FALSE(PathExists(file("tmp000.000")));
-    EXPECT_EQ(log.take(), (Lines{"FileMoved " + file("dest") + " " + file("dest.cvbak"), "FileCreated " + file("dest")}));
+    EXPECT_EQ(log.take(), (Lines{tempRecord(), "FileMoved " + file("dest") + " " + file("dest.cvbak"), "FileCreated " + file("dest")}));
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(FileEvents, PackagedEntriesStoredAsTheyAreAndADamagedEntry) {
     EXPECT_FALSE(RunCopyFilesEvent(operations, Request(event), context));
     EXPECT_FALSE(PathExists(file("out\\a.txt")));
     EXPECT_TRUE(operations.errorOccurred());
-    EXPECT_EQ(log.take(), Lines{});
+    EXPECT_EQ(log.take(), Lines{"FileCreated " + file("out\\a.txt")});
     // The failure names the disk and the part that ends too soon.
     ASSERT_FALSE(questions.asked.empty());
     EXPECT_EQ(questions.asked.back(), "The file " + file("out\\a.txt") + " could not be copied.\n\nDisk \"Disk 1\" is "
@@ -196,7 +196,8 @@ TEST_F(FileEvents, ChecksumsCheckTheInstalledOrTheStoredBytes) {
         event.destName = "damaged.txt";
         EXPECT_FALSE(RunCopyFilesEvent(operations, Request(event), context));
         EXPECT_FALSE(PathExists(file("out\\damaged.txt")));
-        EXPECT_EQ(log.take(), Lines{});
+        // The record goes ahead of the file; the file itself is taken away.
+        EXPECT_EQ(log.take(), Lines{"FileCreated " + file("out\\damaged.txt")});
         ASSERT_FALSE(questions.asked.empty());
         EXPECT_EQ(questions.asked.back(), "The file " + file("out\\damaged.txt") +
                                               " could not be copied.\n\nThe file c.txt on disk \"Disk 1\" is damaged: "
@@ -222,7 +223,9 @@ TEST_F(FileEvents, AnUnpackedStreamOfAnotherSizeThanItsEntryPromisesIsRefused) {
         EXPECT_FALSE(RunCopyFilesEvent(operations, Request(event), context));
         EXPECT_FALSE(PathExists(file("out\\a.txt")));
         EXPECT_TRUE(operations.errorOccurred());
-        EXPECT_EQ(log.take(), Lines{}) << "nothing half-written is recorded";
+        // The record went ahead of the bytes; undone, it finds nothing.
+        EXPECT_EQ(log.take(), Lines{"FileCreated " + file("out\\a.txt")});
+        EXPECT_EQ(log.undoAll(), Lines{});
     }
     map.entries[0].unpackedSize = 70000;
     EXPECT_TRUE(RunCopyFilesEvent(operations, Request(event), context));
