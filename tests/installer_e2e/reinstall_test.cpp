@@ -88,8 +88,7 @@ TEST_F(Reinstall, DISABLED_TheFirstsProgramItemsSurviveTheSecond) {
     ASSERT_EQ(install(answersFile(kAnswers), log).status, 0u) << log;
     EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
     ExpectInstalled(kTarget, kGroup);
-    const auto changed = ChangesSince(first_);
-    EXPECT_TRUE(changed.empty()) << Lines(changed);
+    expectFirstWholeThenGone("after the second's uninstallation");
 }
 
 // A later event of the second installation fails (a question nobody
