@@ -30,8 +30,10 @@ std::optional<PathName> SystemDirectory() {
     char destination[MAX_PATH] = {};
     UINT currentLength = MAX_PATH;
     UINT destinationLength = MAX_PATH;
-    VerFindFileA(VFFF_ISSHAREDFILE, "98Lx28.$$$", nullptr, "c:\\", current, &currentLength, destination,
-                 &destinationLength);
+    // The call takes its names as writable strings.
+    char probe[] = "98Lx28.$$$";
+    char root[] = "c:\\";
+    VerFindFileA(VFFF_ISSHAREDFILE, probe, nullptr, root, current, &currentLength, destination, &destinationLength);
     destination[MAX_PATH - 1] = '\0';
     return Folder(destination, static_cast<UINT>(strlen(destination)));
 }

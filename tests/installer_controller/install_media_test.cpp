@@ -26,7 +26,9 @@ TEST_P(MediaModeTest, ChosenByDriveAndDirectory) {
     const MediaCase& c = GetParam();
     MediaMode mode = MediaMode::SingleDirectory;
     ASSERT_EQ(ChooseMediaMode(c.driveClass, c.directory, mode), c.accepted);
-    if (c.accepted) EXPECT_EQ(mode, c.mode);
+    if (c.accepted) {
+        EXPECT_EQ(mode, c.mode);
+    }
 }
 
 const MediaCase kMedia[] = {

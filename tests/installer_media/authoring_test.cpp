@@ -178,7 +178,9 @@ protected:
             const std::string stored = ReadStored(distribution, map, entry);
             EXPECT_TRUE(Tally(stored).matches(written.files[i].storedCrc, written.files[i].storedSize))
                 << entry.fileName;
-            if (!entry.compressed) EXPECT_EQ(written.files[i].storedCrc, written.files[i].installedCrc);
+            if (!entry.compressed) {
+                EXPECT_EQ(written.files[i].storedCrc, written.files[i].installedCrc);
+            }
         }
         return map;
     }
