@@ -24,6 +24,7 @@
 #include "regini/log_identity_registration.h"
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/note_window.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -35,13 +36,6 @@ constexpr char kIconWindowClass[] = "wndclassic";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char kLogNotPlaced[] =
     "The installation's log could not be put beside the uninstaller; the installation is undone";
-
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string Join(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    return directory.back() == '\\' ? directory + name : directory + "\\" + name;
-}
 
 // Waits for `milliseconds` since `since` while the screen stays responsive.
 void PumpUntil(DWORD since, DWORD milliseconds) {
@@ -142,7 +136,7 @@ bool InstallController::initialize() {
         reportError("Invalid packaging-media combination");
         return false;
     }
-    sourcePath_ = Join(sourceDir_, LastPathName(control.sourcePath));
+    sourcePath_ = JoinPath(sourceDir_, LastPathName(control.sourcePath));
     installerDir_ = ProgramDirectory();
     argumentText_ = control.argumentText;
     sizeValue_ = control.sizeValue;
@@ -227,7 +221,7 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
 }
 
 bool InstallController::waitForFile(int diskIndex, const std::string& path) {
-    while (!FileExists(Join(sourceDir_, path))) {
+    while (!win32::PathExists(JoinPath(sourceDir_, path))) {
         if (!switchDisk(diskIndex, true)) return false;
     }
     return true;
@@ -255,7 +249,7 @@ void InstallController::waitCopyPacing(DWORD since) {
 bool InstallController::extractAuxiliaryFiles() {
     for (const DiskMapEntry& entry : diskMap_.entries) {
         if (!entry.auxiliary) continue;
-        if (!copyEntry(entry, Join(installerDir_, entry.fileName))) return false;
+        if (!copyEntry(entry, JoinPath(installerDir_, entry.fileName))) return false;
     }
     return true;
 }
@@ -276,8 +270,8 @@ bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& 
 }
 
 bool InstallController::loadSetupIcon() {
-    const std::string iconFile = Join(installerDir_, "cvmain.ico");
-    HICON icon = FileExists(iconFile) ? ExtractIconA(GetModuleHandleA(nullptr), iconFile.c_str(), 0) : nullptr;
+    const std::string iconFile = JoinPath(installerDir_, "cvmain.ico");
+    HICON icon = win32::PathExists(iconFile) ? ExtractIconA(GetModuleHandleA(nullptr), iconFile.c_str(), 0) : nullptr;
     if (icon != nullptr && icon != reinterpret_cast<HICON>(1)) {
         setupIcon_ = icon;
         ownsSetupIcon_ = true;
@@ -347,7 +341,7 @@ void InstallController::exitRequest(HWND) {
 }
 
 void InstallController::helpRequest(HWND) {
-    if (!helpFile_.empty() && FileExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_CONTENTS, 0);
+    if (!helpFile_.empty() && win32::PathExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_CONTENTS, 0);
 }
 
 void InstallController::minimizeRequest() {
@@ -443,13 +437,13 @@ int InstallController::runInstallation() {
     const InstallScreen* description = getInstallScreen();
     if (description != nullptr && loadSetupIcon() && realizeWindows(*description)) {
         eventEnabled_.assign(getEventCount(), 1);
-        helpFile_ = Join(installerDir_, "cv" + std::string(LanguageCode(languageIndex_)) + ".hlp");
+        helpFile_ = JoinPath(installerDir_, "cv" + std::string(LanguageCode(languageIndex_)) + ".hlp");
         const bool connected = AcquireGroupService();
         result = runEvents();
         if (result == kInstallFailed && !unattended_ && !failureReported_)
             ShowInstallationFailed(dialogContext_, cancelRequested_ != 0);
         if (connected) ReleaseGroupService(getGroupsFlag() != 0);
-        if (!unattended_ && FileExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_QUIT, 0);
+        if (!unattended_ && win32::PathExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_QUIT, 0);
         destroyIconWindow();
     }
     dialogContext_.owner = nullptr;
@@ -522,7 +516,7 @@ InstallController::LogPlacement InstallController::placeLog(bool succeeded) {
 
 bool InstallController::arrangeRollback() {
     DeferredMove rollback;
-    rollback.from = Join(uninstallDir_, "cvmain.exe");
+    rollback.from = JoinPath(uninstallDir_, "cvmain.exe");
     rollback.start = true;
     WriteMoveOrder(rollback);
     return true;
@@ -618,13 +612,13 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
     // What is new here is noted, so that a failed installation whose log has
     // no place can take it back (none of it is in the log).
     auto copyNoted = [this](const std::string& from, const std::string& to) {
-        const bool existed = FileExists(to);
+        const bool existed = win32::PathExists(to);
         if (!operations_.copyFile(from, to)) return false;
         if (!existed) uninstallerMade_.files.push_back(to);
         return true;
     };
-    bool ok = copyNoted(Join(installerDir_, module), Join(request.targetDir, module)) &&
-              copyNoted(Join(installerDir_, "cvmain.exe"), Join(request.targetDir, "cvmain.exe"));
+    bool ok = copyNoted(JoinPath(installerDir_, module), JoinPath(request.targetDir, module)) &&
+              copyNoted(JoinPath(installerDir_, "cvmain.exe"), JoinPath(request.targetDir, "cvmain.exe"));
     // The first referenced file goes into the Windows directory, the second
     // (when given) beside the uninstaller.
     const std::vector<std::int32_t>& referenced = request.event.uninstallerFiles;
@@ -632,12 +626,12 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
         const DiskMapEntry* entry = MapFileEntry(diskMap_, referenced[i]);
         char windows[MAX_PATH] = {};
         GetWindowsDirectoryA(windows, sizeof windows);
-        const std::string to = entry != nullptr ? Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName)
+        const std::string to = entry != nullptr ? JoinPath(i == 0 ? std::string(windows) : request.targetDir, entry->fileName)
                                                 : std::string();
-        const bool existed = entry != nullptr && FileExists(to);
+        const bool existed = entry != nullptr && win32::PathExists(to);
         ok = entry != nullptr && copyEntry(*entry, to);
         // Also a file cut short by a failure: the failed event takes it back.
-        if (entry != nullptr && !existed && (ok || FileExists(to))) uninstallerMade_.files.push_back(to);
+        if (entry != nullptr && !existed && (ok || win32::PathExists(to))) uninstallerMade_.files.push_back(to);
     }
     // Nothing else goes beside the uninstaller: it unpacks nothing and finds
     // cvmove.exe in the Windows directory, and a file the log does not know
@@ -649,9 +643,9 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
                                         !operations_.registry().readValue(key, "DisplayName").has_value();
         // The uninstaller loads the language module it finds beside it only
         // when it is the one put there now.
-        const auto moduleIdentity = FileIdentityOf(Join(request.targetDir, module));
+        const auto moduleIdentity = FileIdentityOf(JoinPath(request.targetDir, module));
         ok = operations_.registry().setString(key, "DisplayName", productName_) &&
-             operations_.registry().setString(key, "UninstallString", "\"" + Join(request.targetDir, "cvmain.exe") + "\"") &&
+             operations_.registry().setString(key, "UninstallString", "\"" + JoinPath(request.targetDir, "cvmain.exe") + "\"") &&
              moduleIdentity && KeepFileIdentity(productName_, module, *moduleIdentity);
     }
     attachWriter(previous);

@@ -6,6 +6,7 @@
 #include "uninstaller/file_removal.h"
 #include "uninstaller/questions.h"
 #include "win32/owned_handle.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -40,7 +41,7 @@ bool InFontsFolder(const std::string& path) {
 // (Wine loads them all), which is no resource anyone added: it goes with
 // the file, which the file's own record removes.
 bool NoAddedFontLeft(const std::string& path) {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (!win32::PathExists(path)) return true;
     if (AddFontResourceA(path.c_str()) > 0 && RemoveFontResourceA(path.c_str())) return true;
     return InFontsFolder(path);
 }
@@ -120,7 +121,7 @@ bool UndoActions::visit(const FileSizeSavedRecord& record) {
 
 bool UndoActions::visit(const AttributesChangedRecord& record) {
     const std::string path = BoundedText(record.path);
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!win32::PathExists(path))
         return fail("Unable to get the file attributes of " + path);
     if (!SetFileAttributesA(path.c_str(), static_cast<DWORD>(record.oldAttributes)))
         return fail("Unable to set the file attributes of " + path);
