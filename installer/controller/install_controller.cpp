@@ -25,6 +25,7 @@
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/note_window.h"
 #include "win32/path_exists.h"
+#include "win32/message_loop.h"
 
 namespace pellam::installer {
 
@@ -70,14 +71,6 @@ bool MoveLog(const std::string& from, const std::string& to) {
     if (DeleteFileA(from.c_str())) return true;
     DeleteFileA(to.c_str());
     return false;
-}
-
-void PumpPending() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 }  // namespace
@@ -709,7 +702,7 @@ bool InstallController::runProgram(const RunProgramRequest& request) {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
         DWORD code = STILL_ACTIVE;
         while (GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE) {
-            PumpPending();
+            win32::DispatchWaitingMessages();
             Sleep(20);
         }
         SetThreadPriority(GetCurrentThread(), priority);
@@ -718,11 +711,11 @@ bool InstallController::runProgram(const RunProgramRequest& request) {
         const char* windowClass = request.windowClass.empty() ? nullptr : request.windowClass.c_str();
         const char* title = request.windowTitle.empty() ? nullptr : request.windowTitle.c_str();
         while (FindWindowA(windowClass, title) == nullptr) {
-            PumpPending();
+            win32::DispatchWaitingMessages();
             Sleep(20);
         }
         while (FindWindowA(windowClass, title) != nullptr) {
-            PumpPending();
+            win32::DispatchWaitingMessages();
             Sleep(20);
         }
     }

@@ -19,6 +19,7 @@
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/user_dialog.h"
 #include "installer/userdialogs/user_dialog_binding.h"
+#include "win32/message_loop.h"
 
 namespace pellam::installer {
 
@@ -48,8 +49,7 @@ public:
     }
     void hide() override { note_.hide(); }
     bool Continue() override {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        win32::DispatchWaitingMessages(win32::KeyTranslation::Off);
         return true;
     }
 
