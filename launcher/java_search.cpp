@@ -1,7 +1,7 @@
 #include "java_search.h"
 
-#include "shared/pellam_registry.h"
-#include "shared/search_for_file.h"
+#include "launcherstate/pellam_registry.h"
+#include "launcherstate/search_for_file.h"
 #include "win32/environment.h"
 #include "win32/framework/message_box.h"
 #include "win32/path_exists.h"

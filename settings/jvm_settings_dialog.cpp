@@ -2,7 +2,7 @@
 
 #include "java_registry_view.h"
 #include "resource.h"
-#include "shared/pellam_registry.h"
+#include "launcherstate/pellam_registry.h"
 #include "win32/framework/application.h"
 #include "win32/framework/file_dialog.h"
 #include "win32/framework/message_box.h"
