@@ -48,11 +48,9 @@ bool NoAddedFontLeft(const std::string& path) {
 
 }  // namespace
 
-UndoActions::UndoActions(UndoPrompts& prompts)
-    : prompts_(prompts),
-      registry_(null_, *this), ini_(null_, *this), groups_(null_, [this](const std::string& text) { fail(text); }) {}
-
-void UndoActions::reportFailure(const std::string& message) { prompts_.reportFailure(message); }
+UndoActions::UndoActions(UndoPrompts& prompts) : prompts_(prompts) {
+    operations_.setErrorDisplay([this](const std::string& text) { prompts_.reportFailure(text); });
+}
 
 bool UndoActions::fail(const std::string& message) {
     prompts_.reportFailure(message);
