@@ -50,6 +50,32 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
     return TRUE;
 }
 
+struct TextSearch {
+    DWORD pid;
+    const std::string* text;
+    HWND found;
+};
+
+BOOL CALLBACK HasChildText(HWND child, LPARAM parameter) {
+    auto* search = reinterpret_cast<TextSearch*>(parameter);
+    char text[512] = {};
+    GetWindowTextA(child, text, sizeof text);
+    if (*search->text == text) {
+        search->found = GetAncestor(child, GA_ROOT);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindWindowWithText(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<TextSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->pid || !IsWindowVisible(window)) return TRUE;
+    EnumChildWindows(window, &HasChildText, parameter);
+    return search->found == nullptr;
+}
+
 std::vector<HWND> Controls(HWND window) {
     std::vector<HWND> controls;
     EnumChildWindows(window, &CollectWindow, reinterpret_cast<LPARAM>(&controls));
@@ -93,6 +119,28 @@ HWND WaitForDialog(DWORD pid, const std::string& title, std::chrono::millisecond
         if (Clock::now() > end) return nullptr;
         SleepMilliseconds(20);
     }
+}
+
+HWND WaitForWindowWithControlText(DWORD pid, const std::string& text, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        TextSearch search{pid, &text, nullptr};
+        EnumWindows(&FindWindowWithText, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr) return search.found;
+        if (Clock::now() > end) return nullptr;
+        SleepMilliseconds(20);
+    }
+}
+
+std::vector<HWND> TopLevelWindows(DWORD pid, const std::string& className) {
+    std::vector<HWND> all, found;
+    EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&all));
+    for (HWND window : all) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == pid && ClassOf(window) == className) found.push_back(window);
+    }
+    return found;
 }
 
 bool WindowGone(HWND window, std::chrono::milliseconds timeout) {
