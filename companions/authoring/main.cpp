@@ -38,6 +38,7 @@ void PrintLayout(const pellam::authoring::Project& project, const pellam::author
                     file.auxiliary ? ", auxiliary" : "");
     }
     if (!distribution.scriptPath.empty()) std::printf("install script: %s\n", distribution.scriptPath.c_str());
+    if (!distribution.checksumPath.empty()) std::printf("checksums: %s\n", distribution.checksumPath.c_str());
 }
 
 }  // namespace

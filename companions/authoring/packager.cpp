@@ -92,8 +92,13 @@ private:
     bool copyBootstrap();
     bool copyToFirstDisk(const FirstDiskCopy& copy);
     bool addFile(const ProjectEntry& entry);
-    bool feed(const std::string& path, const ProjectEntry& entry, std::int64_t& unpacked);
+    bool feed(const std::string& path, const ProjectEntry& entry, std::int64_t& unpacked,
+              installer::FileChecksum& checksum);
     bool writeScript();
+    bool writeChecksums();
+    bool writeFirstDiskFile(const std::string& name, const std::string& bytes, std::string& path);
+    // Bytes written onto the first disk after its data (script, checksums).
+    std::int64_t trailing_ = 0;
 
     const Project& project_;
     const ProjectSettings& settings_;
@@ -244,15 +249,19 @@ bool Packager::copyToFirstDisk(const FirstDiskCopy& copy) {
     return true;
 }
 
-bool Packager::feed(const std::string& path, const ProjectEntry& entry, std::int64_t& unpacked) {
+bool Packager::feed(const std::string& path, const ProjectEntry& entry, std::int64_t& unpacked,
+                    installer::FileChecksum& checksum) {
     OwnedFile in(path, "rb");
     if (!in) return fail(path + ": cannot read: " + SystemReason());
     std::vector<unsigned char> block(kCopyBlock);
     bool sinkFailed = false;
     std::optional<cvunpack::Packer> packer;
+    // The installed bytes, and the bytes on the disks (the same when stored).
+    installer::ChecksumTally installed, stored;
     if (entry.compressed) {
         packer.emplace(
-            [this, &sinkFailed](const unsigned char* data, std::size_t size) {
+            [this, &sinkFailed, &stored](const unsigned char* data, std::size_t size) {
+                stored.add(data, size);
                 sinkFailed = !write(data, size);
                 return !sinkFailed;
             },
@@ -264,6 +273,7 @@ bool Packager::feed(const std::string& path, const ProjectEntry& entry, std::int
     for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), in.get())) > 0;) {
         unpacked += static_cast<std::int64_t>(got);
         if (unpacked > kMaxSize) return fail(path + ": larger than an installation can hold (2 GB)");
+        installed.add(block.data(), got);
         if (packer) {
             if (!packer->write(block.data(), got)) return packerFailed();
         } else if (!write(block.data(), got)) {
@@ -272,6 +282,11 @@ bool Packager::feed(const std::string& path, const ProjectEntry& entry, std::int
     }
     if (std::ferror(in.get())) return fail(path + ": cannot read: " + SystemReason());
     if (packer && !packer->finish()) return packerFailed();
+    checksum.installedCrc = installed.crc();
+    checksum.installedSize = static_cast<std::uint32_t>(installed.size());
+    checksum.storedCrc = packer ? stored.crc() : installed.crc();
+    checksum.storedSize = static_cast<std::uint32_t>(packer ? stored.size() : installed.size());
+    checksum.fileName = entry.fileName;
     return true;
 }
 
@@ -300,7 +315,8 @@ bool Packager::addFile(const ProjectEntry& entry) {
         if (!openPart(firstPartName_)) return false;
     }
     std::int64_t unpacked = 0;
-    if (!feed(path, entry, unpacked)) return false;
+    installer::FileChecksum checksum;
+    if (!feed(path, entry, unpacked, checksum)) return false;
     if (!settings_.packages && !closePart()) return false;
     if (written_ > kMaxSize) return fail(path + ": its compressed data is larger than 2 GB");
     packaged.partCount = part_ + 1;
@@ -314,6 +330,7 @@ bool Packager::addFile(const ProjectEntry& entry) {
     out_.projectFiles.push_back(file);
     out_.projectPaths.push_back(entry.projectPath);
     out_.build.packagedFiles.push_back(packaged);
+    out_.checksums.files.push_back(checksum);
     return true;
 }
 
@@ -344,28 +361,40 @@ bool Packager::run() {
                                             ? project_.diskLabels[static_cast<std::size_t>(disk)]
                                             : "Disk " + std::to_string(disk + 1));
     }
-    return !script_ || writeScript();
+    // The checksums go with the script, which they belong to.
+    return !script_ || (writeScript() && writeChecksums());
 }
 
-// The script records where everything went, so it is written last; it
-// takes the first disk's reserve and whatever room the disk has left.
+// The script records where everything went, so it is written last, with
+// the checksums beside it; they take the first disk's reserve and whatever
+// room the disk has left.
 bool Packager::writeScript() {
     std::vector<std::uint8_t> bytes;
     if (!script_(out_, bytes, error_)) return false;
-    const std::int64_t firstDisk = (disk_ == 0 ? used_ : firstDiskUsed_) - settings_.firstDiskReserve;
+    return writeFirstDiskFile(kScriptFileName, std::string(bytes.begin(), bytes.end()), out_.scriptPath);
+}
+
+bool Packager::writeChecksums() {
+    return writeFirstDiskFile(installer::kChecksumFileName, installer::EncodeFileChecksums(out_.checksums),
+                              out_.checksumPath);
+}
+
+bool Packager::writeFirstDiskFile(const std::string& name, const std::string& bytes, std::string& written) {
+    const std::int64_t firstDisk = (disk_ == 0 ? used_ : firstDiskUsed_) - settings_.firstDiskReserve + trailing_;
     if (settings_.diskSize > 0 && firstDisk + static_cast<std::int64_t>(bytes.size()) > settings_.diskSize) {
-        return fail(std::string(kScriptFileName) + " (" + std::to_string(bytes.size()) +
+        return fail(name + " (" + std::to_string(bytes.size()) +
                     " bytes) does not fit on the first disk; give a larger first-disk-reserve");
     }
-    const std::string path = installer::JoinPath(diskDirectory(0), kScriptFileName);
+    const std::string path = installer::JoinPath(diskDirectory(0), name);
     std::error_code code;
-    if (fs::exists(path, code)) return fail(std::string("two files would be named ") + kScriptFileName + " on disk 1");
+    if (fs::exists(path, code)) return fail("two files would be named " + name + " on disk 1");
     OwnedFile file(path, "wb");
     if (!file || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) ||
         !file.close()) {
         return fail(path + ": cannot write: " + SystemReason());
     }
-    out_.scriptPath = path;
+    trailing_ += static_cast<std::int64_t>(bytes.size());
+    written = path;
     return true;
 }
 

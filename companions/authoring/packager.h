@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "installer/media/disk_map.h"
+#include "installer/media/file_checksums.h"
 #include "project_file.h"
 
 namespace pellam::authoring {
@@ -35,6 +36,11 @@ struct Distribution {
     std::vector<std::string> warnings;
     // The install script written beside the first package (empty: none).
     std::string scriptPath;
+    // The CRC-32 of every file, installed and stored, one per packaged
+    // file in its order, written as "install.crc" beside the script (when
+    // there is one).
+    installer::FileChecksums checksums;
+    std::string checksumPath;
 };
 
 // The install script's bytes for what lies on the disks, or false with a reason.
@@ -44,7 +50,8 @@ using ScriptEncoder =
 // False with a reason in `error` (naming the file and the cause). The
 // output directory must be empty or absent.
 // With a script encoder, "install.inf" goes onto the first disk once the
-// data is written; it counts against the first disk's size.
+// data is written; it counts against the first disk's size, and so does
+// the checksum file "install.crc" written beside it.
 bool MakeDistribution(const Project& project, const std::string& outputDirectory, Distribution& distribution,
                       std::string& error, const ScriptEncoder& script = nullptr);
 

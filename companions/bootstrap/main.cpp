@@ -10,6 +10,7 @@
 #include "cmdline/split_command_line.h"
 #include "control_file.h"
 #include "installer_files.h"
+#include "log_name.h"
 #include "program_run.h"
 #include "result_actions.h"
 #include "setup_options.h"
@@ -21,9 +22,6 @@
 namespace pellam::bootstrap {
 
 namespace {
-
-// Where an unattended run's messages go when no "/log" says.
-constexpr const char* kDefaultLogName = "pellam-setup.log";
 
 // The command line after the program's own name.
 std::string Arguments() {
@@ -57,12 +55,23 @@ std::string FullPath(const std::string& path) {
     return length == 0 || length >= sizeof full ? path : std::string(full, length);
 }
 
+// The directory setup.exe was started from: the first disk.
+std::string OwnDirectory() {
+    char self[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+    const std::string path = length == 0 || length >= MAX_PATH ? std::string() : std::string(self, length);
+    const std::size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Where an unattended run's messages go when no "/log" says: the
+// temporary directory, under the product's name.
 std::string DefaultLogPath() {
     char base[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathA(sizeof base, base);
     std::string directory = length == 0 || length >= sizeof base ? std::string() : std::string(base, length);
     if (!directory.empty() && directory.back() != '\\') directory += '\\';
-    return FullPath(directory + kDefaultLogName);
+    return FullPath(directory + DefaultLogName(OwnDirectory()));
 }
 
 // What the bootstrap asks of cvmain through the control file, from its
@@ -100,7 +109,7 @@ int Run() {
         return kFailed;
     }
     if (options.help) {
-        report.usage(kUsageText);
+        report.usage(UsageText(DefaultLogName(OwnDirectory())));
         return kInstalled;
     }
 

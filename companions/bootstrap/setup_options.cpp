@@ -17,7 +17,8 @@ const char* const kUsageText =
     "                   and messages go to the log (and to standard error)\n"
     "  /answers=<path>  the answers file of an unattended installation\n"
     "  /log=<path>      the log of an unattended installation, appended to;\n"
-    "                   without it \"pellam-setup.log\" in the temporary directory\n"
+    "                   without it \"%s\" in the temporary directory\n"
+    "                   (\"<product>-setup.log\", after the product installed)\n"
     "  /?, /help        this text; nothing is installed\n"
     "\n"
     "Relative paths count from the current directory. Every other word, also\n"
@@ -30,6 +31,12 @@ const char* const kUsageText =
     "  2  installed; Windows (or the computer) must be restarted\n"
     "  3  failed after the uninstaller was installed; the uninstaller undid it\n"
     "  4  failed, and not everything could be undone\n";
+
+std::string UsageText(const std::string& defaultLogName) {
+    std::string text = kUsageText;
+    const std::size_t at = text.find("%s");
+    return text.replace(at, 2, defaultLogName);
+}
 
 namespace {
 

@@ -16,8 +16,10 @@ struct SetupOptions {
     std::string log;          // "/log=<path>", as given
 };
 
-// The usage text that "/?" shows.
+// The usage text that "/?" shows, with "%s" for the default log's name.
 extern const char* const kUsageText;
+// The usage text naming `defaultLogName` as the default log.
+std::string UsageText(const std::string& defaultLogName);
 
 // False (and the reason, naming the word) for an option without its value
 // or with one it does not take, an option given twice, or "/answers" or

@@ -20,6 +20,8 @@
 #include "media/system_drives.h"
 #include "msgbox/error_box.h"
 #include "msgbox/message_box.h"
+#include "installer/oplog/text_format.h"
+#include "operations/checked_source.h"
 #include "operations/copy_engine.h"
 #include "regini/log_identity_registration.h"
 #include "scriptdialogs/message_events.h"
@@ -37,6 +39,11 @@ constexpr char kIconWindowClass[] = "wndclassic";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char kLogNotPlaced[] =
     "The installation's log could not be put beside the uninstaller; the installation is undone";
+
+bool DirectoryExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 // Waits for `milliseconds` since `since` while the screen stays responsive.
 void PumpUntil(DWORD since, DWORD milliseconds) {
@@ -201,16 +208,45 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
                 }
             }
         case MediaMode::DiskDirectories:
-            if (diskIndex == currentDisk_) return true;
-            packageStream_.close();
-            currentDisk_ = diskIndex;
-            sourceDir_ = SiblingDiskDirectory(sourceDir_, diskIndex);
+            if (diskIndex != currentDisk_) {
+                packageStream_.close();
+                currentDisk_ = diskIndex;
+                sourceDir_ = SiblingDiskDirectory(sourceDir_, diskIndex);
+            }
+            // A disk directory that is not there is named, not taken for a
+            // disk without the file.
+            while (!DirectoryExists(sourceDir_)) {
+                const std::string label = DiskLabel(diskMap_.diskLabels, diskIndex);
+                if (unattended_) {
+                    unattended_->error(MissingDiskText(label, sourceDir_));
+                    return false;
+                }
+                if (askRetryMissingDisk(MissingDiskPrompt(label, sourceDir_))) continue;
+                if (abortQuery()) {
+                    cancelRequested_ = 1;
+                    return false;
+                }
+            }
             return true;
         case MediaMode::SingleDirectory:
         default:
             ReportCheckFailure(__LINE__, __FILE__);
             return false;
     }
+}
+
+bool InstallController::askRetryMissingDisk(const std::string& text) {
+    if (!language_.loaded()) {
+        return MessageBoxA(nullptr, text.c_str(), kTextDiskMissingCaption.english, MB_RETRYCANCEL | MB_ICONEXCLAMATION) ==
+               IDRETRY;
+    }
+    MessageBox box;
+    box.setMessageText(text);
+    box.setCaption(MediaText(kTextDiskMissingCaption));
+    box.setWindowIcon(setupIcon_);
+    box.setIcon(MessageBox::kExclamation);
+    box.setButtons(MessageBox::kRetryCancel);
+    return box.run(dialogContext_.owner) == 0;
 }
 
 bool InstallController::waitForFile(int diskIndex, const std::string& path) {
@@ -239,17 +275,42 @@ void InstallController::waitCopyPacing(DWORD since) {
     if (pacing > 0) PumpUntil(since, static_cast<DWORD>(pacing));
 }
 
-bool InstallController::extractAuxiliaryFiles() {
+bool InstallController::loadChecksums() {
+    checksums_.reset();
+    // Read from the first disk, where the run begins, beside the script.
+    const std::string path = JoinPath(sourceDir_, kChecksumFileName);
+    if (!win32::PathExists(path)) return true;
+    std::string text, problem;
+    FileChecksums checksums;
+    OwnedFile file(path, "rb");
+    if (file) {
+        char block[16384];
+        for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0 &&
+                              text.size() <= kChecksumFileLimit;)
+            text.append(block, got);
+    }
+    if (!file || std::ferror(file.get())) {
+        problem = "it cannot be read";
+    } else if (ParseFileChecksums(text, checksums, problem) && ChecksumsMatchDiskMap(checksums, diskMap_, problem)) {
+        checksums_ = std::move(checksums);
+        return true;
+    }
+    reportError("%s", FormatText(MediaText(kTextChecksumFileDamaged), {path, problem}).c_str());
+    return false;
+}
+
+bool InstallController::extractAuxiliaryFiles(std::string& why) {
     for (const DiskMapEntry& entry : diskMap_.entries) {
         if (!entry.auxiliary) continue;
-        if (!copyEntry(entry, JoinPath(installerDir_, entry.fileName))) return false;
+        if (!copyEntry(entry, JoinPath(installerDir_, entry.fileName), &why)) return false;
     }
     return true;
 }
 
-bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& to) {
-    PackagedEntrySource source(EntryPackageReader(*this, diskMap_, entry, packageName()), entry.compressed,
-                               entry.fileName, kUnpackLibraryName, entry.unpackedSize, &unpack_);
+bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& to, std::string* why) {
+    const std::unique_ptr<CopySource> checked = MakeEntrySource(*this, diskMap_, entry, packageName(), entry.compressed,
+                                                                kUnpackLibraryName, checksums(), &unpack_);
+    CopySource& source = *checked;
     ComparisonRule always(0, 2);
     CreateWriter destination;
     MessageNotifier notifier;
@@ -259,7 +320,9 @@ bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& 
     // These files are needed now: one in use is not left for the restart.
     job.inUseMode = CopyJob::kAskOrFail;
     job.showErrors = false;
-    return RunCopyReported(operations_, job);
+    const bool copied = RunCopyReported(operations_, job);
+    if (!copied && why != nullptr) *why = source.failure();
+    return copied;
 }
 
 bool InstallController::loadSetupIcon() {
@@ -398,8 +461,12 @@ int InstallController::runInstallation() {
         reportError("Unable to get the disk map");
         return kInstallFailed;
     }
-    if (!extractAuxiliaryFiles()) {
-        reportError("Unable to copy the aux files");
+    if (!loadChecksums()) return kInstallFailed;
+    std::string why;
+    if (!extractAuxiliaryFiles(why)) {
+        // Before the language module the copy's own report is only flagged:
+        // what was wrong with the medium is said here.
+        reportError("Unable to copy the aux files%s%s", why.empty() ? "" : "\n\n", why.c_str());
         return kInstallFailed;
     }
     const LanguageSet* offer = getLanguageSet();

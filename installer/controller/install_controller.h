@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "installer/interpreter/event_services.h"
 #include "installer/langset/language_table.h"
 #include "installer/media/disk_map.h"
+#include "installer/media/file_checksums.h"
 #include "installer/media/package_reader.h"
 #include "installer/oplog/oplog.h"
 #include "installer/script/install_screen_layout.h"
@@ -91,6 +93,8 @@ public:
     void noteReplaceAtRestart() { rebootReplacePending_ = true; }
     bool eventEnabled(std::size_t index) const { return index < eventEnabled_.size() && eventEnabled_[index] != 0; }
     const DiskMap& diskMap() const { return diskMap_; }
+    // The checksums of the disk map's entries; nullptr when the distribution has none.
+    const FileChecksums* checksums() const { return checksums_ ? &*checksums_ : nullptr; }
     std::string packageName() const;
     InstallOperations& operations() { return operations_; }
     RegistryOperations& registry() { return operations_.registry(); }
@@ -129,10 +133,16 @@ protected:
 
 private:
     int runInstallation();
-    bool extractAuxiliaryFiles();
+    // False with what was wrong with the medium in `why` (empty: nothing known).
+    bool extractAuxiliaryFiles(std::string& why);
+    // The first disk's "install.crc" read and matched with the disk map;
+    // false (reported) when it is there but cannot be used.
+    bool loadChecksums();
+    // Retry (true) or Cancel for a disk directory that is not there.
+    bool askRetryMissingDisk(const std::string& text);
     // A disk-map entry copied out of the packages (unpacked when it is
     // compressed) to `to` through the copy engine, its failure flagged.
-    bool copyEntry(const DiskMapEntry& entry, const std::string& to);
+    bool copyEntry(const DiskMapEntry& entry, const std::string& to, std::string* why = nullptr);
     enum class LogPlacement { NothingToPlace, Placed, Failed };
     // Gives the working log its numbered place in the uninstall directory
     // (appended to the last log when the installation extends it, for a
@@ -172,6 +182,7 @@ private:
     // The completion event has told the user the installation failed.
     bool failureReported_ = false;
     DiskMap diskMap_;
+    std::optional<FileChecksums> checksums_;
     // The package part the copies read, open from its first entry until the
     // disk may change or the run ends.
     PackageStream packageStream_;

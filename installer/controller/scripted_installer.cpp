@@ -111,6 +111,7 @@ bool ScriptedInstaller::copyFiles(const CopyFilesRequest& request) {
     context.disks = this;
     context.packageBaseName = packageName();
     context.projectFiles = &document().buildSet.projectFiles;
+    context.checksums = checksums();
     context.heldLibrary = &unpackLibrary();
     // Packaged copies hear the screen's cancel request whether or not the
     // progress window is up (the notifier only draws in it when it is).

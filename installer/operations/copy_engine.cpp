@@ -303,7 +303,9 @@ bool RunCopyReported(InstallOperations& operations, CopyJob& job) {
         if (job.result == CopyJob::kFailed && job.cancelRequested && *job.cancelRequested)
             job.result = CopyJob::kCancelled;
         if (job.result != CopyJob::kFailed) break;
-        const std::string message = Formatted(135, "The file %s could not be copied.", job.destPath);
+        std::string message = Formatted(135, "The file %s could not be copied.", job.destPath);
+        // A medium that let the copy down is named with what is wrong with it.
+        if (const std::string why = job.source.failure(); !why.empty()) message += "\n\n" + why;
         if (!job.showErrors) {
             operations.reportFailure(message);
             break;

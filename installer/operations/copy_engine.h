@@ -41,6 +41,9 @@ public:
     virtual std::optional<std::string> plainFile() const { return std::nullopt; }
     // What messages name as the source.
     virtual std::string name() const = 0;
+    // Why the last pass could not read the source, in the user's words
+    // (the disk and what is wrong with it); empty when nothing more is known.
+    virtual std::string failure() const { return std::string(); }
 };
 
 class PlainFileSource : public CopySource {
@@ -103,6 +106,9 @@ public:
     void close() override;
     int preferredBlockKb() const override { return PackageReader::kPreferredBlockKb; }
     std::string name() const override { return name_; }
+    // What a checking source asks after a failed read.
+    const PackageReader& packageReader() const { return reader_; }
+    bool unpacks() const { return unpack_; }
 
 private:
     UnpackLibrary& entries() { return held_ != nullptr ? *held_ : own_; }

@@ -7,6 +7,7 @@
 #include "installer/fpath/path_name.h"
 #include "installer/media/package_names.h"
 #include "installer/media/size_trailer.h"
+#include "operations/checked_source.h"
 #include "operations/copy_engine.h"
 #include "win32/path_exists.h"
 
@@ -165,9 +166,8 @@ bool CopyPackagedFiles(InstallOperations& operations, const CopyFilesRequest& re
             const auto time = path ? fileTime(*path) : std::nullopt;
             if (time) file.time = *time;
         }
-        file.source = std::make_unique<PackagedEntrySource>(
-            EntryPackageReader(*context.disks, *context.diskMap, *entry, context.packageBaseName), unpack,
-            entry->fileName, context.unpackLibrary, entry->unpackedSize, library);
+        file.source = MakeEntrySource(*context.disks, *context.diskMap, *entry, context.packageBaseName, unpack,
+                                      context.unpackLibrary, context.checksums, library);
         if (!CopyOne(operations, request, context, file, true)) return false;
     }
     return true;

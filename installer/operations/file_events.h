@@ -10,6 +10,7 @@
 
 #include "installer/interpreter/event_services.h"
 #include "installer/media/disk_map.h"
+#include "installer/media/file_checksums.h"
 #include "installer/media/package_reader.h"
 #include "installer/script/script_document.h"
 #include "media/unpack_library.h"
@@ -27,6 +28,8 @@ struct CopyFilesContext {
     DiskSwitcher* disks = nullptr;
     std::string packageBaseName;
     const std::vector<ProjectFile>* projectFiles = nullptr;
+    // The distribution's checksums of the disk map's entries (nullptr: it has none).
+    const FileChecksums* checksums = nullptr;
     // The progress window (drawn in when shown) and the install screen's
     // cancel request, which packaged copies obey.
     ProgressWindow* progress = nullptr;

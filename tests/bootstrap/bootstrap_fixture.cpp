@@ -155,7 +155,7 @@ SilentRun Bootstrap::runSilently(const std::string& arguments, bool closeBoxes) 
 
 bool Bootstrap::temporaryDirectoryGone() const {
     for (const auto& entry : fs::directory_iterator(temp)) {
-        if (entry.path().filename() != "pellam-setup.log") return false;
+        if (entry.path().filename() != "setup.log") return false;
     }
     return true;
 }

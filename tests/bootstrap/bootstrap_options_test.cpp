@@ -24,7 +24,7 @@ TEST_F(Bootstrap, UsageTextNamesTheOptionsAndTheExitStatusesAndStartsNothing) {
         EXPECT_EQ(setup.status, 0);
         const std::string text = setup.errors();
         EXPECT_THAT(text, ::testing::StartsWith("Usage: setup [options]"));
-        for (const char* part : {"/unattended", "/answers=<path>", "/log=<path>", "\"pellam-setup.log\" in the "
+        for (const char* part : {"/unattended", "/answers=<path>", "/log=<path>", "\"setup.log\" in the "
                                  "temporary directory", "\r\n  0  installed\r\n",
                                  "\r\n  1  failed; everything was undone, or nothing was changed\r\n",
                                  "\r\n  2  installed; Windows (or the computer) must be restarted\r\n",
@@ -141,7 +141,7 @@ TEST_P(BootstrapKeys, ReachCvmainInTheControlFile) {
     if (keys.log == nullptr) {
         EXPECT_EQ(found["log"], "<absent>");
     } else {
-        EXPECT_EQ(found["log"], *keys.log ? scratch.file(keys.log) : temp + "\\pellam-setup.log");
+        EXPECT_EQ(found["log"], *keys.log ? scratch.file(keys.log) : temp + "\\setup.log");
     }
     EXPECT_TRUE(temporaryDirectoryGone());
 }

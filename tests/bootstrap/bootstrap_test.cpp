@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "bootstrap_fixture.h"
+#include "log_name.h"
 #include "cmdline/split_command_line.h"
 #include "dialog_driver.h"
 #include "installer/script/script_reader.h"
@@ -252,6 +253,44 @@ TEST_F(Bootstrap, RunsAsTheFirstPackageWithTheDataBehindIt) {
               "the data behind the bootstrap");
     EXPECT_EQ(static_cast<std::uintmax_t>(entry.dataOffset), fs::file_size(SetupProgram()));
     EXPECT_TRUE(Empty(temp));
+}
+
+// Two products' unattended logs in the temporary directory stay apart: the
+// default one is named after the product of the script beside setup.exe,
+// and "/?" says which it is.
+TEST_F(Bootstrap, TheDefaultLogIsNamedAfterTheProductItInstalls) {
+    ASSERT_TRUE(WriteWholeFile(scratch.file("p.cvp"), "[settings]\nproduct = Tiny: App 1.0\nbootstrap = disk\\setup.exe\n"
+                                                      "[first-disk]\ncopy = disk\\cvmain.exe\n"
+                                                      "[files]\nfile = disk\\readme.txt\n"));
+    ChildOptions author;
+    author.argv = {BuildFile("companions\\authoring\\cvauthor.exe"), scratch.file("p.cvp"), scratch.file("out")};
+    auto tool = ChildProcess::Start(author);
+    ASSERT_TRUE(tool);
+    tool->closeInput();
+    ASSERT_EQ(tool->waitForExit(30s), 0) << tool->errors();
+    const std::string first = scratch.file("out\\setup.exe");
+
+    SetupRun help = run("/?", std::string(), first);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.errors(), HasSubstr("without it \"Tiny_ App 1.0-setup.log\" in the temporary directory"));
+
+    SetupRun setup = run("/unattended r=0 report=" + report, std::string(), first);
+    ASSERT_EQ(setup.status, 0) << setup.errors();
+    EXPECT_EQ(ReadReport(report)["log"], temp + "\\Tiny_ App 1.0-setup.log");
+}
+
+TEST(BootstrapLogName, KeepsWhatAFileNameCanHoldOfTheProduct) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Pellam", "Pellam-setup.log"},
+        {"Tiny App 1.0", "Tiny App 1.0-setup.log"},
+        {"a/b\\c:d*e?f\"g<h>i|j\tk", "a_b_c_d_e_f_g_h_i_j_k-setup.log"},
+        {" .Name. ", "Name-setup.log"},
+        {"caf\xe9", "caf\xe9-setup.log"},
+        {std::string(70, 'x'), std::string(64, 'x') + "-setup.log"},
+        {"", "setup.log"},
+        {" . ", "setup.log"},
+    };
+    for (const auto& [product, name] : cases) EXPECT_EQ(bootstrap::LogNameForProduct(product), name) << product;
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(Bootstrap, UnattendedMessagesGoToStandardErrorAndTheDefaultLog) {
     EXPECT_EQ(setup.status, 1);
     const std::string text = "The installer's result 3 is not one it gives. What it changed has been undone.\r\n";
     EXPECT_EQ(setup.errors(), "Setup: " + text);
-    EXPECT_EQ(ReadWholeFile(temp + "\\pellam-setup.log"), "error: setup: " + text);
+    EXPECT_EQ(ReadWholeFile(temp + "\\setup.log"), "error: setup: " + text);
 }
 
 // The undo after r=1 is told to run unattended into the installation's log

@@ -125,12 +125,32 @@ TEST(CvmainInstall, CopiesTheAuxiliaryAndTheUninstallersFilesOutOfTheDistributio
     Cleanup(product);
 }
 
+// An auxiliary file cut short on the disk: before the language module the
+// copy's own report is only flagged, so the controller's says what is wrong.
+TEST(CvmainInstall, AnAuxiliaryFileCutShortIsNamedWithItsDisk) {
+    ScratchDirectory target;
+    Product product{"Pellam E2E Aux Short", target.path() + "\\Pellam",
+                    {{"README.TXT", "text"}, {"SETUPAUX.TXT", "aux " + std::string(40000, 'a')}}};
+    ScriptDocument script = InstallScript(product, false, false);
+    script.buildSet.projectFiles[1].auxiliary = 1;
+    CvmainRun run(script, product);
+    const std::string aux = run.distributionDirectory() + "\\SETUPAUX.TXT";
+    ASSERT_TRUE(pellam::test::WriteWholeFile(aux, pellam::test::ReadWholeFile(aux).substr(0, 100)));
+    std::string message;
+    EXPECT_EQ(run.run([&](DWORD pid) { message = TakeErrorBox(pid); }), 0);
+    EXPECT_EQ(run.result(), 1);
+    EXPECT_EQ(message.rfind("Unable to copy the aux files\n\nDisk \"", 0), 0u) << message;
+    EXPECT_NE(message.find("\" is incomplete: " + aux + " ends before the data of SETUPAUX.TXT."), std::string::npos)
+        << message;
+    EXPECT_EQ(GetFileAttributesA(product.target.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing installed";
+}
+
 // What the installer cannot begin with: its message in a system box (the
 // language module is not loaded yet), the exit status and "r".
 struct RefusedStart {
     const char* name;
     std::function<void(CvmainRun&)> damage;
-    std::string message;  // {installer} is the installer directory
+    std::string message;  // {installer} is the installer directory, {distribution} the first disk
     int exit;
     int result;  // -1: not written
 };
@@ -155,6 +175,8 @@ TEST_P(CvmainRefusedStart, ReportsWhyAndInstallsNothing) {
     std::string expected = c.message;
     for (std::size_t at; (at = expected.find("{installer}")) != std::string::npos;)
         expected.replace(at, 11, run.installerDirectory());
+    for (std::size_t at; (at = expected.find("{distribution}")) != std::string::npos;)
+        expected.replace(at, 14, run.distributionDirectory());
     EXPECT_NE(message.find(expected), std::string::npos) << message;
     EXPECT_EQ(run.result(), c.result) << "r of cvmain.ini";
     EXPECT_EQ(GetFileAttributesA(product.target.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing installed";
@@ -195,6 +217,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedStart{"WithoutAScript",
                      [](CvmainRun& run) { DeleteFileA((run.installerDirectory() + "\\install.inf").c_str()); },
                      "install.inf or setup.inf not found", 1, -1},
+        // A checksum file that cannot be used is a damaged medium: nothing
+        // is installed from it.
+        RefusedStart{"WithAChecksumFileCutShort",
+                     [](CvmainRun& run) {
+                         pellam::test::WriteWholeFile(run.distributionDirectory() + "\\install.crc",
+                                                      "CRC32 1\r\nfiles 9\r\n");
+                     },
+                     "The checksum file {distribution}\\install.crc is damaged: line 3: it names 9 files but has 0.",
+                     0, 1},
+        RefusedStart{"WithTheChecksumsOfAnotherScript",
+                     [](CvmainRun& run) {
+                         pellam::test::WriteWholeFile(run.distributionDirectory() + "\\install.crc",
+                                                      "CRC32 1\r\nfiles 0\r\n");
+                     },
+                     "The checksum file {distribution}\\install.crc is damaged: it has 0 files, the install script ",
+                     0, 1},
         RefusedStart{"WithoutItsLanguageModule",
                      [](CvmainRun& run) { DeleteFileA((run.installerDirectory() + "\\cvenu.dll").c_str()); },
                      "Unable to load language DLL", 0, 1}),

@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "entry_bytes.h"
 #include "installer/media/disk_map.h"
+#include "installer/media/file_checksums.h"
 #include "installer/media/file_source.h"
 #include "installer/media/size_trailer.h"
 #include "media_fixture.h"
@@ -156,18 +157,42 @@ protected:
         }
         return MakeDistribution(project, scratch.file("out"), distribution, error);
     }
-    // Every entry unpacks to its source; returns the map.
+    // Every entry unpacks to its source, and the checksums hold the CRC-32
+    // of its installed and its stored bytes; returns the map.
     DiskMap readBack(const Distribution& distribution) {
         DiskMap map;
         EXPECT_TRUE(installer::BuildDiskMap(distribution.build, distribution.projectFiles, map));
-        for (const DiskMapEntry& entry : map.entries) {
+        const installer::FileChecksums& written = distribution.checksums;
+        std::string error;
+        EXPECT_TRUE(installer::ChecksumsMatchDiskMap(written, map, error)) << error;
+        for (std::size_t i = 0; i < map.entries.size(); ++i) {
+            const DiskMapEntry& entry = map.entries[i];
             bool ok = false;
             const std::string back = ReadEntry(distribution, map, entry, ok);
             EXPECT_TRUE(ok) << entry.fileName;
             EXPECT_TRUE(back == sources[entry.fileName]) << entry.fileName;
             EXPECT_EQ(entry.unpackedSize, static_cast<std::int32_t>(sources[entry.fileName].size()));
+            if (i >= written.files.size()) continue;
+            EXPECT_TRUE(Tally(back).matches(written.files[i].installedCrc, written.files[i].installedSize))
+                << entry.fileName;
+            const std::string stored = ReadStored(distribution, map, entry);
+            EXPECT_TRUE(Tally(stored).matches(written.files[i].storedCrc, written.files[i].storedSize))
+                << entry.fileName;
+            if (!entry.compressed) EXPECT_EQ(written.files[i].storedCrc, written.files[i].installedCrc);
         }
         return map;
+    }
+    static installer::ChecksumTally Tally(const std::string& bytes) {
+        installer::ChecksumTally tally;
+        tally.add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        return tally;
+    }
+    // The entry's bytes as they lie on the disks.
+    static std::string ReadStored(const Distribution& distribution, const DiskMap& map, const DiskMapEntry& entry) {
+        OutputDisks disks(distribution);
+        PackageReader reader = installer::EntryPackageReader(disks, map, entry, "setup");
+        EXPECT_TRUE(reader.open()) << entry.fileName;
+        return test::ReadAllBytes(reader);
     }
     std::int64_t diskBytes(const std::string& directory) const {
         std::int64_t total = 0;
@@ -349,6 +374,18 @@ TEST_F(Packaging, TheToolPrintsTheLayoutOrRefusesTheProjectWithFileLineAndReason
     EXPECT_TRUE(good.child->waitForOutput("install script: ", 10s)) << good.child->output();
     EXPECT_TRUE(fs::exists(scratch.file("out/disk001/install.inf")));
     EXPECT_LE(diskBytes(scratch.file("out/disk001")), 6000);
+    // Beside it the checksums of the files the script packages, in its order.
+    EXPECT_TRUE(good.child->waitForOutput("checksums: ", 10s)) << good.child->output();
+    installer::FileChecksums checksums;
+    std::string error;
+    ASSERT_TRUE(installer::ParseFileChecksums(test::ReadWholeFile(scratch.file("out/disk001/install.crc")), checksums,
+                                              error))
+        << error;
+    ASSERT_EQ(checksums.files.size(), 5u);
+    EXPECT_EQ(checksums.files[3].fileName, "random.dat");
+    EXPECT_TRUE(Tally(sources["random.dat"]).matches(checksums.files[3].installedCrc, 9000));
+    EXPECT_TRUE(Tally(sources["text.txt"]).matches(checksums.files[2].installedCrc, checksums.files[2].installedSize));
+    EXPECT_NE(checksums.files[2].storedCrc, checksums.files[2].installedCrc);
 
     test::WriteWholeFile(scratch.file("bad.cvp"), "[settings]\nbootstrap = setup.exe\nlevel = 12\n");
     test::ToolRun bad = test::RunTool("authoring", "cvauthor", {scratch.file("bad.cvp"), scratch.file("out2")});

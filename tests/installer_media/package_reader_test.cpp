@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "installer/check/check.h"
 #include "media_fixture.h"
@@ -88,6 +89,8 @@ TEST_P(PackageReaderTest, AMissingSecondPartAsksForItsDiskOnceAndFailsWhenTheSwi
     EXPECT_EQ(ReadAllBytes(r), "56789");
     EXPECT_EQ(r.status(), PackageReader::kFailed);
     EXPECT_EQ(disks.requests, (std::vector<int>{2}));
+    EXPECT_EQ(r.fault(), MediaFault::kPartAbsent);
+    EXPECT_EQ(r.faultPath(), JoinPath(disks.directory(1), "SETUP.002"));
     unsigned char byte;
     EXPECT_EQ(r.read(&byte, 1), -1);
 }
@@ -99,6 +102,8 @@ TEST_P(PackageReaderTest, ASwitchThatNeverBringsThePartStopsAskingAndFails) {
     EXPECT_EQ(ReadAllBytes(r), "0123");
     EXPECT_EQ(r.status(), PackageReader::kFailed);
     EXPECT_EQ(disks.requests, std::vector<int>(PackageReader::kDiskRequestLimit, 1));
+    EXPECT_EQ(r.fault(), MediaFault::kPartAbsent);
+    EXPECT_EQ(r.faultPath(), JoinPath(disks.directory(1), "SETUP.001"));
 }
 
 TEST_P(PackageReaderTest, TheFirstPartMissingAsksForTheEntrysFirstDisk) {
@@ -116,8 +121,9 @@ TEST_P(PackageReaderTest, TheFirstPartMissingAsksForTheEntrysFirstDisk) {
     EXPECT_EQ(disks.requests, (std::vector<int>{3}));
 }
 
-TEST_P(PackageReaderTest, DataEndingBeforeItsLastPartFailsWithAnInternalCheck) {
-    // One part expected, but the package holds fewer bytes than the entry.
+TEST_P(PackageReaderTest, DataEndingBeforeItsLastPartIsAShortPartNotAnInternalError) {
+    // One part expected, but the package holds fewer bytes than the entry:
+    // a medium cut short, which the installer names, not a failed check.
     test::ScratchDirectory checks;
     SetCheckDiagnosticsFile(checks.file("checks.txt"));
     disks.write(0, "SETUP.exe", "short");
@@ -126,8 +132,15 @@ TEST_P(PackageReaderTest, DataEndingBeforeItsLastPartFailsWithAnInternalCheck) {
     EXPECT_EQ(ReadAllBytes(r), "ort");
     SetCheckDiagnosticsFile("");
     EXPECT_EQ(r.status(), PackageReader::kFailed);
+    EXPECT_EQ(r.fault(), MediaFault::kPartShort);
+    EXPECT_EQ(r.faultPath(), JoinPath(disks.directory(0), "SETUP.exe"));
     EXPECT_TRUE(disks.requests.empty());
-    EXPECT_NE(test::ReadWholeFile(checks.file("checks.txt")).find("package_reader"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(checks.file("checks.txt")));
+    // Opened again, the pass starts without the old fault.
+    disks.write(0, "SETUP.exe", "long enough now");
+    ASSERT_TRUE(r.open());
+    EXPECT_EQ(r.fault(), MediaFault::kNone);
+    EXPECT_EQ(ReadAllBytes(r), "ng enough ");
 }
 
 TEST_P(PackageReaderTest, AnOffsetPastThePackagesEndIsAFailureNotTheNextPart) {
@@ -136,6 +149,7 @@ TEST_P(PackageReaderTest, AnOffsetPastThePackagesEndIsAFailureNotTheNextPart) {
     PackageReader r = reader(0, 2, 4, 2);
     EXPECT_FALSE(r.open());
     EXPECT_EQ(r.status(), PackageReader::kFailed);
+    EXPECT_EQ(r.fault(), MediaFault::kPartShort);
     // The offset may be the end itself: the data starts on the next disk.
     PackageReader atEnd = reader(0, 2, 3, 2);
     ASSERT_TRUE(atEnd.open());

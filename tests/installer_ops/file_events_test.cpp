@@ -7,6 +7,7 @@
 
 #include "cvpack.h"
 #include "fpath/file_queries.h"
+#include "installer/media/file_checksums.h"
 #include "installer/media/package_names.h"
 #include "operations_fixture.h"
 #include "test_files.h"
@@ -145,6 +146,64 @@ TEST_F(FileEvents, PackagedEntriesStoredAsTheyAreAndADamagedEntry) {
     EXPECT_FALSE(PathExists(file("out\\a.txt")));
     EXPECT_TRUE(operations.errorOccurred());
     EXPECT_EQ(log.take(), Lines{"FileCreated " + file("out\\a.txt")});
+    // The failure names the disk and the part that ends too soon.
+    ASSERT_FALSE(questions.asked.empty());
+    EXPECT_EQ(questions.asked.back(), "The file " + file("out\\a.txt") + " could not be copied.\n\nDisk \"Disk 1\" is "
+                                      "incomplete: " + JoinPath(file("disk001"), "SETUP.exe") +
+                                      " ends before the data of a.txt.");
+}
+
+// With the distribution's checksums every packaged file is checked as it is
+// written: its installed bytes when unpacked, its stored ones when copied as
+// they are. A file whose bytes differ is not left behind, and its failure
+// names it and its disk.
+TEST_F(FileEvents, ChecksumsCheckTheInstalledOrTheStoredBytes) {
+    CreateDirectoryA(file("disk001").c_str(), nullptr);
+    const std::vector<std::string> sources = {std::string(30000, 'c'), "stored bytes"};
+    Package("c:\\proj\\c.txt", sources[0], true);
+    Package("c:\\proj\\s.txt", sources[1], false);
+    FileChecksums checksums;
+    for (std::size_t i = 0; i < map.entries.size(); ++i) {
+        const DiskMapEntry& entry = map.entries[i];
+        ChecksumTally installed, stored;
+        installed.add(reinterpret_cast<const unsigned char*>(sources[i].data()), sources[i].size());
+        stored.add(reinterpret_cast<const unsigned char*>(package.data()) + entry.dataOffset,
+                   static_cast<std::size_t>(entry.packagedSize()));
+        checksums.files.push_back({installed.crc(), static_cast<std::uint32_t>(installed.size()), stored.crc(),
+                                   static_cast<std::uint32_t>(stored.size()), entry.fileName});
+    }
+    events::CopyFilesEvent event;
+    event.files = {0, 1};
+    event.destDir = file("out");
+    event.timeStampMode = 1;
+    CopyFilesContext context = Context();
+    context.checksums = &checksums;
+    ASSERT_TRUE(RunCopyFilesEvent(operations, Request(event), context));
+    EXPECT_EQ(ReadFile(file("out\\c.txt")), sources[0]);
+    EXPECT_EQ(ReadFile(file("out\\s.txt")), sources[1]);
+    event.files = {0};
+    event.destName = "c.tx_";
+    event.storedAsIs = 1;
+    ASSERT_TRUE(RunCopyFilesEvent(operations, Request(event), context));
+    EXPECT_EQ(ReadFile(file("out\\c.tx_")).size(), static_cast<std::size_t>(map.entries[0].storedSize));
+    EXPECT_TRUE(questions.asked.empty());
+    log.take();
+
+    for (const bool asStored : {false, true}) {
+        SCOPED_TRACE(asStored ? "copied as stored" : "unpacked");
+        (asStored ? checksums.files[0].storedCrc : checksums.files[0].installedCrc) ^= 1;
+        event.storedAsIs = asStored ? 1 : 0;
+        event.destName = "damaged.txt";
+        EXPECT_FALSE(RunCopyFilesEvent(operations, Request(event), context));
+        EXPECT_FALSE(PathExists(file("out\\damaged.txt")));
+        // The record goes ahead of the file; the file itself is taken away.
+        EXPECT_EQ(log.take(), Lines{"FileCreated " + file("out\\damaged.txt")});
+        ASSERT_FALSE(questions.asked.empty());
+        EXPECT_EQ(questions.asked.back(), "The file " + file("out\\damaged.txt") +
+                                              " could not be copied.\n\nThe file c.txt on disk \"Disk 1\" is damaged: "
+                                              "its contents differ from those the distribution was made with.");
+        (asStored ? checksums.files[0].storedCrc : checksums.files[0].installedCrc) ^= 1;
+    }
 }
 
 // The entry promises one size and the compressed stream unpacks to another:

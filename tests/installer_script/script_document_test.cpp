@@ -589,6 +589,31 @@ TEST(InstallScriptFile, FindsInstallInfThenSetupInfAndSaysWhyNot) {
     EXPECT_TRUE(script.document().events.empty());
 }
 
+// A program that only needs the product's name reads the script as far as
+// its settings, whatever follows them, in either width.
+TEST(InstallScriptFile, SettingsAloneAreReadUpToTheirEnd) {
+    pellam::test::ScratchDirectory dir;
+    for (const bool narrow : {false, true}) {
+        SCOPED_TRACE(narrow ? "narrow" : "wide");
+        ScriptDocument document = SampleScript(302, narrow);
+        document.settings.productName = "Tiny App 1.0";
+        const auto bytes = Write(document);
+        // The events after the settings cut away: not needed, not read.
+        const std::string whole(bytes.begin(), bytes.end());
+        const std::string path = dir.file(narrow ? "narrow.inf" : "wide.inf");
+        ASSERT_TRUE(pellam::test::WriteWholeFile(path, whole.substr(0, whole.size() / 2)));
+        ScriptSettings settings;
+        ASSERT_TRUE(LoadScriptSettings(path, settings).ok()) << LoadScriptSettings(path, settings).describe();
+        EXPECT_EQ(settings.productName, "Tiny App 1.0");
+        EXPECT_EQ(settings.copyPacingMillis, document.settings.copyPacingMillis);
+    }
+    ScriptSettings settings;
+    EXPECT_EQ(LoadScriptSettings(dir.file("none.inf"), settings).error, ScriptError::Unreadable);
+    pellam::test::WriteWholeFile(dir.file("bad.inf"), std::string("\x30\x2E\x01", 3));
+    EXPECT_EQ(LoadScriptSettings(dir.file("bad.inf"), settings).error, ScriptError::BadWidth);
+    EXPECT_TRUE(settings.productName.empty());
+}
+
 }  // namespace
 }  // namespace pellam::installer
 

@@ -1,7 +1,8 @@
 // The install script reader on arbitrary bytes: it must refuse cleanly, or
 // load a document that the writer writes and the reader loads back to the
-// same document; the interpreter must then run its events against a
-// recording controller without fault. The name check judges what it gives.
+// same document, whose settings the settings reader alone reads too; the
+// interpreter must then run its events against a recording controller
+// without fault. The name check judges what it gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ScriptFault fault = ReadScript(in, Factories(), document);
     (void)fault.describe();
     (void)PrintScript(document);  // what a failed read left must print too
+    // The settings alone read as the whole document has them.
+    ScriptSettings settings;
+    MemoryInputStream start(data, size);
+    const bool settingsRead = ReadScriptSettings(start, settings).ok();
     if (!fault.ok()) return 0;
+    if (!settingsRead || settings.productName != document.settings.productName ||
+        settings.copyPacingMillis != document.settings.copyPacingMillis ||
+        settings.logValueB != document.settings.logValueB)
+        std::abort();
     // The names it gives are judged without fault either way.
     (void)CheckScriptNames(document).describe();
 

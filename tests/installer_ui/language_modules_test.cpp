@@ -105,6 +105,7 @@ std::vector<int> InstallerTextNumbers() {
     for (int n = 143; n <= 180; ++n) numbers.push_back(n);
     for (int n = 182; n <= 189; ++n) numbers.push_back(n);
     for (int n : {191, 193, 194, 195, 196, 197, 198, 199, 200, 201}) numbers.push_back(n);
+    for (int n = 220; n <= 227; ++n) numbers.push_back(n);
     return numbers;
 }
 

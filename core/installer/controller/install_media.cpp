@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "installer/langset/language_texts.h"
+#include "installer/oplog/text_format.h"
+
 namespace pellam::installer {
 
 namespace {
@@ -50,6 +53,27 @@ std::string SiblingDiskDirectory(const std::string& sourceDirectory, int diskInd
     std::snprintf(name, sizeof name, "disk%03d", diskIndex + 1);
     const std::string parent = SourceDirectoryOf(sourceDirectory);
     return parent.empty() ? std::string(name) : parent + "\\" + name;
+}
+
+std::string MediaText(const NumberedText& text) {
+    std::string found;
+    return FindLanguageText(text.number, found) ? found : std::string(text.english);
+}
+
+std::string DiskLabel(const std::vector<std::string>& labels, int diskIndex) {
+    if (diskIndex >= 0 && static_cast<std::size_t>(diskIndex) < labels.size() &&
+        !labels[static_cast<std::size_t>(diskIndex)].empty()) {
+        return labels[static_cast<std::size_t>(diskIndex)];
+    }
+    return "Disk " + std::to_string(diskIndex + 1);
+}
+
+std::string MissingDiskText(const std::string& label, const std::string& directory) {
+    return FormatText(MediaText(kTextDiskMissing), {label, directory});
+}
+
+std::string MissingDiskPrompt(const std::string& label, const std::string& directory) {
+    return MissingDiskText(label, directory) + "\n\n" + MediaText(kTextDiskMissingChoice);
 }
 
 }  // namespace pellam::installer

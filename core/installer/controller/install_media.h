@@ -3,6 +3,7 @@
 // the bootstrap was started, and the result codes the installer reports.
 
 #include <string>
+#include <vector>
 
 namespace pellam::installer {
 
@@ -35,5 +36,33 @@ bool ChooseMediaMode(int driveClass, const std::string& sourceDirectory, MediaMo
 // The directory of disk `diskIndex` (0-based) beside the current one:
 // "...\disk003" for index 2.
 std::string SiblingDiskDirectory(const std::string& sourceDirectory, int diskIndex);
+
+// A numbered language text and its English default, used when the language
+// module lacks the number.
+struct NumberedText {
+    int number;
+    const char* english;
+};
+
+// The text of `text` from the language module, else its English default.
+std::string MediaText(const NumberedText& text);
+
+// The disk prompt of removable disks.
+inline constexpr NumberedText kTextInsertDisk = {74, "Please insert disk: %s"};
+inline constexpr NumberedText kTextInsertDiskCaption = {75, "Insert Disk"};
+// A disk directory that is not there, with the label and the directory.
+inline constexpr NumberedText kTextDiskMissing = {224, "Disk \"%s\" is missing: the directory %s was not found."};
+inline constexpr NumberedText kTextDiskMissingChoice = {
+    225, "Put the disk's directory in place and choose Retry, or choose Cancel to stop the installation."};
+inline constexpr NumberedText kTextDiskMissingCaption = {226, "Missing Disk"};
+
+// The label of disk `diskIndex` (0-based) as the author gave it, or
+// "Disk n" when the build has none for it.
+std::string DiskLabel(const std::vector<std::string>& labels, int diskIndex);
+
+// "Disk "<label>" is missing: the directory <directory> was not found."
+std::string MissingDiskText(const std::string& label, const std::string& directory);
+// The same with the choice of Retry and Cancel, for the prompt.
+std::string MissingDiskPrompt(const std::string& label, const std::string& directory);
 
 }  // namespace pellam::installer

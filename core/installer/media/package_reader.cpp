@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "installer/check/check.h"
 #include "installer/media/package_names.h"
 
 namespace pellam::installer {
@@ -28,8 +27,11 @@ PackageReader::Status PackageReader::status() const {
 bool PackageReader::open() {
     close();
     remaining_ = byteCount_;
+    fault_ = MediaFault::kNone;
+    faultPath_.clear();
     if (partCount_ < 1 || diskIndex_ < 0 || dataOffset_ < 0 || byteCount_ < 0) {
         status_ = kFailed;
+        fault_ = MediaFault::kReadError;
         return false;
     }
     if (!openPart(0)) {
@@ -60,19 +62,27 @@ std::string PackageReader::partPath(int part) {
     return JoinPath(disks_.diskDirectory(), name);
 }
 
+bool PackageReader::noteFault(MediaFault fault, int part) {
+    if (fault_ == MediaFault::kNone) {
+        fault_ = fault;
+        faultPath_ = partPath(part);
+    }
+    return false;
+}
+
 bool PackageReader::openPart(int part) {
     part_ = part;
     std::string path = partPath(part);
     bool opened = stream().open(path);
     for (int request = 0; !opened && request < kDiskRequestLimit; ++request) {
-        if (!disks_.switchDisk(diskIndex_ + part)) return false;
+        if (!disks_.switchDisk(diskIndex_ + part)) return noteFault(MediaFault::kPartAbsent, part);
         path = partPath(part);
         opened = stream().open(path);
     }
-    if (!opened) return false;
+    if (!opened) return noteFault(MediaFault::kPartAbsent, part);
     // An offset past the end of the package is a damaged medium, not the
     // start of the next part.
-    if (part == 0 && stream().size() < static_cast<long>(dataOffset_)) return false;
+    if (part == 0 && stream().size() < static_cast<long>(dataOffset_)) return noteFault(MediaFault::kPartShort, part);
     path_ = std::move(path);
     position_ = part == 0 ? static_cast<long>(dataOffset_) : 0;
     return true;
@@ -89,7 +99,10 @@ std::size_t PackageReader::fetch(unsigned char* destination, std::size_t size) {
             remaining_ -= static_cast<std::int32_t>(got);
             return static_cast<std::size_t>(got);
         }
-        if (got < 0 || !CV_CHECK(part_ + 1 < partCount_) || !openPart(part_ + 1)) {
+        // The entry's last part ending before its bytes do: a medium cut short.
+        if (got < 0) noteFault(MediaFault::kReadError, part_);
+        else if (part_ + 1 >= partCount_) noteFault(MediaFault::kPartShort, part_);
+        if (fault_ != MediaFault::kNone || !openPart(part_ + 1)) {
             fail();
             return 0;
         }

@@ -13,6 +13,7 @@
 
 #include "installer/media/byte_source.h"
 #include "installer/media/disk_map.h"
+#include "installer/media/media_faults.h"
 #include "installer/media/package_stream.h"
 
 namespace pellam::installer {
@@ -63,6 +64,9 @@ public:
 
     // The part of the entry now being read (0-based).
     int part() const { return part_; }
+    // After a failure: what went wrong, and the path of the part it concerns.
+    MediaFault fault() const { return fault_; }
+    const std::string& faultPath() const { return faultPath_; }
 
 private:
     int readByteSlow();
@@ -74,6 +78,8 @@ private:
     bool openPart(int part);
     std::string partPath(int part);
     void fail();
+    // Remembers the first fault of a pass with the part's path.
+    bool noteFault(MediaFault fault, int part);
     PackageStream& stream() { return held_ != nullptr ? *held_ : own_; }
 
     DiskSwitcher& disks_;
@@ -85,6 +91,8 @@ private:
     std::int32_t byteCount_;
     std::int32_t remaining_ = 0;
     Status status_ = kClosed;
+    MediaFault fault_ = MediaFault::kNone;
+    std::string faultPath_;
     int part_ = 0;
     // The open part's path and the offset of the entry's next byte in it.
     std::string path_;

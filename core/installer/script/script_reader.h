@@ -16,6 +16,11 @@ namespace pellam::installer {
 // emptied first; on failure it holds what was read before the fault.
 ScriptFault ReadScript(InputStream& in, const EventFactoryRegistry& factories, ScriptDocument& document);
 ScriptFault LoadScriptFile(const std::string& path, const EventFactoryRegistry& factories, ScriptDocument& document);
+// Reads the script only as far as its settings (the product's name, say),
+// with no event kinds: what a program needs that does not run the script.
+// The settings are those ReadScript gives (empty on a failure).
+ScriptFault ReadScriptSettings(InputStream& in, ScriptSettings& settings);
+ScriptFault LoadScriptSettings(const std::string& path, ScriptSettings& settings);
 
 // The script as the installer finds it: "install.inf", else "setup.inf", in
 // the installer's directory, with the factories filled while it is loaded.
