@@ -16,19 +16,25 @@ std::string ClassOf(HWND window) {
     return name;
 }
 
+// A visible top-level window of process `pid` with `text`: its caption
+// (a dialog) or one of its controls' texts.
 struct Search {
     DWORD pid;
-    const std::string* title;
+    const std::string* text;
     HWND found;
 };
 
-BOOL CALLBACK FindDialogOfProcess(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<Search*>(parameter);
+bool VisibleOfProcess(HWND window, DWORD pid) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner != search->pid || !IsWindowVisible(window)) return TRUE;
+    return owner == pid && IsWindowVisible(window);
+}
+
+BOOL CALLBACK FindDialogOfProcess(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<Search*>(parameter);
+    if (!VisibleOfProcess(window, search->pid)) return TRUE;
     if (ClassOf(window) != "#32770") return TRUE;
-    if (WindowText(window) != *search->title) return TRUE;
+    if (WindowText(window) != *search->text) return TRUE;
     search->found = window;
     return FALSE;
 }
@@ -50,14 +56,8 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
     return TRUE;
 }
 
-struct TextSearch {
-    DWORD pid;
-    const std::string* text;
-    HWND found;
-};
-
 BOOL CALLBACK HasChildText(HWND child, LPARAM parameter) {
-    auto* search = reinterpret_cast<TextSearch*>(parameter);
+    auto* search = reinterpret_cast<Search*>(parameter);
     char text[512] = {};
     GetWindowTextA(child, text, sizeof text);
     if (*search->text == text) {
@@ -68,10 +68,8 @@ BOOL CALLBACK HasChildText(HWND child, LPARAM parameter) {
 }
 
 BOOL CALLBACK FindWindowWithText(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<TextSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->pid || !IsWindowVisible(window)) return TRUE;
+    auto* search = reinterpret_cast<Search*>(parameter);
+    if (!VisibleOfProcess(window, search->pid)) return TRUE;
     EnumChildWindows(window, &HasChildText, parameter);
     return search->found == nullptr;
 }
@@ -124,7 +122,7 @@ HWND WaitForDialog(DWORD pid, const std::string& title, std::chrono::millisecond
 HWND WaitForWindowWithControlText(DWORD pid, const std::string& text, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
     for (;;) {
-        TextSearch search{pid, &text, nullptr};
+        Search search{pid, &text, nullptr};
         EnumWindows(&FindWindowWithText, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr) return search.found;
         if (Clock::now() > end) return nullptr;
