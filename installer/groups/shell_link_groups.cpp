@@ -172,7 +172,10 @@ bool ShellLinkGroups::AddItemRecord(const ItemRecord& item) {
     win32::ComPtr<IShellLinkA> link;
     if (FAILED(ole_.CreateInstance(CLSID_ShellLink, IID_IShellLinkA, link.receive()))) return false;
     LinkCommand command = ItemProgramAndArguments(ItemText(item.commandLine));
-    link->SetPath(command.target.c_str());
+    // A record holds the program in its short form; the link is made with
+    // the long one, as an item made from the script's own command is, so an
+    // item put back from its record is the file it was.
+    link->SetPath(LongFormOfPath(command.target).c_str());
     if (!command.arguments.empty()) link->SetArguments(command.arguments.c_str());
     link->SetWorkingDirectory(workingDirectory.c_str());
     link->SetIconLocation(iconPath.c_str(), item.iconIndex);

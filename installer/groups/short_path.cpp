@@ -20,31 +20,39 @@ std::size_t RootLength(const std::string& path) {
     return !path.empty() && path[0] == '\\' ? 1 : 0;
 }
 
-}  // namespace
-
-std::string ShortFormOfPath(const std::string& path) {
+// From the root down, every existing component is replaced by the name the
+// file system gives it: its short alternative or its own (long) name.
+std::string FormOfPath(const std::string& path, bool shortForm) {
     std::size_t position = RootLength(path);
-    std::string shortPath = path.substr(0, position);
-    std::string longPath = shortPath;
+    std::string formed = path.substr(0, position);
+    std::string searched = formed;  // the path as given, down to here
     while (position < path.size()) {
         std::size_t end = path.find('\\', position);
         if (end == std::string::npos) end = path.size();
         std::string component = path.substr(position, end - position);
         std::string replacement = component;
-        if (!component.empty() && component.find_first_of("*?") == std::string::npos) {
+        if (!component.empty() && component != "." && component != ".." &&
+            component.find_first_of("*?") == std::string::npos) {
             WIN32_FIND_DATAA found;
-            win32::OwnedFind search(FindFirstFileA((longPath + component).c_str(), &found));
-            if (search && found.cAlternateFileName[0] != '\0') replacement = found.cAlternateFileName;
+            win32::OwnedFind search(FindFirstFileA((searched + component).c_str(), &found));
+            if (search && shortForm && found.cAlternateFileName[0] != '\0') replacement = found.cAlternateFileName;
+            if (search && !shortForm) replacement = found.cFileName;
         }
-        longPath += component;
-        shortPath += replacement;
+        searched += component;
+        formed += replacement;
         if (end < path.size()) {
-            longPath += '\\';
-            shortPath += '\\';
+            searched += '\\';
+            formed += '\\';
         }
         position = end + 1;
     }
-    return shortPath;
+    return formed;
 }
+
+}  // namespace
+
+std::string ShortFormOfPath(const std::string& path) { return FormOfPath(path, true); }
+
+std::string LongFormOfPath(const std::string& path) { return FormOfPath(path, false); }
 
 }  // namespace pellam::installer

@@ -122,9 +122,11 @@ bool AppendWriter::discard(const std::string& path) {
 // creation. The undo of a size finds the file as the copy left it, appended
 // or not; that of a creation succeeds where the file never came.
 bool AppendWriter::logAhead(InstallOperations& operations, const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
-        return operations.writer().logFileCreated(path);
+    // The size from the directory entry: the Windows 95 family lacks
+    // GetFileAttributesExA, and the file need not be opened.
+    WIN32_FIND_DATAA data{};
+    win32::OwnedFind found(FindFirstFileA(path.c_str(), &data));
+    if (!found || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return operations.writer().logFileCreated(path);
     return operations.writer().logFileSizeSaved(path, static_cast<std::int32_t>(data.nFileSizeLow));
 }
 

@@ -76,18 +76,19 @@ TEST_F(Reinstall, TheSecondUndoneLeavesTheFirstWhole) {
     expectFirstWholeThenGone("after the second's uninstallation");
 }
 
-// Wine's Program Manager does not describe an item it holds, so a second
-// installation that replaces an item cannot log the item it replaced, and
-// its undo deletes the first installation's. Enabled once the group
-// service reads an item it cannot ask for (its link file).
+// The second installation's items replace the first's of the same names;
+// undone, it puts them back from the log's item records. The links come back
+// with the first's program paths, but the ID list a link holds stamps each
+// folder on the way to the program with its time of last change, which the
+// second installation moved on (C:\PellamE2E, its bin): those bytes still
+// differ. Enabled once they do not.
 TEST_F(Reinstall, DISABLED_TheFirstsProgramItemsSurviveTheSecond) {
     installFirst();
     std::string log;
     ASSERT_EQ(install(answersFile(kAnswers), log).status, 0u) << log;
     EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
     ExpectInstalled(kTarget, kGroup);
-    const auto changed = ChangesSince(first_);
-    EXPECT_TRUE(changed.empty()) << Lines(changed);
+    expectFirstWholeThenGone("after the second's uninstallation");
 }
 
 // A later event of the second installation fails (a question nobody

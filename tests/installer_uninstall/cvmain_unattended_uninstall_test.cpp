@@ -119,6 +119,26 @@ protected:
         const auto identity = FileIdentityOf(uninstaller() + "\\" + logName);
         ASSERT_TRUE(identity && KeepFileIdentity(product.name, logName, *identity));
     }
+    // A later installation's log, placed by hand as cvlog3.001 with its
+    // identity kept: one file it created, whose path it answers.
+    std::string PlaceLaterLog(std::int32_t uninstallMode) {
+        OpLogHeader header;
+        header.uninstallMode = uninstallMode;
+        header.languageIndex = 3;
+        header.undoStepMillis = 100;
+        header.productName = product.name;
+        auto writer = FileOpLogWriter::Create(uninstaller(), header);
+        EXPECT_TRUE(writer != nullptr);
+        const std::string added = product.target + "\\ADDED.TXT";
+        if (!writer) return added;
+        WriteWholeFile(added, "later");
+        writer->logFileCreated(added);
+        writer->close();
+        writer.reset();
+        EXPECT_TRUE(MoveFileA((uninstaller() + "\\cvlog3.nnn").c_str(), (uninstaller() + "\\cvlog3.001").c_str()));
+        KeepAsTheInstallationDoes("cvlog3.001");
+        return added;
+    }
     std::string program() const { return uninstaller() + "\\cvmain.exe"; }
     std::size_t RecordCount() const { return LogKinds(uninstaller() + "\\cvlog3.000").size(); }
 
@@ -175,20 +195,9 @@ TEST_F(UnattendedUninstall, UndoesAnInstallationCompletelyAtOnceWithoutAWindow) 
 // stays installed.
 TEST_F(UnattendedUninstall, ALaterInstallationIsUndoneInPlaceWithoutItsDialog) {
     Install();
-    OpLogHeader header;
-    header.uninstallMode = 0;  // the simple dialog, for a person
-    header.languageIndex = 3;
-    header.undoStepMillis = 100;
-    header.productName = product.name;
-    auto writer = FileOpLogWriter::Create(uninstaller(), header);
-    ASSERT_TRUE(writer != nullptr);
-    const std::string added = product.target + "\\ADDED.TXT";
-    WriteWholeFile(added, "later");
-    writer->logFileCreated(added);
-    writer->close();
-    writer.reset();
-    ASSERT_TRUE(MoveFileA((uninstaller() + "\\cvlog3.nnn").c_str(), (uninstaller() + "\\cvlog3.001").c_str()));
-    ASSERT_NO_FATAL_FAILURE(KeepAsTheInstallationDoes("cvlog3.001"));
+    // The simple dialog, for a person.
+    const std::string added = PlaceLaterLog(0);
+    ASSERT_FALSE(HasFailure());
     const CvmainExit run = RunCvmain(program(), "/unattended /log=\"" + log + "\"");
     EXPECT_EQ(run.exit, 0) << ReadWholeFile(log);
     ExpectWindowless(run);
@@ -205,20 +214,9 @@ TEST_F(UnattendedUninstall, ALaterInstallationIsUndoneInPlaceWithoutItsDialog) {
 // family refuses to delete). The run says so and does not end complete.
 TEST_F(UnattendedUninstall, ALogThatCannotBeDeletedLeavesTheUninstallationIncomplete) {
     Install();
-    OpLogHeader header;
-    header.languageIndex = 3;
-    header.undoStepMillis = 100;
-    header.productName = product.name;
-    auto writer = FileOpLogWriter::Create(uninstaller(), header);
-    ASSERT_TRUE(writer != nullptr);
-    const std::string added = product.target + "\\ADDED.TXT";
-    WriteWholeFile(added, "later");
-    writer->logFileCreated(added);
-    writer->close();
-    writer.reset();
+    const std::string added = PlaceLaterLog(0);
+    ASSERT_FALSE(HasFailure());
     const std::string later = uninstaller() + "\\cvlog3.001";
-    ASSERT_TRUE(MoveFileA((uninstaller() + "\\cvlog3.nnn").c_str(), later.c_str()));
-    ASSERT_NO_FATAL_FAILURE(KeepAsTheInstallationDoes("cvlog3.001"));
     std::optional<CvmainExit> run;
     {
         HeldFile holder(later);

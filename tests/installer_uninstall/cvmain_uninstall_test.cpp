@@ -259,6 +259,8 @@ std::string AnswerBox(DWORD pid, const char* title) {
     if (box == nullptr) return "(no box)";
     const std::string text = pellam::test::MessageBoxText(box);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
+    // Gone before the next box is looked for, which would find this one again.
+    pellam::test::WaitUntil([&] { return !IsWindow(box); }, 15s);
     return text;
 }
 
