@@ -1,9 +1,10 @@
 #include "java_search.h"
 
-#include "shared/pellam_registry.h"
-#include "shared/search_for_file.h"
+#include "launcherstate/pellam_registry.h"
+#include "launcherstate/search_for_file.h"
 #include "win32/environment.h"
 #include "win32/framework/message_box.h"
+#include "win32/path_exists.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,13 +27,11 @@ const char kNoJavaMessage[] =
 
 namespace {
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 std::string LocationLine(const std::string& path) { return "Location of  java.exe  \"" + path + "\"\r\n"; }
 
 bool CheckJavaCandidate(const std::string& path, const char* phrase, JavaLocation& location, std::string& report,
                         HWND owner) {
-    if (!Exists(path)) {
+    if (!win32::PathExists(path)) {
         const std::string warning =
             "Warning: Java executable \"" + path + "\"\r\n    that " + phrase + " does not exist.\r\n\r\n";
         report += warning;
@@ -129,7 +128,7 @@ JavaLocation LocateJava(const launch::LaunchOptions& options, const std::string&
 }
 
 std::string ComposeClassPath(const launch::LaunchOptions& options, const std::string& javaExecutable) {
-    std::string classPath = Exists("pellam.jar") ? "pellam.jar" : "..\\flgl;.";
+    std::string classPath = win32::PathExists("pellam.jar") ? "pellam.jar" : "..\\flgl;.";
     if (!options.classPath.empty()) {
         classPath += ";" + options.classPath;
     } else if (auto fromEnvironment = GetEnvironmentValue("PELLAM_CLASSPATH")) {

@@ -1,7 +1,7 @@
 #include "java_registry_view.h"
 
-#include "shared/pellam_registry.h"
-#include "shared/search_for_file.h"
+#include "launcherstate/pellam_registry.h"
+#include "launcherstate/search_for_file.h"
 #include "win32/registry.h"
 
 #include <windows.h>

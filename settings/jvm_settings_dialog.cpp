@@ -2,19 +2,18 @@
 
 #include "java_registry_view.h"
 #include "resource.h"
-#include "shared/pellam_registry.h"
+#include "launcherstate/pellam_registry.h"
 #include "win32/framework/application.h"
 #include "win32/framework/file_dialog.h"
 #include "win32/framework/message_box.h"
 #include "win32/registry.h"
+#include "win32/path_exists.h"
 
 #include <commdlg.h>
 
 namespace pellam::settings {
 
 namespace {
-
-bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 const char kSetFailedPrefix[] = "Failed to set registry key HKEY_CURRENT_USER\\Software\\VANTOR\\PELLAM:";
 
@@ -65,7 +64,7 @@ void JvmSettingsDialog::showStoredSettings() {
 
     if (auto java = launcher::ReadFixedValue(key.get(), launcher::kJavaValue, launcher::kJavaBufferSize)) {
         auto path = launch::JavaPathFromSetting(*java);
-        if (path && PathExists(*path)) setItemText(IDC_JAVA_EXECUTABLE, *java);
+        if (path && win32::PathExists(*path)) setItemText(IDC_JAVA_EXECUTABLE, *java);
     }
 }
 
@@ -120,7 +119,7 @@ void JvmSettingsDialog::onBrowse() {
     picker.title = "Select Java Executable";
     if (!picker.DoModal()) return;
     const std::string& path = picker.path();
-    if (!PathExists(path)) {
+    if (!win32::PathExists(path)) {
         message("File \"" + path + "\" does not exist.");
         return;
     }

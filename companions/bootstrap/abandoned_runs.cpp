@@ -6,6 +6,7 @@
 #include "result_actions.h"
 #include "temporary_directory.h"
 #include "win32/owned_handle.h"
+#include "win32/path_exists.h"
 
 namespace pellam::bootstrap {
 
@@ -22,8 +23,6 @@ bool InstallerRuns(const std::string& directory) {
     return !file && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 }  // namespace
 
 void UndoAbandonedRuns(const SetupReport& report) {
@@ -33,8 +32,8 @@ void UndoAbandonedRuns(const SetupReport& report) {
         std::string problem;
         // Without a working log the installation placed its log (or never
         // began one): nothing of it is left to undo.
-        if (Exists(claimed->file(kWorkingLogName))) {
-            if (!Exists(claimed->file(kInstallerProgram))) {
+        if (win32::PathExists(claimed->file(kWorkingLogName))) {
+            if (!win32::PathExists(claimed->file(kInstallerProgram))) {
                 report.message("An earlier installation ended unfinished, and " + claimed->path() + " holds its log "
                                "but not the installer that could undo it. What it changed stays.");
                 claimed->keep();

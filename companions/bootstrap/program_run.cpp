@@ -2,6 +2,7 @@
 
 #include "win32/owned_handle.h"
 #include "win32/system_error.h"
+#include "win32/message_loop.h"
 
 namespace pellam::bootstrap {
 
@@ -21,14 +22,7 @@ bool RunAndWait(const std::string& program, const std::string& arguments, const 
     }
     win32::OwnedHandle process(started.hProcess);
     win32::OwnedHandle thread(started.hThread);
-    HANDLE waitFor = process.get();
-    while (MsgWaitForMultipleObjects(1, &waitFor, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
+    win32::WaitDispatchingMessages(process.get());
     // The process has ended and its handle is ours: the call cannot fail;
     // should it, 0 stands, and the result in the control file decides.
     exitCode = 0;

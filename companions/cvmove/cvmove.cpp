@@ -8,6 +8,7 @@
 #include "win32/owned_handle.h"
 #include "win32/system_error.h"
 #include "win32/user_report.h"
+#include "win32/message_loop.h"
 
 #include <windows.h>
 
@@ -63,11 +64,7 @@ void WaitForWriter(DWORD pid) {
     // WinExec, which the writer used to start this program, returns only
     // once it waits for input (or after 30 s): waiting on the message queue
     // as well lets the writer go on and end at once.
-    HANDLE handle = writer.get();
-    while (MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    }
+    win32::WaitDispatchingMessages(writer.get(), win32::KeyTranslation::Off);
 }
 
 bool Start(const PathName& program) {

@@ -30,6 +30,7 @@
 
 #include "installer/groups/group_names.h"
 #include "installer/groups/group_reply.h"
+#include "win32/message_loop.h"
 
 namespace {
 
@@ -294,10 +295,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (!peerWindow) return 1;
     if (!options.hidden) ShowWindow(peerWindow, showCommand);
     Journal("ready");
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    pellam::win32::RunMessageLoop();
     return 0;
 }

@@ -26,6 +26,8 @@
 #include "regini/log_identity_registration.h"
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/note_window.h"
+#include "win32/path_exists.h"
+#include "win32/message_loop.h"
 
 namespace pellam::installer {
 
@@ -38,16 +40,9 @@ constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 constexpr char kLogNotPlaced[] =
     "The installation's log could not be put beside the uninstaller; the installation is undone";
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 bool DirectoryExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::string Join(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    return directory.back() == '\\' ? directory + name : directory + "\\" + name;
 }
 
 // Waits for `milliseconds` since `since` while the screen stays responsive.
@@ -83,14 +78,6 @@ bool MoveLog(const std::string& from, const std::string& to) {
     if (DeleteFileA(from.c_str())) return true;
     DeleteFileA(to.c_str());
     return false;
-}
-
-void PumpPending() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 }  // namespace
@@ -149,7 +136,7 @@ bool InstallController::initialize() {
         reportError("Invalid packaging-media combination");
         return false;
     }
-    sourcePath_ = Join(sourceDir_, LastPathName(control.sourcePath));
+    sourcePath_ = JoinPath(sourceDir_, LastPathName(control.sourcePath));
     installerDir_ = ProgramDirectory();
     argumentText_ = control.argumentText;
     sizeValue_ = control.sizeValue;
@@ -263,7 +250,7 @@ bool InstallController::askRetryMissingDisk(const std::string& text) {
 }
 
 bool InstallController::waitForFile(int diskIndex, const std::string& path) {
-    while (!FileExists(Join(sourceDir_, path))) {
+    while (!win32::PathExists(JoinPath(sourceDir_, path))) {
         if (!switchDisk(diskIndex, true)) return false;
     }
     return true;
@@ -291,8 +278,8 @@ void InstallController::waitCopyPacing(DWORD since) {
 bool InstallController::loadChecksums() {
     checksums_.reset();
     // Read from the first disk, where the run begins, beside the script.
-    const std::string path = Join(sourceDir_, kChecksumFileName);
-    if (!FileExists(path)) return true;
+    const std::string path = JoinPath(sourceDir_, kChecksumFileName);
+    if (!win32::PathExists(path)) return true;
     std::string text, problem;
     FileChecksums checksums;
     OwnedFile file(path, "rb");
@@ -315,7 +302,7 @@ bool InstallController::loadChecksums() {
 bool InstallController::extractAuxiliaryFiles(std::string& why) {
     for (const DiskMapEntry& entry : diskMap_.entries) {
         if (!entry.auxiliary) continue;
-        if (!copyEntry(entry, Join(installerDir_, entry.fileName), &why)) return false;
+        if (!copyEntry(entry, JoinPath(installerDir_, entry.fileName), &why)) return false;
     }
     return true;
 }
@@ -339,8 +326,8 @@ bool InstallController::copyEntry(const DiskMapEntry& entry, const std::string& 
 }
 
 bool InstallController::loadSetupIcon() {
-    const std::string iconFile = Join(installerDir_, "cvmain.ico");
-    HICON icon = FileExists(iconFile) ? ExtractIconA(GetModuleHandleA(nullptr), iconFile.c_str(), 0) : nullptr;
+    const std::string iconFile = JoinPath(installerDir_, "cvmain.ico");
+    HICON icon = win32::PathExists(iconFile) ? ExtractIconA(GetModuleHandleA(nullptr), iconFile.c_str(), 0) : nullptr;
     if (icon != nullptr && icon != reinterpret_cast<HICON>(1)) {
         setupIcon_ = icon;
         ownsSetupIcon_ = true;
@@ -410,7 +397,7 @@ void InstallController::exitRequest(HWND) {
 }
 
 void InstallController::helpRequest(HWND) {
-    if (!helpFile_.empty() && FileExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_CONTENTS, 0);
+    if (!helpFile_.empty() && win32::PathExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_CONTENTS, 0);
 }
 
 void InstallController::minimizeRequest() {
@@ -510,13 +497,13 @@ int InstallController::runInstallation() {
     const InstallScreen* description = getInstallScreen();
     if (description != nullptr && loadSetupIcon() && realizeWindows(*description)) {
         eventEnabled_.assign(getEventCount(), 1);
-        helpFile_ = Join(installerDir_, "cv" + std::string(LanguageCode(languageIndex_)) + ".hlp");
+        helpFile_ = JoinPath(installerDir_, "cv" + std::string(LanguageCode(languageIndex_)) + ".hlp");
         const bool connected = AcquireGroupService();
         result = runEvents();
         if (result == kInstallFailed && !unattended_ && !failureReported_)
             ShowInstallationFailed(dialogContext_, cancelRequested_ != 0);
         if (connected) ReleaseGroupService(getGroupsFlag() != 0);
-        if (!unattended_ && FileExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_QUIT, 0);
+        if (!unattended_ && win32::PathExists(helpFile_)) WinHelpA(screen_.window(), helpFile_.c_str(), HELP_QUIT, 0);
         destroyIconWindow();
     }
     dialogContext_.owner = nullptr;
@@ -589,7 +576,7 @@ InstallController::LogPlacement InstallController::placeLog(bool succeeded) {
 
 bool InstallController::arrangeRollback() {
     DeferredMove rollback;
-    rollback.from = Join(uninstallDir_, "cvmain.exe");
+    rollback.from = JoinPath(uninstallDir_, "cvmain.exe");
     rollback.start = true;
     WriteMoveOrder(rollback);
     return true;
@@ -685,13 +672,13 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
     // What is new here is noted, so that a failed installation whose log has
     // no place can take it back (none of it is in the log).
     auto copyNoted = [this](const std::string& from, const std::string& to) {
-        const bool existed = FileExists(to);
+        const bool existed = win32::PathExists(to);
         if (!operations_.copyFile(from, to)) return false;
         if (!existed) uninstallerMade_.files.push_back(to);
         return true;
     };
-    bool ok = copyNoted(Join(installerDir_, module), Join(request.targetDir, module)) &&
-              copyNoted(Join(installerDir_, "cvmain.exe"), Join(request.targetDir, "cvmain.exe"));
+    bool ok = copyNoted(JoinPath(installerDir_, module), JoinPath(request.targetDir, module)) &&
+              copyNoted(JoinPath(installerDir_, "cvmain.exe"), JoinPath(request.targetDir, "cvmain.exe"));
     // The first referenced file goes into the Windows directory, the second
     // (when given) beside the uninstaller.
     const std::vector<std::int32_t>& referenced = request.event.uninstallerFiles;
@@ -699,12 +686,12 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
         const DiskMapEntry* entry = MapFileEntry(diskMap_, referenced[i]);
         char windows[MAX_PATH] = {};
         GetWindowsDirectoryA(windows, sizeof windows);
-        const std::string to = entry != nullptr ? Join(i == 0 ? std::string(windows) : request.targetDir, entry->fileName)
+        const std::string to = entry != nullptr ? JoinPath(i == 0 ? std::string(windows) : request.targetDir, entry->fileName)
                                                 : std::string();
-        const bool existed = entry != nullptr && FileExists(to);
+        const bool existed = entry != nullptr && win32::PathExists(to);
         ok = entry != nullptr && copyEntry(*entry, to);
         // Also a file cut short by a failure: the failed event takes it back.
-        if (entry != nullptr && !existed && (ok || FileExists(to))) uninstallerMade_.files.push_back(to);
+        if (entry != nullptr && !existed && (ok || win32::PathExists(to))) uninstallerMade_.files.push_back(to);
     }
     // Nothing else goes beside the uninstaller: it unpacks nothing and finds
     // cvmove.exe in the Windows directory, and a file the log does not know
@@ -716,9 +703,9 @@ bool InstallController::installUninstaller(const UninstallerRequest& request) {
                                         !operations_.registry().readValue(key, "DisplayName").has_value();
         // The uninstaller loads the language module it finds beside it only
         // when it is the one put there now.
-        const auto moduleIdentity = FileIdentityOf(Join(request.targetDir, module));
+        const auto moduleIdentity = FileIdentityOf(JoinPath(request.targetDir, module));
         ok = operations_.registry().setString(key, "DisplayName", productName_) &&
-             operations_.registry().setString(key, "UninstallString", "\"" + Join(request.targetDir, "cvmain.exe") + "\"") &&
+             operations_.registry().setString(key, "UninstallString", "\"" + JoinPath(request.targetDir, "cvmain.exe") + "\"") &&
              moduleIdentity && KeepFileIdentity(productName_, module, *moduleIdentity);
     }
     attachWriter(previous);
@@ -782,7 +769,7 @@ bool InstallController::runProgram(const RunProgramRequest& request) {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
         DWORD code = STILL_ACTIVE;
         while (GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE) {
-            PumpPending();
+            win32::DispatchWaitingMessages();
             Sleep(20);
         }
         SetThreadPriority(GetCurrentThread(), priority);
@@ -791,11 +778,11 @@ bool InstallController::runProgram(const RunProgramRequest& request) {
         const char* windowClass = request.windowClass.empty() ? nullptr : request.windowClass.c_str();
         const char* title = request.windowTitle.empty() ? nullptr : request.windowTitle.c_str();
         while (FindWindowA(windowClass, title) == nullptr) {
-            PumpPending();
+            win32::DispatchWaitingMessages();
             Sleep(20);
         }
         while (FindWindowA(windowClass, title) != nullptr) {
-            PumpPending();
+            win32::DispatchWaitingMessages();
             Sleep(20);
         }
     }

@@ -7,6 +7,7 @@
 #include "fpath/system_folders.h"
 #include "installer/langset/language_texts.h"
 #include "installer/media/find_cd_drive.h"
+#include "installer/media/package_names.h"
 #include "installer/regini/ini_write_mode.h"
 #include "installer/regini/registry_data.h"
 #include "installer/prompts/directory_entry.h"
@@ -18,15 +19,11 @@
 #include "scriptdialogs/message_events.h"
 #include "scriptdialogs/user_dialog.h"
 #include "installer/userdialogs/user_dialog_binding.h"
+#include "win32/message_loop.h"
 
 namespace pellam::installer {
 
 namespace {
-
-std::string Join(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    return directory.back() == '\\' ? directory + name : directory + "\\" + name;
-}
 
 // The script is loaded while the operations are quiet; what keeps it from
 // loading is shown all the same, as every reason the start fails is.
@@ -52,8 +49,7 @@ public:
     }
     void hide() override { note_.hide(); }
     bool Continue() override {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        win32::DispatchWaitingMessages(win32::KeyTranslation::Off);
         return true;
     }
 
@@ -204,7 +200,7 @@ bool ScriptedInstaller::setRegistryValue(const RegistryWriteRequest& request) {
 
 bool ScriptedInstaller::readIniEntry(const IniReadRequest& request) {
     char value[kStringVariableSize] = {};
-    const std::string path = request.iniDir.empty() ? request.iniFile : Join(request.iniDir, request.iniFile);
+    const std::string path = request.iniDir.empty() ? request.iniFile : JoinPath(request.iniDir, request.iniFile);
     GetPrivateProfileStringA(request.section.c_str(), request.entry.c_str(), kIniEntrySentinel, value, sizeof value,
                              path.c_str());
     const bool exists = std::strcmp(value, kIniEntrySentinel) != 0;

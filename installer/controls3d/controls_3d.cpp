@@ -3,6 +3,7 @@
 #include <string>
 
 #include "win32/owned_handle.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -42,7 +43,7 @@ bool Controls3d::acquire(HINSTANCE instance) {
     State& state = Shared();
     if (state.users++ > 0) return active();
     const std::string path = SystemLibraryPath();
-    if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    if (path.empty() || !win32::PathExists(path)) return false;
     const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     state.library.reset(LoadLibraryA(path.c_str()));
     SetErrorMode(previousMode);

@@ -14,6 +14,7 @@
 #include "productinstaller/product_installer.h"
 #include "txtfile/ini_file_access_win32.h"
 #include "uninstaller/uninstall_controller.h"
+#include "win32/path_exists.h"
 
 using namespace pellam::installer;
 
@@ -23,8 +24,6 @@ namespace {
 constexpr int kUndoneCompletely = 0, kNothingUndone = 1, kIncomplete = 2, kHandedOver = 3;
 
 constexpr char kUninstallSection[] = "Corvane Uninstall";
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 int Install(const std::string& controlFile) {
     std::unique_ptr<InstallController> controller = CreateProductInstaller();
@@ -61,7 +60,7 @@ int UndoWithoutWindow(UnattendedSession& log, const CvmainSwitches& switches, co
         log.error("the answers file cannot be used; nothing was uninstalled");
         return kNothingUndone;
     }
-    if (!switches.rollback && Exists(ControlFilePath())) {
+    if (!switches.rollback && pellam::win32::PathExists(ControlFilePath())) {
         log.error(ControlFilePath() + " lies beside the program: this is an installer's directory, not an "
                   "installation's (an unattended installation is asked for in cvmain.ini, a rollback with "
                   "/rollback). Nothing was done.");
@@ -134,5 +133,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         if (const auto handed = SwitchesHandedToTheRoot()) return WithoutWindow(*handed, std::string());
     }
     const std::string controlFile = ControlFilePath();
-    return Exists(controlFile) ? Install(controlFile) : Uninstall();
+    return pellam::win32::PathExists(controlFile) ? Install(controlFile) : Uninstall();
 }

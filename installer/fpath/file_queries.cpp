@@ -2,6 +2,7 @@
 
 #include "installer/fpath/search_places.h"
 #include "win32/owned_handle.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -22,7 +23,7 @@ win32::OwnedHandle OpenForAttributes(const PathName& path, DWORD access) {
 
 }  // namespace
 
-bool exists(const PathName& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const PathName& path) { return win32::PathExists(path.text()); }
 
 bool isDirectory(const PathName& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());

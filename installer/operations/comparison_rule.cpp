@@ -9,19 +9,18 @@
 #include "fpath/file_queries.h"
 #include "installer/fpath/path_name.h"
 #include "operations/install_operations.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
 namespace {
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 CopyTime ToCopyTime(const SYSTEMTIME& t) {
     return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
 }
 
 int VersionAnswer(InstallOperations& operations, CopyJob& job, const std::string& newFile) {
-    if (!Exists(job.destPath)) return kAnswerHigher;
+    if (!win32::PathExists(job.destPath)) return kAnswerHigher;
     std::optional<FileVersionFacts> newFacts, destinationFacts;
     if (!ReadFileVersionFacts(newFile, newFacts) || !ReadFileVersionFacts(job.destPath, destinationFacts))
         return kAnswerError;
@@ -40,7 +39,7 @@ bool ReadFileVersionFacts(const std::string& path, std::optional<FileVersionFact
     facts.reset();
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
-    if (size == 0) return Exists(path);
+    if (size == 0) return win32::PathExists(path);
     std::vector<unsigned char> block;
     try {
         block.resize(size);
@@ -72,12 +71,12 @@ bool ReadFileVersionFacts(const std::string& path, std::optional<FileVersionFact
 int ComparisonRule::answer(InstallOperations& operations, CopyJob& job, const std::string& newFile) {
     switch (rule_) {
     case 0: return kAnswerHigher;
-    case 1: return Exists(job.destPath) ? kAnswerHigher : kAnswerLower;
-    case 2: return Exists(job.destPath) ? kAnswerLower : kAnswerHigher;
+    case 1: return win32::PathExists(job.destPath) ? kAnswerHigher : kAnswerLower;
+    case 2: return win32::PathExists(job.destPath) ? kAnswerLower : kAnswerHigher;
     case 3: return VersionAnswer(operations, job, newFile);
     case 4: return CompareRecordedVersion(ReadVersionRecord(job.destPath), productHigh, productLow);
     case 5: {
-        if (!Exists(job.destPath)) return kAnswerHigher;
+        if (!win32::PathExists(job.destPath)) return kAnswerHigher;
         const auto path = PathName::From(job.destPath);
         const auto time = path ? fileTime(*path) : std::nullopt;
         if (!time) return kAnswerError;
@@ -85,7 +84,7 @@ int ComparisonRule::answer(InstallOperations& operations, CopyJob& job, const st
     }
     case 6: {
         const auto path = PathName::From(job.destPath);
-        const auto size = path && Exists(job.destPath) ? fileSize(*path) : std::nullopt;
+        const auto size = path && win32::PathExists(job.destPath) ? fileSize(*path) : std::nullopt;
         if (!size) return kAnswerHigher;
         return CompareSizes(static_cast<std::int32_t>(static_cast<std::uint32_t>(*size)), job.sourceSize);
     }

@@ -11,12 +11,11 @@
 #include "operations/install_operations.h"
 #include "scriptdialogs/dialog_context.h"
 #include "win32/move_file_ex.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
 namespace {
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string Formatted(int number, const char* english, const std::string& path) {
     return FormatText(TextOr(number, english), {path});
@@ -244,7 +243,7 @@ void RunCopy(InstallOperations& operations, CopyJob& job) {
 
     // Asking Wine whether a name is missing reads the whole directory, so
     // it is asked once unless the destination changes.
-    bool exists = Exists(job.destPath);
+    bool exists = win32::PathExists(job.destPath);
     const bool decideLater = exists && job.rule.needsNewFile(job.source);
     if (!decideLater) {
         const std::string asked = job.destPath;
@@ -255,7 +254,7 @@ void RunCopy(InstallOperations& operations, CopyJob& job) {
             if (!destination || operations.createDirectory(directoryOf(*destination).text()) ==
                                     InstallOperations::kDirectoryFailed)
                 return;
-            exists = Exists(job.destPath);
+            exists = win32::PathExists(job.destPath);
         }
     } else if (job.destination.writesInPlace()) {
         // The new bytes would have to be judged before they join the file.
@@ -291,7 +290,7 @@ void RunCopy(InstallOperations& operations, CopyJob& job) {
             if (!destination || operations.createDirectory(directoryOf(*destination).text()) ==
                                     InstallOperations::kDirectoryFailed)
                 return Fail(operations, job);
-            if (!Exists(job.destPath)) return PutInPlace(operations, job, SetAside{}, true);
+            if (!win32::PathExists(job.destPath)) return PutInPlace(operations, job, SetAside{}, true);
         }
     }
     Replace(operations, job);

@@ -5,14 +5,13 @@
 #include "operations/install_operations.h"
 #include "win32/owned_handle.h"
 #include "win32/system_error.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
 namespace {
 
 constexpr int kNamedBackups = 1000;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Whether `path` may be renamed now: opened for its deletion, sharing
 // everything, it refuses where a rename would. `error`: the reason.
@@ -32,7 +31,7 @@ std::optional<std::string> BackupNameFor(const std::string& path) {
     for (int n = 0; n < kNamedBackups; ++n) {
         const std::string candidate = path + ".cvbak" + (n == 0 ? std::string() : std::to_string(n));
         if (candidate.size() > PathName::kMaxLength) break;
-        if (!Exists(candidate)) return candidate;
+        if (!win32::PathExists(candidate)) return candidate;
     }
     const auto fallback = uniqueName(directoryOf(*name), "cvbak");
     if (!fallback) return std::nullopt;

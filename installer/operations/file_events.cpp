@@ -9,12 +9,11 @@
 #include "installer/media/size_trailer.h"
 #include "operations/checked_source.h"
 #include "operations/copy_engine.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
 namespace {
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string Joined(const std::string& directory, const std::string& name) {
     const auto dir = PathName::From(directory);
@@ -182,7 +181,7 @@ bool RunCopyFilesEvent(InstallOperations& operations, const CopyFilesRequest& re
 }
 
 bool RunMoveFileEvent(InstallOperations& operations, const std::string& from, const std::string& to) {
-    if (!Exists(from)) return true;
+    if (!win32::PathExists(from)) return true;
     return operations.moveFile(from, to);
 }
 
@@ -194,7 +193,7 @@ bool RunDeleteFileEvent(InstallOperations& operations, const std::string& path) 
 }
 
 bool RunBackUpFileEvent(InstallOperations& operations, const std::string& path) {
-    if (!Exists(path)) return true;
+    if (!win32::PathExists(path)) return true;
     const auto name = PathName::From(path);
     if (!name) {
         operations.reportError("Unable to back up %s", path.c_str());
@@ -202,7 +201,7 @@ bool RunBackUpFileEvent(InstallOperations& operations, const std::string& path) 
     }
     for (int n = 0; n < kBackupCandidates; ++n) {
         const auto candidate = withExtension(*name, BackupExtension(n));
-        if (candidate && !Exists(candidate->text())) return operations.copyFile(path, candidate->text());
+        if (candidate && !win32::PathExists(candidate->text())) return operations.copyFile(path, candidate->text());
     }
     operations.reportError("Unable to back up %s", path.c_str());
     return false;

@@ -16,6 +16,7 @@
 #include "scriptdialogs/dialog_context.h"
 #include "txtfile/ini_file_access_win32.h"
 #include "win32/owned_handle.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -28,8 +29,6 @@ bool IsDirectoryPath(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Units of 10 KB as KB, saturated where a large drive would wrap around.
 std::int32_t Kilobytes(std::uint32_t units) {
@@ -145,7 +144,7 @@ int InstallOperations::createDirectoryLogged(const std::string& path, int depth)
 }
 
 bool InstallOperations::removeDirectory(const std::string& path) {
-    if (!PathExists(path)) return true;
+    if (!win32::PathExists(path)) return true;
     return MayRemove(*this, path) && removeEmptyDirectory(path);
 }
 
@@ -171,7 +170,7 @@ bool InstallOperations::removeEmptyDirectory(const std::string& path) {
 }
 
 bool InstallOperations::removeTree(const std::string& path) {
-    if (!PathExists(path)) return true;
+    if (!win32::PathExists(path)) return true;
     return MayRemove(*this, path) && removeTreeBelow(path);
 }
 
@@ -234,14 +233,14 @@ bool InstallOperations::moveFile(const std::string& from, const std::string& to)
     const auto source = PathName::From(from);
     const auto target = PathName::From(to);
     if (source && target && sameFile(*source, *target)) return true;
-    if (!PathExists(from)) {
+    if (!win32::PathExists(from)) {
         reportError("%s not found", from.c_str());
         return false;
     }
     // A file already at the destination is set aside, not deleted: undone,
     // the move puts it back.
     std::optional<SetAside> aside;
-    if (PathExists(to)) {
+    if (win32::PathExists(to)) {
         aside = SetAsideLogged(*this, to);
         if (aside->outcome == SetAside::kNotMoved)
             ReportMoveFailure(*this, to, BackupNameFor(to).value_or(to + ".cvbak"), aside->error);

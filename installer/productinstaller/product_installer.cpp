@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "scriptdialogs/message_events.h"
-#include "shared/diagram_font.h"
+#include "launcherstate/diagram_font.h"
 #include "win32/owned_handle.h"
 
 namespace pellam::installer {

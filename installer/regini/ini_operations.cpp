@@ -4,6 +4,7 @@
 
 #include "installer/fpath/path_name.h"
 #include "installer/txtfile/txtfile.h"
+#include "win32/path_exists.h"
 
 #include <windows.h>
 
@@ -16,8 +17,6 @@ IniOperations::IniOperations(OpLogWriter& log, OperationFailures& failures) : lo
 
 namespace {
 
-bool FileExists(const std::string& file) { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // The file's directory and its missing parents, each logged as created so
 // that it goes with the product. False when a record did not reach the log
 // (the directory is taken away again); a directory that cannot be made
@@ -26,7 +25,7 @@ bool CreateDirectoryOf(const std::string& file, OpLogWriter& log, OperationFailu
     const auto path = PathName::From(file);
     if (!path) return true;
     const PathName directory = directoryOf(*path);
-    if (directory.empty() || isRoot(directory) || GetFileAttributesA(directory.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (directory.empty() || isRoot(directory) || win32::PathExists(directory.text()))
         return true;
     if (!CreateDirectoryOf(directory.text(), log, failures)) return false;
     if (!CreateDirectoryA(directory.c_str(), nullptr)) return true;
@@ -44,7 +43,7 @@ bool IniOperations::fail(const std::string& message) {
 }
 
 bool IniOperations::logCreatedFile(const std::string& file, bool existed) {
-    return existed || !FileExists(file) || log_->logFileCreated(file);
+    return existed || !win32::PathExists(file) || log_->logFileCreated(file);
 }
 
 bool IniOperations::logFailed() {
@@ -72,7 +71,7 @@ std::optional<std::string> IniOperations::entryValue(const std::string& file, co
 bool IniOperations::insertEntry(const std::string& file, const std::string& section, const std::string& key,
                                 const std::string& value, int index) {
     if (!CreateDirectoryOf(file, *log_, failures_)) return false;
-    const bool fileExisted = FileExists(file);
+    const bool fileExisted = win32::PathExists(file);
     const int count = countEntries(file, section, key);
     const bool sectionExisted = count >= 0;
     const int at = count < 0 ? 0 : (index > count ? count : (index < 0 ? 0 : index));
@@ -115,7 +114,7 @@ bool IniOperations::deleteEntry(const std::string& file, const std::string& sect
 
 bool IniOperations::addSection(const std::string& file, const std::string& section) {
     if (!CreateDirectoryOf(file, *log_, failures_)) return false;
-    const bool fileExisted = FileExists(file);
+    const bool fileExisted = win32::PathExists(file);
     const bool sectionExisted = IniCountEntries(file, section, nullptr) >= 0;
     if (!IniAddSection(file, section)) return fail("Unable to add INI section " + section + " in file " + file);
     if (!logCreatedFile(file, fileExisted) || (!sectionExisted && !log_->logIniSectionAdded(file, section))) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "installer/screen/screen_geometry.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -24,10 +25,8 @@ int DisplayBitsPerPixel() {
     return bits;
 }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 HBITMAP LoadBackground(const BitmapSource& source) {
-    const std::string path = BitmapVariantPath(source.colourVariants, source.path, DisplayBitsPerPixel(), FileExists);
+    const std::string path = BitmapVariantPath(source.colourVariants, source.path, DisplayBitsPerPixel(), win32::PathExists);
     return static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
 }
 

@@ -3,6 +3,7 @@
 #include "controls3d/controls_3d.h"
 #include "dialogs/window_placement.h"
 #include "installer/screen/screen_geometry.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -11,13 +12,11 @@ namespace {
 // A combo box's height includes its drop-down list.
 constexpr int kComboListHeight = 80;
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 HBITMAP LoadImageFile(const BitmapSource& source) {
     HDC desktop = GetDC(nullptr);
     const int bits = GetDeviceCaps(desktop, BITSPIXEL) * GetDeviceCaps(desktop, PLANES);
     ReleaseDC(nullptr, desktop);
-    const std::string path = BitmapVariantPath(source.colourVariants, source.path, bits, FileExists);
+    const std::string path = BitmapVariantPath(source.colourVariants, source.path, bits, win32::PathExists);
     return static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
 }
 

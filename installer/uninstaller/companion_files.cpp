@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "uninstaller/file_removal.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -37,10 +38,10 @@ bool CompanionFiles::move(const std::string& from, const std::string& to, std::s
     KeptAsideCompanions keptHere;
     for (const Companion& file : files_) {
         const std::string source = JoinPath(from, file.name), target = JoinPath(to, file.name);
-        if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!win32::PathExists(source)) {
             if (!file.required) continue;
         } else {
-            const bool inTheWay = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+            const bool inTheWay = win32::PathExists(target);
             const bool cleared = !inTheWay || (aside != nullptr ? keptHere.keep(target) : DeleteFileWhatever(target));
             if (cleared && MoveFileA(source.c_str(), target.c_str())) {
                 moved.push_back(&file);
@@ -63,8 +64,6 @@ namespace {
 constexpr char kSection[] = "CVMAIN";
 constexpr char kEntryPrefix[] = "k:";
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 }  // namespace
 
 bool KeptAsideCompanions::keep(const std::string& path) {
@@ -72,7 +71,7 @@ bool KeptAsideCompanions::keep(const std::string& path) {
         char suffix[16];
         wsprintfA(suffix, ".k%03d", n);
         const std::string asidePath = path + suffix;
-        if (Exists(asidePath)) continue;
+        if (win32::PathExists(asidePath)) continue;
         if (!MoveFileA(path.c_str(), asidePath.c_str())) return false;
         files_.emplace_back(path, asidePath);
         return true;
@@ -82,7 +81,7 @@ bool KeptAsideCompanions::keep(const std::string& path) {
 
 void KeptAsideCompanions::restore() {
     for (const auto& [path, asidePath] : files_) {
-        if (!Exists(asidePath)) continue;
+        if (!win32::PathExists(asidePath)) continue;
         DeleteFileWhatever(path);
         MoveFileA(asidePath.c_str(), path.c_str());
     }

@@ -10,6 +10,7 @@
 #include "installer/fpath/path_name.h"
 #include "win32/owned_handle.h"
 #include "win32/system_error.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -17,8 +18,6 @@ namespace {
 
 constexpr char kSharedDllsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 constexpr DWORD kProtectingAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A failure to clear them shows as the deletion's failure, which is reported.
 void MakeNormal(const std::string& path) {
@@ -45,7 +44,7 @@ bool ReportLastError(const FailureReport& report, const std::string& what, const
 // points at alone.
 bool RemoveDirectoryEntry(const std::string& path, const FailureReport& report) {
     MakeNormal(path);
-    if (RemoveDirectoryA(path.c_str()) || !Exists(path)) return true;
+    if (RemoveDirectoryA(path.c_str()) || !win32::PathExists(path)) return true;
     return ReportLastError(report, "Unable to remove directory", path);
 }
 
@@ -73,7 +72,7 @@ bool DeleteTreeBelow(const std::string& path, const FailureReport& report) {
 }
 
 void CreateDirectoryWithParents(const std::string& directory) {
-    if (directory.empty() || Exists(directory)) return;
+    if (directory.empty() || win32::PathExists(directory)) return;
     const auto path = PathName::From(directory);
     if (!path || isRoot(*path)) return;
     CreateDirectoryWithParents(directoryOf(*path).text());
@@ -83,7 +82,7 @@ void CreateDirectoryWithParents(const std::string& directory) {
 }  // namespace
 
 bool DeleteFileWhatever(const std::string& path) {
-    if (!Exists(path)) return true;
+    if (!win32::PathExists(path)) return true;
     MakeNormal(path);
     return DeleteFileA(path.c_str()) != 0;
 }
@@ -107,7 +106,7 @@ bool MayRemoveDirectory(const std::string& path, const FailureReport& report) {
 }
 
 bool DeleteDirectoryTree(const std::string& path, const FailureReport& report) {
-    if (!Exists(path)) return true;
+    if (!win32::PathExists(path)) return true;
     if (!MayRemoveDirectory(path, report)) return false;
     return DeleteTreeBelow(path, report);
 }
@@ -115,14 +114,14 @@ bool DeleteDirectoryTree(const std::string& path, const FailureReport& report) {
 bool MoveFileBack(const std::string& from, const std::string& to, const FailureReport& report) {
     const auto fromPath = PathName::From(from), toPath = PathName::From(to);
     if (fromPath && toPath && exists(*toPath) && sameFile(*fromPath, *toPath)) return true;
-    if (!Exists(to)) {
+    if (!win32::PathExists(to)) {
         // A move whose record went ahead of it, in a run that ended between
         // the two, never happened: the file is still where it came from.
-        if (Exists(from)) return true;
+        if (win32::PathExists(from)) return true;
         report(to + " not found");
         return false;
     }
-    if (Exists(from) && !DeleteFileWhatever(from)) {
+    if (win32::PathExists(from) && !DeleteFileWhatever(from)) {
         report("Unable to delete " + from);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "uninstaller/file_removal.h"
 #include "uninstaller/questions.h"
 #include "win32/owned_handle.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -40,18 +41,16 @@ bool InFontsFolder(const std::string& path) {
 // (Wine loads them all), which is no resource anyone added: it goes with
 // the file, which the file's own record removes.
 bool NoAddedFontLeft(const std::string& path) {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (!win32::PathExists(path)) return true;
     if (AddFontResourceA(path.c_str()) > 0 && RemoveFontResourceA(path.c_str())) return true;
     return InFontsFolder(path);
 }
 
 }  // namespace
 
-UndoActions::UndoActions(UndoPrompts& prompts)
-    : prompts_(prompts),
-      registry_(null_, *this), ini_(null_, *this), groups_(null_, [this](const std::string& text) { fail(text); }) {}
-
-void UndoActions::reportFailure(const std::string& message) { prompts_.reportFailure(message); }
+UndoActions::UndoActions(UndoPrompts& prompts) : prompts_(prompts) {
+    operations_.setErrorDisplay([this](const std::string& text) { prompts_.reportFailure(text); });
+}
 
 bool UndoActions::fail(const std::string& message) {
     prompts_.reportFailure(message);
@@ -120,7 +119,7 @@ bool UndoActions::visit(const FileSizeSavedRecord& record) {
 
 bool UndoActions::visit(const AttributesChangedRecord& record) {
     const std::string path = BoundedText(record.path);
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!win32::PathExists(path))
         return fail("Unable to get the file attributes of " + path);
     if (!SetFileAttributesA(path.c_str(), static_cast<DWORD>(record.oldAttributes)))
         return fail("Unable to set the file attributes of " + path);

@@ -4,15 +4,13 @@
 // their failures reported through the prompts; a question answered "keep"
 // fails the undo (a shared file kept is no failure: it stays by design).
 
-#include "groupops/group_operations.h"
 #include "installer/oplog/oplog.h"
-#include "regini/ini_operations.h"
-#include "regini/registry_operations.h"
+#include "operations/install_operations.h"
 #include "uninstaller/questions.h"
 
 namespace pellam::installer {
 
-class UndoActions : public OpLogRecordVisitor, private OperationFailures {
+class UndoActions : public OpLogRecordVisitor {
 public:
     explicit UndoActions(UndoPrompts& prompts);
 
@@ -42,7 +40,6 @@ public:
     bool visit(const OleServerRegisteredRecord& record) override;
 
 private:
-    void reportFailure(const std::string& message) override;
     bool fail(const std::string& message);
     // A shared count that could not be written back, in the registry set's words.
     bool failSharedCount();
@@ -50,10 +47,12 @@ private:
                       const std::vector<std::uint8_t>& data);
 
     UndoPrompts& prompts_;
-    NullOpLogWriter null_;
-    RegistryOperations registry_;
-    IniOperations ini_;
-    GroupOperations groups_;
+    // The registry, INI and group operations, with no writer attached;
+    // their failures go to the prompts.
+    InstallOperations operations_;
+    RegistryOperations& registry_ = operations_.registry();
+    IniOperations& ini_ = operations_.ini();
+    GroupOperations& groups_ = operations_.groups();
 };
 
 }  // namespace pellam::installer

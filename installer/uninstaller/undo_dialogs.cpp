@@ -8,6 +8,7 @@
 #include "installer/oplog/oplog_placement.h"
 #include "msgbox/message_box.h"
 #include "template_ids.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -75,7 +76,7 @@ bool OlderLogIn(const std::string& directory, const std::string& logName) {
     for (int number = 0; number < 1000; ++number) {
         const std::string name = NumberedOpLogName(number);
         if (name == logName) return false;
-        if (GetFileAttributesA((directory + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+        if (win32::PathExists(directory + "\\" + name)) return true;
     }
     return false;
 }

@@ -22,6 +22,7 @@
 #include "uninstaller/undo_dialogs.h"
 #include "groups/group_service_holder.h"
 #include "win32/owned_handle.h"
+#include "win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -256,7 +257,7 @@ UninstallLoad UninstallController::loadWorkingLog() {
     // the working one beside the installer, and the installation's own
     // directory may never have been made, so nothing moves anywhere.
     logPath_ = JoinPath(programDir_, kWorkingOpLogName);
-    if (GetFileAttributesA(logPath_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (!win32::PathExists(logPath_)) {
         if (settings_.unattended) settings_.unattended->line("no working log " + logPath_ + ": nothing to roll back");
         return UninstallLoad::NothingToUndo;
     }
@@ -423,7 +424,7 @@ bool UninstallController::anyUndone() const {
 bool UninstallController::finishComplete() {
     if (!backMode_) {
         // A log that stays would be loaded again: the uninstallation is not complete.
-        if (!DeleteFileA(logPath_.c_str()) && GetFileAttributesA(logPath_.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (!DeleteFileA(logPath_.c_str()) && win32::PathExists(logPath_))
             return fail("Unable to delete file %s", logPath_);
         ForgetFileIdentity(productName_, FileNameOf(logPath_));
         return true;

@@ -8,6 +8,7 @@
 #include "gauge/gauge.h"
 #include "template_ids.h"
 #include "test_files.h"
+#include "win32/message_loop.h"
 #include "win32/owned_handle.h"
 
 namespace pellam::installer {
@@ -41,10 +42,7 @@ private:
     HWND window_ = nullptr;
 };
 
-void Pump() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-}
+void Pump() { win32::DispatchWaitingMessages(win32::KeyTranslation::Off); }
 
 TEST(Gauge, RefusesValuesOutside0To100AndKeepsItsValue) {
     GaugeWindow host(200, 20);

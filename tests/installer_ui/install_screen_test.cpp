@@ -16,6 +16,7 @@
 #include "screen/install_screen.h"
 #include "test_files.h"
 #include "ui_host_driver.h"
+#include "window_driver.h"
 
 namespace pellam::test {
 namespace {
@@ -29,14 +30,8 @@ std::vector<std::string> Screen(std::vector<std::string> arguments) {
 
 HWND ScreenWindow(UiHost& host) {
     if (host.value("screen") != "ready") return nullptr;
-    HWND found = nullptr;
-    for (HWND w = FindWindowExA(nullptr, nullptr, "wndclasscvbk", nullptr); w != nullptr;
-         w = FindWindowExA(nullptr, w, "wndclasscvbk", nullptr)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == host.pid()) found = w;
-    }
-    return found;
+    const std::vector<HWND> screens = TopLevelWindows(host.pid(), "wndclasscvbk");
+    return screens.empty() ? nullptr : screens.back();
 }
 
 COLORREF ScreenPixel(int x, int y) {
@@ -152,13 +147,10 @@ TEST(InstallScreen, WindowMode3BeyondTheScreenIsLimitedToIt) {
 HWND LowestGadget(DWORD pid) {
     HWND lowest = nullptr;
     LONG bottom = -1;
-    for (HWND w = FindWindowExA(nullptr, nullptr, "wndclasscvgadbtn", nullptr); w != nullptr;
-         w = FindWindowExA(nullptr, w, "wndclasscvgadbtn", nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
+    for (HWND w : TopLevelWindows(pid, "wndclasscvgadbtn")) {
         RECT r;
         GetWindowRect(w, &r);
-        if (owner == pid && r.bottom > bottom) {
+        if (r.bottom > bottom) {
             bottom = r.bottom;
             lowest = w;
         }

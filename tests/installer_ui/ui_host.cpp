@@ -36,6 +36,7 @@
 #include "screen/install_screen.h"
 #include "scriptdialogs/user_dialog.h"
 #include "installer/variables/script_variables.h"
+#include "win32/message_loop.h"
 
 using namespace pellam::installer;
 
@@ -204,11 +205,7 @@ int RunScreen(int argc, char** argv, int first) {
         return 3;
     }
     PrintText("screen", "ready");
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    pellam::win32::RunMessageLoop();
     return 0;
 }
 
@@ -253,8 +250,7 @@ int RunScriptDialog(const std::string& command, int argc, char** argv, int first
         NoteWindow note;
         if (!note.show(nullptr, 500, 500, argument(0), argument(1), 3000)) return 3;
         PrintText("shown", "note");
-        MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        pellam::win32::RunMessageLoop(pellam::win32::KeyTranslation::Off);
         return 0;
     }
     if (command == "progress") {
@@ -265,8 +261,7 @@ int RunScriptDialog(const std::string& command, int argc, char** argv, int first
         progress.setDestination("C:\\Pellam\\lib\\pellam.jar");
         progress.advance(std::strtoull(argument(1).c_str(), nullptr, 10));
         PrintText("shown", "progress");
-        MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        pellam::win32::RunMessageLoop(pellam::win32::KeyTranslation::Off);
         return 0;
     }
     std::fprintf(stderr, "ui_host: unknown command %s\n", command.c_str());

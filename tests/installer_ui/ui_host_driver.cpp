@@ -4,38 +4,9 @@
 
 #include "test_files.h"
 #include "../settings/dialog_driver.h"
+#include "window_driver.h"
 
 namespace pellam::test {
-
-namespace {
-
-struct TextSearch {
-    DWORD pid;
-    const std::string* text;
-    HWND found;
-};
-
-BOOL CALLBACK HasChildText(HWND child, LPARAM parameter) {
-    auto* search = reinterpret_cast<TextSearch*>(parameter);
-    char text[512] = {};
-    GetWindowTextA(child, text, sizeof text);
-    if (*search->text == text) {
-        search->found = GetAncestor(child, GA_ROOT);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK FindWindowWithText(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<TextSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->pid || !IsWindowVisible(window)) return TRUE;
-    EnumChildWindows(window, &HasChildText, parameter);
-    return search->found == nullptr;
-}
-
-}  // namespace
 
 std::string LanguagesDirectory() { return BuildDirectory() + "\\languages"; }
 
@@ -55,14 +26,7 @@ HWND UiHost::dialog(const std::string& caption, std::chrono::milliseconds timeou
 }
 
 HWND UiHost::dialogWithText(const std::string& text, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        TextSearch search{pid(), &text, nullptr};
-        EnumWindows(&FindWindowWithText, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr) return search.found;
-        if (std::chrono::steady_clock::now() > end) return nullptr;
-        SleepMilliseconds(20);
-    }
+    return WaitForWindowWithControlText(pid(), text, timeout);
 }
 
 bool UiHost::waitFor(const std::string& line, std::chrono::milliseconds timeout) {

@@ -2,7 +2,7 @@
 // of its own each time (the check runs at most once per process).
 
 #include "child_process.h"
-#include "shared/diagram_font.h"
+#include "launcherstate/diagram_font.h"
 #include "test_files.h"
 
 #include <windows.h>

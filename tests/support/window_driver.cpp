@@ -16,19 +16,25 @@ std::string ClassOf(HWND window) {
     return name;
 }
 
+// A visible top-level window of process `pid` with `text`: its caption
+// (a dialog) or one of its controls' texts.
 struct Search {
     DWORD pid;
-    const std::string* title;
+    const std::string* text;
     HWND found;
 };
 
-BOOL CALLBACK FindDialogOfProcess(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<Search*>(parameter);
+bool VisibleOfProcess(HWND window, DWORD pid) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner != search->pid || !IsWindowVisible(window)) return TRUE;
+    return owner == pid && IsWindowVisible(window);
+}
+
+BOOL CALLBACK FindDialogOfProcess(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<Search*>(parameter);
+    if (!VisibleOfProcess(window, search->pid)) return TRUE;
     if (ClassOf(window) != "#32770") return TRUE;
-    if (WindowText(window) != *search->title) return TRUE;
+    if (WindowText(window) != *search->text) return TRUE;
     search->found = window;
     return FALSE;
 }
@@ -48,6 +54,24 @@ BOOL CALLBACK CollectStaticText(HWND window, LPARAM parameter) {
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
     return TRUE;
+}
+
+BOOL CALLBACK HasChildText(HWND child, LPARAM parameter) {
+    auto* search = reinterpret_cast<Search*>(parameter);
+    char text[512] = {};
+    GetWindowTextA(child, text, sizeof text);
+    if (*search->text == text) {
+        search->found = GetAncestor(child, GA_ROOT);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindWindowWithText(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<Search*>(parameter);
+    if (!VisibleOfProcess(window, search->pid)) return TRUE;
+    EnumChildWindows(window, &HasChildText, parameter);
+    return search->found == nullptr;
 }
 
 std::vector<HWND> Controls(HWND window) {
@@ -93,6 +117,28 @@ HWND WaitForDialog(DWORD pid, const std::string& title, std::chrono::millisecond
         if (Clock::now() > end) return nullptr;
         SleepMilliseconds(20);
     }
+}
+
+HWND WaitForWindowWithControlText(DWORD pid, const std::string& text, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        Search search{pid, &text, nullptr};
+        EnumWindows(&FindWindowWithText, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr) return search.found;
+        if (Clock::now() > end) return nullptr;
+        SleepMilliseconds(20);
+    }
+}
+
+std::vector<HWND> TopLevelWindows(DWORD pid, const std::string& className) {
+    std::vector<HWND> all, found;
+    EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&all));
+    for (HWND window : all) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == pid && ClassOf(window) == className) found.push_back(window);
+    }
+    return found;
 }
 
 bool WindowGone(HWND window, std::chrono::milliseconds timeout) {

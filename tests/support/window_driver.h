@@ -22,6 +22,12 @@ namespace pellam::test {
 // A visible top-level dialog window of process `pid` with this title.
 HWND WaitForDialog(DWORD pid, const std::string& title, std::chrono::milliseconds timeout);
 bool WindowGone(HWND window, std::chrono::milliseconds timeout);
+// A visible top-level window of process `pid` with a control whose text is
+// exactly `text` (a dialog without a caption).
+HWND WaitForWindowWithControlText(DWORD pid, const std::string& text, std::chrono::milliseconds timeout);
+// The top-level windows of process `pid` of this class, shown or not, from
+// the top of the z-order down.
+std::vector<HWND> TopLevelWindows(DWORD pid, const std::string& className);
 
 std::string WindowText(HWND window);
 std::string ControlText(HWND dialog, int id);

@@ -1,4 +1,4 @@
-#include "shared/search_for_file.h"
+#include "launcherstate/search_for_file.h"
 
 #include <windows.h>
 

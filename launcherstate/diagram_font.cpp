@@ -1,4 +1,4 @@
-#include "shared/diagram_font.h"
+#include "launcherstate/diagram_font.h"
 
 #include "win32/registry.h"
 

@@ -1,4 +1,4 @@
-#include "shared/pellam_registry.h"
+#include "launcherstate/pellam_registry.h"
 
 #include "win32/registry.h"
 
