@@ -247,7 +247,9 @@ TEST_F(DeferredMoves, CvmoveCarriesOutTheFourOrdersOnceTheirWriterHasEnded) {
             EXPECT_FALSE(PathExists(c.from));
         } else {
             EXPECT_TRUE(PathExists(c.movedTo));
-            if (c.movedTo != c.from) EXPECT_FALSE(PathExists(c.from));
+            if (c.movedTo != c.from) {
+                EXPECT_FALSE(PathExists(c.from));
+            }
         }
     }
     EXPECT_EQ(ReadWholeFile(neighbour), "log") << "nothing the orders do not name is touched";
