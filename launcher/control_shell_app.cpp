@@ -1,13 +1,13 @@
-#include "control_shell_app.h"
+#include "launcher/control_shell_app.h"
 
-#include "java_search.h"
-#include "launch/home_directory.h"
-#include "resource.h"
+#include "launcher/java_search.h"
+#include "core/launch/home_directory.h"
+#include "launcher/resource.h"
 #include "launcherstate/diagram_font.h"
 #include "launcherstate/pellam_registry.h"
-#include "win32/environment.h"
-#include "win32/framework/dialog.h"
-#include "win32/framework/message_box.h"
+#include "platform/win32/environment.h"
+#include "platform/win32/framework/dialog.h"
+#include "platform/win32/framework/message_box.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,10 +2,10 @@
 // pellam's application object: the start-up sequence, the JVM it started,
 // the timer that watches it and the ends of the launcher.
 
-#include "launch/launch_options.h"
-#include "monitor_window.h"
-#include "win32/framework/application.h"
-#include "win32/owned_handle.h"
+#include "core/launch/launch_options.h"
+#include "launcher/monitor_window.h"
+#include "platform/win32/framework/application.h"
+#include "platform/win32/owned_handle.h"
 
 #include <atomic>
 #include <string>

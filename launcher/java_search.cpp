@@ -1,10 +1,10 @@
-#include "java_search.h"
+#include "launcher/java_search.h"
 
 #include "launcherstate/pellam_registry.h"
 #include "launcherstate/search_for_file.h"
-#include "win32/environment.h"
-#include "win32/framework/message_box.h"
-#include "win32/path_exists.h"
+#include "platform/win32/environment.h"
+#include "platform/win32/framework/message_box.h"
+#include "platform/win32/path_exists.h"
 
 #include <algorithm>
 #include <cctype>

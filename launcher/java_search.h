@@ -2,7 +2,7 @@
 // Finding java.exe and composing the IDE's startup command. Every decision is
 // written into the startup report the monitor window shows.
 
-#include "launch/launch_options.h"
+#include "core/launch/launch_options.h"
 
 #include <windows.h>
 

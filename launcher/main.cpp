@@ -1,6 +1,6 @@
 // pellam.exe: the Windows launcher of the IDE.
 
-#include "control_shell_app.h"
+#include "launcher/control_shell_app.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
-#include "monitor_window.h"
+#include "launcher/monitor_window.h"
 
-#include "control_shell_app.h"
-#include "launch/open_request.h"
-#include "resource.h"
+#include "launcher/control_shell_app.h"
+#include "core/launch/open_request.h"
+#include "launcher/resource.h"
 
 #include <cstring>
 #include <vector>

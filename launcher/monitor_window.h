@@ -2,9 +2,9 @@
 // The monitor window: an info text, the shutdown button and two read-only
 // panes for the JVM's standard output and standard error.
 
-#include "output_queue.h"
-#include "win32/framework/frame_window.h"
-#include "win32/owned_handle.h"
+#include "launcher/output_queue.h"
+#include "platform/win32/framework/frame_window.h"
+#include "platform/win32/owned_handle.h"
 
 #include <cstddef>
 #include <string>

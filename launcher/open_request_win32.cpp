@@ -1,6 +1,6 @@
-#include "control_shell_app.h"
+#include "launcher/control_shell_app.h"
 
-#include "launch/open_request.h"
+#include "core/launch/open_request.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "output_queue.h"
+#include "launcher/output_queue.h"
 
 #include <iterator>
 

@@ -4,7 +4,7 @@
 // own thread. A message never carries a pointer, so a message posted by
 // another program finds at most the lines that really wait.
 
-#include "win32/critical_section.h"
+#include "platform/win32/critical_section.h"
 
 #include <cstddef>
 #include <deque>

@@ -1,6 +1,6 @@
 #include "launcherstate/diagram_font.h"
 
-#include "win32/registry.h"
+#include "platform/win32/registry.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "launcherstate/pellam_registry.h"
 
-#include "win32/registry.h"
+#include "platform/win32/registry.h"
 
 #include <cstring>
 #include <vector>

@@ -5,7 +5,7 @@
 // and so does a missing or unreadable key or value. The stored type is not
 // looked at: the bytes are taken as text up to the first NUL.
 
-#include "launch/java_setting.h"
+#include "core/launch/java_setting.h"
 
 #include <windows.h>
 

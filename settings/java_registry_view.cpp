@@ -1,8 +1,8 @@
-#include "java_registry_view.h"
+#include "settings/java_registry_view.h"
 
 #include "launcherstate/pellam_registry.h"
 #include "launcherstate/search_for_file.h"
-#include "win32/registry.h"
+#include "platform/win32/registry.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // The Java vendors' registry keys under HKEY_LOCAL_MACHINE and the file
 // search, as the Java list reads them.
 
-#include "launch/jvm_settings_format.h"
+#include "core/launch/jvm_settings_format.h"
 
 namespace pellam::settings {
 

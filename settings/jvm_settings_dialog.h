@@ -3,8 +3,8 @@
 // settings and the Java executables found in the registry, and stores the
 // user's choice for the launcher's next start.
 
-#include "launch/jvm_settings_format.h"
-#include "win32/framework/dialog.h"
+#include "core/launch/jvm_settings_format.h"
+#include "platform/win32/framework/dialog.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "settings_command_line.h"
+#include "settings/settings_command_line.h"
 
 namespace pellam::settings {
 

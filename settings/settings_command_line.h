@@ -2,7 +2,7 @@
 // configure's command line: one flag, from_pellam, which the IDE gives when
 // it starts the settings program. Every other argument is ignored.
 
-#include "win32/framework/command_line.h"
+#include "platform/win32/framework/command_line.h"
 
 #include <string>
 

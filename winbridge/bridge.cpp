@@ -1,8 +1,8 @@
-#include "bridge.h"
+#include "winbridge/bridge.h"
 
-#include "win32/environment.h"
-#include "win32/registry.h"
-#include "win32/system_error.h"
+#include "platform/win32/environment.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/system_error.h"
 
 #include <cstring>
 

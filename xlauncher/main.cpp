@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "launch/xlauncher_jvm.h"
-#include "launch/xlauncher_options.h"
-#include "launch/xlauncher_request.h"
-#include "monitor.h"
-#include "posix_system.h"
-#include "x_link.h"
+#include "core/launch/xlauncher_jvm.h"
+#include "core/launch/xlauncher_options.h"
+#include "core/launch/xlauncher_request.h"
+#include "xlauncher/monitor.h"
+#include "xlauncher/posix_system.h"
+#include "xlauncher/x_link.h"
 
 namespace pellam::xlauncher {
 

@@ -1,4 +1,4 @@
-#include "monitor.h"
+#include "xlauncher/monitor.h"
 
 #include <X11/Xutil.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "posix_system.h"
+#include "xlauncher/posix_system.h"
 
 namespace pellam::xlauncher {
 

@@ -4,7 +4,7 @@
 
 #include <sys/types.h>
 
-#include "x_link.h"
+#include "xlauncher/x_link.h"
 
 namespace pellam::xlauncher {
 

@@ -1,4 +1,4 @@
-#include "x_link.h"
+#include "xlauncher/x_link.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "launch/xlauncher_request.h"
-#include "posix_system.h"
+#include "core/launch/xlauncher_request.h"
+#include "xlauncher/posix_system.h"
 
 namespace pellam::xlauncher {
 

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "cvpack.h"
-#include "installer/media/disk_map.h"
-#include "installer/media/package_names.h"
-#include "installer/media/package_reader.h"
-#include "operations/copy_engine.h"
-#include "operations/install_operations.h"
+#include "companions/cvunpack/cvpack.h"
+#include "core/installer/media/disk_map.h"
+#include "core/installer/media/package_names.h"
+#include "core/installer/media/package_reader.h"
+#include "installer/operations/copy_engine.h"
+#include "installer/operations/install_operations.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "bench_distribution.h"
+#include "bench/installer/bench_distribution.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "bench_run.h"
-#include "test_files.h"
+#include "bench/installer/bench_run.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::bench {
 

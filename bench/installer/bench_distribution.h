@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_tree.h"
+#include "bench/installer/bench_tree.h"
 
 namespace pellam::bench {
 

@@ -1,4 +1,4 @@
-#include "bench_tree.h"
+#include "bench/installer/bench_tree.h"
 
 #include <cmath>
 #include <cstdio>

@@ -19,11 +19,11 @@
 #include <set>
 #include <string>
 
-#include "cvunpack_format.h"
-#include "installer/copyrules/copy_rules.h"
-#include "installer/media/disk_map.h"
-#include "installer/script/script_disk_map.h"
-#include "installer/script/script_reader.h"
+#include "companions/cvunpack/cvunpack_format.h"
+#include "core/installer/copyrules/copy_rules.h"
+#include "core/installer/media/disk_map.h"
+#include "core/installer/script/script_disk_map.h"
+#include "core/installer/script/script_reader.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "bench_distribution.h"
-#include "bench_run.h"
-#include "bench_tree.h"
-#include "test_files.h"
+#include "bench/installer/bench_distribution.h"
+#include "bench/installer/bench_run.h"
+#include "bench/installer/bench_tree.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // against writing the same line to the IDE's standard input directly.
 // Prints medians and their ratios.
 
-#include "child_process.h"
-#include "test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 #include <windows.h>
 

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "installer/media/package_names.h"
-#include "installer/media/package_reader.h"
-#include "installer/media/unpacking_reader.h"
-#include "installer/porttype/porttype.h"
-#include "packager.h"
-#include "project_file.h"
-#include "unpack_entries.h"
+#include "core/installer/media/package_names.h"
+#include "core/installer/media/package_reader.h"
+#include "core/installer/media/unpacking_reader.h"
+#include "core/installer/porttype/porttype.h"
+#include "companions/authoring/packager.h"
+#include "companions/authoring/project_file.h"
+#include "tests/installer_media/unpack_entries.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 //
 //   pty_tight_loop TARGET [ARGUMENTS...]
 
-#include "pty/terminal_settings.h"
+#include "wedge/pty/terminal_settings.h"
 
 #include <pty.h>
 #include <sys/wait.h>

@@ -12,8 +12,8 @@
 //
 //   wine-run --build-dir build/win32 build/win32/wedge/bench/wedgec_bench.exe [megabytes=50] [rounds=3]
 
-#include "path_conversion.h"
-#include "winelib_shim.h"
+#include "wedge/cygwin/path_conversion.h"
+#include "wedge/cygwin/winelib_shim.h"
 
 #include <windows.h>
 

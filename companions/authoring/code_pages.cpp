@@ -1,4 +1,4 @@
-#include "code_pages.h"
+#include "companions/authoring/code_pages.h"
 
 namespace pellam::authoring {
 

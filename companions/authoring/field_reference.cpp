@@ -1,8 +1,8 @@
-#include "field_reference.h"
+#include "companions/authoring/field_reference.h"
 
-#include "installer/script/script_document.h"
-#include "installer/script/script_events.h"
-#include "installer/variables/script_variables.h"
+#include "core/installer/script/script_document.h"
+#include "core/installer/script/script_events.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace pellam::authoring {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "code_pages.h"
-#include "packager.h"
-#include "project_file.h"
-#include "script_builder.h"
+#include "companions/authoring/code_pages.h"
+#include "companions/authoring/packager.h"
+#include "companions/authoring/project_file.h"
+#include "companions/authoring/script_builder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "packager.h"
+#include "companions/authoring/packager.h"
 
-#include "lower_case.h"
+#include "companions/authoring/lower_case.h"
 
 #include <sys/stat.h>
 
@@ -14,9 +14,9 @@
 #include <optional>
 #include <set>
 
-#include "cvpack.h"
-#include "installer/media/package_names.h"
-#include "installer/porttype/porttype.h"
+#include "companions/cvunpack/cvpack.h"
+#include "core/installer/media/package_names.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::authoring {
 

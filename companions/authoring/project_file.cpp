@@ -1,7 +1,7 @@
-#include "project_file.h"
+#include "companions/authoring/project_file.h"
 
-#include "code_pages.h"
-#include "lower_case.h"
+#include "companions/authoring/code_pages.h"
+#include "companions/authoring/lower_case.h"
 
 #include <cctype>
 #include <cerrno>
@@ -13,9 +13,9 @@
 #include <set>
 #include <sstream>
 
-#include "installer/langset/language_table.h"
-#include "installer/script/script_events.h"
-#include "installer/script/user_dialog_layout.h"
+#include "core/installer/langset/language_table.h"
+#include "core/installer/script/script_events.h"
+#include "core/installer/script/user_dialog_layout.h"
 
 namespace pellam::authoring {
 

@@ -1,8 +1,8 @@
-#include "script_builder.h"
+#include "companions/authoring/script_builder.h"
 
-#include "field_reference.h"
-#include "lower_case.h"
-#include "script_dry_run.h"
+#include "companions/authoring/field_reference.h"
+#include "companions/authoring/lower_case.h"
+#include "companions/authoring/script_dry_run.h"
 
 #include <cctype>
 #include <cerrno>
@@ -11,9 +11,9 @@
 #include <sstream>
 #include <utility>
 
-#include "installer/porttype/porttype.h"
-#include "installer/script/script_names.h"
-#include "installer/script/script_writer.h"
+#include "core/installer/porttype/porttype.h"
+#include "core/installer/script/script_names.h"
+#include "core/installer/script/script_writer.h"
 
 namespace pellam::authoring {
 

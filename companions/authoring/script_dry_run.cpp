@@ -1,7 +1,7 @@
-#include "script_dry_run.h"
+#include "companions/authoring/script_dry_run.h"
 
-#include "installer/expressions/expression_services.h"
-#include "installer/interpreter/event_interpreter.h"
+#include "core/installer/expressions/expression_services.h"
+#include "core/installer/interpreter/event_interpreter.h"
 
 namespace pellam::authoring {
 

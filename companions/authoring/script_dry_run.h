@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "installer/script/script_document.h"
+#include "core/installer/script/script_document.h"
 
 namespace pellam::authoring {
 

@@ -1,12 +1,12 @@
-#include "abandoned_runs.h"
+#include "companions/bootstrap/abandoned_runs.h"
 
 #include <windows.h>
 
-#include "installer_files.h"
-#include "result_actions.h"
-#include "temporary_directory.h"
-#include "win32/owned_handle.h"
-#include "win32/path_exists.h"
+#include "companions/bootstrap/installer_files.h"
+#include "companions/bootstrap/result_actions.h"
+#include "companions/bootstrap/temporary_directory.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::bootstrap {
 

@@ -4,7 +4,7 @@
 // temporary directory, and nobody left to undo it. A run that is alive
 // holds its directory's lock, and its directory is never touched.
 
-#include "setup_report.h"
+#include "companions/bootstrap/setup_report.h"
 
 namespace pellam::bootstrap {
 

@@ -1,10 +1,10 @@
-#include "control_file.h"
+#include "companions/bootstrap/control_file.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 
-#include "win32/system_error.h"
+#include "platform/win32/system_error.h"
 
 namespace pellam::bootstrap {
 

@@ -1,9 +1,9 @@
-#include "installer_files.h"
+#include "companions/bootstrap/installer_files.h"
 
 #include <windows.h>
 
-#include "win32/owned_handle.h"
-#include "win32/system_error.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/system_error.h"
 
 namespace pellam::bootstrap {
 

@@ -1,6 +1,6 @@
-#include "log_name.h"
+#include "companions/bootstrap/log_name.h"
 
-#include "installer/script/script_reader.h"
+#include "core/installer/script/script_reader.h"
 
 namespace pellam::bootstrap {
 

@@ -6,18 +6,18 @@
 
 #include <string>
 
-#include "abandoned_runs.h"
-#include "cmdline/split_command_line.h"
-#include "control_file.h"
-#include "installer_files.h"
-#include "log_name.h"
-#include "program_run.h"
-#include "result_actions.h"
-#include "setup_options.h"
-#include "setup_report.h"
-#include "setup_status.h"
-#include "temporary_directory.h"
-#include "win32/owned_handle.h"
+#include "companions/bootstrap/abandoned_runs.h"
+#include "core/cmdline/split_command_line.h"
+#include "companions/bootstrap/control_file.h"
+#include "companions/bootstrap/installer_files.h"
+#include "companions/bootstrap/log_name.h"
+#include "companions/bootstrap/program_run.h"
+#include "companions/bootstrap/result_actions.h"
+#include "companions/bootstrap/setup_options.h"
+#include "companions/bootstrap/setup_report.h"
+#include "companions/bootstrap/setup_status.h"
+#include "companions/bootstrap/temporary_directory.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::bootstrap {
 

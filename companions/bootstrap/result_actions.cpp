@@ -1,14 +1,14 @@
-#include "result_actions.h"
+#include "companions/bootstrap/result_actions.h"
 
 #include <windows.h>
 
-#include "cmdline/split_command_line.h"
-#include "fpath/system_folders.h"
-#include "installer_files.h"
-#include "move_order.h"
-#include "program_run.h"
-#include "win32/shutdown_privilege.h"
-#include "win32/system_error.h"
+#include "core/cmdline/split_command_line.h"
+#include "installer/fpath/system_folders.h"
+#include "companions/bootstrap/installer_files.h"
+#include "companions/cvmove/move_order.h"
+#include "companions/bootstrap/program_run.h"
+#include "platform/win32/shutdown_privilege.h"
+#include "platform/win32/system_error.h"
 
 namespace pellam::bootstrap {
 

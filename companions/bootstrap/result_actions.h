@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "setup_report.h"
-#include "setup_status.h"
+#include "companions/bootstrap/setup_report.h"
+#include "companions/bootstrap/setup_status.h"
 
 namespace pellam::bootstrap {
 

@@ -1,4 +1,4 @@
-#include "setup_options.h"
+#include "companions/bootstrap/setup_options.h"
 
 #include <cctype>
 

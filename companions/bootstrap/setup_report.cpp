@@ -1,9 +1,9 @@
-#include "setup_report.h"
+#include "companions/bootstrap/setup_report.h"
 
 #include <windows.h>
 
-#include "win32/owned_handle.h"
-#include "win32/user_report.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/user_report.h"
 
 namespace pellam::bootstrap {
 

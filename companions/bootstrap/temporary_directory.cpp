@@ -1,8 +1,8 @@
-#include "temporary_directory.h"
+#include "companions/bootstrap/temporary_directory.h"
 
 #include <vector>
 
-#include "win32/system_error.h"
+#include "platform/win32/system_error.h"
 
 namespace pellam::bootstrap {
 

@@ -1,6 +1,6 @@
-#include "move_order.h"
+#include "companions/cvmove/move_order.h"
 
-#include "launch/open_request.h"
+#include "core/launch/open_request.h"
 
 #include <windows.h>
 

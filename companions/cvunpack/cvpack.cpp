@@ -1,6 +1,6 @@
-#include "cvpack.h"
+#include "companions/cvunpack/cvpack.h"
 
-#include "cvunpack_format.h"
+#include "companions/cvunpack/cvunpack_format.h"
 
 namespace cvunpack {
 

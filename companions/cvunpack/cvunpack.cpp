@@ -1,13 +1,13 @@
 // The unpacking side: one zlib stream between a magic and a size trailer,
 // inflated straight into the caller's buffer.
-#include "cvunpack.h"
+#include "companions/cvunpack/cvunpack.h"
 
 #include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "cvunpack_format.h"
+#include "companions/cvunpack/cvunpack_format.h"
 
 namespace {
 

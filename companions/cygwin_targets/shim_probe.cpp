@@ -12,7 +12,7 @@
 //   exit:N       ends through the shim with exit code N
 // Without an exit step it ends through the shim with 0.
 
-#include "winelib_shim.h"
+#include "wedge/cygwin/winelib_shim.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

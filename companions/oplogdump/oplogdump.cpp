@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "installer/check/check.h"
-#include "installer/oplog/oplog.h"
+#include "core/installer/check/check.h"
+#include "core/installer/oplog/oplog.h"
 
 using namespace pellam::installer;
 

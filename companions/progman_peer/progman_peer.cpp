@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/groups/group_names.h"
-#include "installer/groups/group_reply.h"
-#include "win32/message_loop.h"
+#include "core/installer/groups/group_names.h"
+#include "core/installer/groups/group_reply.h"
+#include "platform/win32/message_loop.h"
 
 namespace {
 

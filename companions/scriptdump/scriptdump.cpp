@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "installer/script/script_reader.h"
-#include "installer/script/script_writer.h"
+#include "core/installer/script/script_reader.h"
+#include "core/installer/script/script_writer.h"
 
 using namespace pellam::installer;
 

@@ -1,4 +1,4 @@
-#include "cmdline/split_command_line.h"
+#include "core/cmdline/split_command_line.h"
 
 namespace pellam {
 

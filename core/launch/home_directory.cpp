@@ -1,4 +1,4 @@
-#include "launch/home_directory.h"
+#include "core/launch/home_directory.h"
 
 namespace pellam::launch {
 

@@ -1,4 +1,4 @@
-#include "launch/java_setting.h"
+#include "core/launch/java_setting.h"
 
 namespace pellam::launch {
 

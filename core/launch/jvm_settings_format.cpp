@@ -1,4 +1,4 @@
-#include "launch/jvm_settings_format.h"
+#include "core/launch/jvm_settings_format.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,7 +6,7 @@
 // option parser takes `Arguments`; launch/java_setting.h names the path in
 // `Java`), so both programs agree on one definition.
 
-#include "launch/java_setting.h"
+#include "core/launch/java_setting.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "launch/launch_options.h"
+#include "core/launch/launch_options.h"
 
 namespace pellam::launch {
 

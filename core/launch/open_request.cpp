@@ -1,4 +1,4 @@
-#include "launch/open_request.h"
+#include "core/launch/open_request.h"
 
 namespace pellam::launch {
 

@@ -1,4 +1,4 @@
-#include "launch/xlauncher_jvm.h"
+#include "core/launch/xlauncher_jvm.h"
 
 #include <cerrno>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launch/xlauncher_options.h"
+#include "core/launch/xlauncher_options.h"
 
 namespace pellam::launch {
 

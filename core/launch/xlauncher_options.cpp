@@ -1,4 +1,4 @@
-#include "launch/xlauncher_options.h"
+#include "core/launch/xlauncher_options.h"
 
 #include <cctype>
 #include <climits>

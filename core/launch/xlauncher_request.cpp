@@ -1,8 +1,8 @@
-#include "launch/xlauncher_request.h"
+#include "core/launch/xlauncher_request.h"
 
 #include <cstring>
 
-#include "launch/open_request.h"
+#include "core/launch/open_request.h"
 
 namespace pellam::launch {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "launch/xlauncher_options.h"
+#include "core/launch/xlauncher_options.h"
 
 namespace pellam::launch {
 

@@ -1,8 +1,8 @@
-#include "check/check_message_box.h"
+#include "installer/check/check_message_box.h"
 
 #include <windows.h>
 
-#include "installer/check/check.h"
+#include "core/installer/check/check.h"
 
 namespace pellam::installer {
 

@@ -1,8 +1,8 @@
-#include "controller/control_file.h"
+#include "installer/controller/control_file.h"
 
 #include <windows.h>
 
-#include "langset/language_module.h"
+#include "installer/langset/language_module.h"
 
 namespace pellam::installer {
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "controller/install_controller.h"
-#include "installer/expressions/expression_services.h"
-#include "installer/interpreter/event_interpreter.h"
-#include "installer/script/script_reader.h"
-#include "scriptdialogs/note_window.h"
-#include "scriptdialogs/progress_window.h"
-#include "scriptdialogs/string_prompt.h"
+#include "installer/controller/install_controller.h"
+#include "core/installer/expressions/expression_services.h"
+#include "core/installer/interpreter/event_interpreter.h"
+#include "core/installer/script/script_reader.h"
+#include "installer/scriptdialogs/note_window.h"
+#include "installer/scriptdialogs/progress_window.h"
+#include "installer/scriptdialogs/string_prompt.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "controller/unattended_copy_questions.h"
+#include "installer/controller/unattended_copy_questions.h"
 
 namespace pellam::installer {
 

@@ -6,8 +6,8 @@
 // version conflict takes the answers file's choice, and fails without one.
 // Every question and its answer goes into the unattended log.
 
-#include "installer/unattended/unattended_session.h"
-#include "operations/copy_questions.h"
+#include "core/installer/unattended/unattended_session.h"
+#include "installer/operations/copy_questions.h"
 
 namespace pellam::installer {
 

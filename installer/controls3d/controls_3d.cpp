@@ -1,9 +1,9 @@
-#include "controls3d/controls_3d.h"
+#include "installer/controls3d/controls_3d.h"
 
 #include <string>
 
-#include "win32/owned_handle.h"
-#include "win32/path_exists.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

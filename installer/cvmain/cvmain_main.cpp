@@ -6,15 +6,15 @@
 
 #include <windows.h>
 
-#include "check/check_message_box.h"
-#include "controller/control_file.h"
-#include "installer/check/check.h"
-#include "installer/media/package_names.h"
-#include "installer/uninstall/cvmain_switches.h"
-#include "productinstaller/product_installer.h"
-#include "txtfile/ini_file_access_win32.h"
-#include "uninstaller/uninstall_controller.h"
-#include "win32/path_exists.h"
+#include "installer/check/check_message_box.h"
+#include "installer/controller/control_file.h"
+#include "core/installer/check/check.h"
+#include "core/installer/media/package_names.h"
+#include "core/installer/uninstall/cvmain_switches.h"
+#include "installer/productinstaller/product_installer.h"
+#include "installer/txtfile/ini_file_access_win32.h"
+#include "installer/uninstaller/uninstall_controller.h"
+#include "platform/win32/path_exists.h"
 
 using namespace pellam::installer;
 

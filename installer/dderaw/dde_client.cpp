@@ -1,4 +1,4 @@
-#include "dderaw/dde_client.h"
+#include "installer/dderaw/dde_client.h"
 
 #include <dde.h>
 

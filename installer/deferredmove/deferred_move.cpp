@@ -1,9 +1,9 @@
-#include "deferredmove/deferred_move.h"
+#include "installer/deferredmove/deferred_move.h"
 
-#include "win32/move_file_ex.h"
+#include "platform/win32/move_file_ex.h"
 
-#include "deferredmove/short_path.h"
-#include "fpath/system_folders.h"
+#include "installer/deferredmove/short_path.h"
+#include "installer/fpath/system_folders.h"
 
 #include <windows.h>
 

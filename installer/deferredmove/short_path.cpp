@@ -1,8 +1,8 @@
-#include "deferredmove/short_path.h"
+#include "installer/deferredmove/short_path.h"
 
-#include "fpath/file_queries.h"
-#include "installer/fpath/path_name.h"
-#include "win32/owned_handle.h"
+#include "installer/fpath/file_queries.h"
+#include "core/installer/fpath/path_name.h"
+#include "platform/win32/owned_handle.h"
 
 #include <windows.h>
 

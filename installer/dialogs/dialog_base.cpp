@@ -1,9 +1,9 @@
-#include "dialogs/dialog_base.h"
+#include "installer/dialogs/dialog_base.h"
 
-#include "dialogs/message_pump.h"
-#include "dialogs/owner_stack.h"
-#include "installer/check/check.h"
-#include "langset/language_module.h"
+#include "installer/dialogs/message_pump.h"
+#include "installer/dialogs/owner_stack.h"
+#include "core/installer/check/check.h"
+#include "installer/langset/language_module.h"
 
 namespace pellam::installer {
 

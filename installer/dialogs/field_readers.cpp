@@ -1,4 +1,4 @@
-#include "dialogs/field_readers.h"
+#include "installer/dialogs/field_readers.h"
 
 #include <cstdio>
 

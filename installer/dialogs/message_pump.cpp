@@ -1,4 +1,4 @@
-#include "dialogs/message_pump.h"
+#include "installer/dialogs/message_pump.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "dialogs/owner_stack.h"
+#include "installer/dialogs/owner_stack.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "dialogs/window_placement.h"
+#include "installer/dialogs/window_placement.h"
 
 #include <algorithm>
 

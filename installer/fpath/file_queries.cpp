@@ -1,8 +1,8 @@
-#include "fpath/file_queries.h"
+#include "installer/fpath/file_queries.h"
 
-#include "installer/fpath/search_places.h"
-#include "win32/owned_handle.h"
-#include "win32/path_exists.h"
+#include "core/installer/fpath/search_places.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

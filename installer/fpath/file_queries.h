@@ -2,7 +2,7 @@
 // What the installer asks the file system about a path: existence, kind,
 // size and last-write time, sameness, and a free name in a directory.
 
-#include "installer/fpath/path_name.h"
+#include "core/installer/fpath/path_name.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "fpath/find_file.h"
+#include "installer/fpath/find_file.h"
 
-#include "fpath/file_queries.h"
+#include "installer/fpath/file_queries.h"
 
-#include "installer/fpath/search_places.h"
-#include "win32/environment.h"
-#include "win32/owned_handle.h"
+#include "core/installer/fpath/search_places.h"
+#include "platform/win32/environment.h"
+#include "platform/win32/owned_handle.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // The search behind the FindFile event: a directory tree, the directories of
 // PATH, or whole drives of the chosen classes, up to the first match.
 
-#include "installer/fpath/path_name.h"
+#include "core/installer/fpath/path_name.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "fpath/find_file_event.h"
+#include "installer/fpath/find_file_event.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "fpath/protected_folders_win32.h"
+#include "installer/fpath/protected_folders_win32.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
-#include "fpath/system_folders.h"
-#include "win32/registry.h"
+#include "installer/fpath/system_folders.h"
+#include "platform/win32/registry.h"
 
 namespace pellam::installer {
 

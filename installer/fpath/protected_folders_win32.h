@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/removal/protected_folders.h"
+#include "core/installer/removal/protected_folders.h"
 
 namespace pellam::installer {
 

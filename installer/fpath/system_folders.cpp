@@ -1,6 +1,6 @@
-#include "fpath/system_folders.h"
+#include "installer/fpath/system_folders.h"
 
-#include "win32/registry.h"
+#include "platform/win32/registry.h"
 
 #include <windows.h>
 #include <winver.h>

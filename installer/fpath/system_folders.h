@@ -1,7 +1,7 @@
 #pragma once
 // The Windows folders the installer installs into, and its own directory.
 
-#include "installer/fpath/path_name.h"
+#include "core/installer/fpath/path_name.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
-#include "gauge/gauge.h"
+#include "installer/gauge/gauge.h"
 
 #include <cstdio>
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

@@ -1,10 +1,10 @@
-#include "groupops/group_operations.h"
+#include "installer/groupops/group_operations.h"
 
 #include <utility>
 #include <vector>
 
-#include "groups/group_service_holder.h"
-#include "installer/groups/progman_commands.h"
+#include "installer/groups/group_service_holder.h"
+#include "core/installer/groups/progman_commands.h"
 
 namespace pellam::installer {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "groups/group_service_holder.h"
-#include "installer/groups/item_record.h"
-#include "installer/oplog/oplog.h"
+#include "installer/groups/group_service_holder.h"
+#include "core/installer/groups/item_record.h"
+#include "core/installer/oplog/oplog.h"
 
 namespace pellam::installer {
 

@@ -1,9 +1,9 @@
-#include "groups/group_service_holder.h"
+#include "installer/groups/group_service_holder.h"
 
 #include <memory>
 
-#include "groups/progman_groups.h"
-#include "groups/shell_link_groups.h"
+#include "installer/groups/progman_groups.h"
+#include "installer/groups/shell_link_groups.h"
 
 namespace pellam::installer {
 

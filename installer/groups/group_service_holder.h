@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "groups/group_service_settings.h"
-#include "groups/program_group_service.h"
+#include "installer/groups/group_service_settings.h"
+#include "installer/groups/program_group_service.h"
 
 namespace pellam::installer {
 

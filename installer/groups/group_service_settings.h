@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "dderaw/dde_client.h"
+#include "installer/dderaw/dde_client.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "groups/item_program.h"
+#include "installer/groups/item_program.h"
 
 #include <windows.h>
 

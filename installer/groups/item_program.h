@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "installer/groups/link_command.h"
+#include "core/installer/groups/link_command.h"
 
 namespace pellam::installer {
 

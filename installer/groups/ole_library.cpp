@@ -1,4 +1,4 @@
-#include "groups/ole_library.h"
+#include "installer/groups/ole_library.h"
 
 namespace pellam::installer {
 

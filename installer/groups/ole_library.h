@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

@@ -1,11 +1,11 @@
-#include "groups/progman_groups.h"
+#include "installer/groups/progman_groups.h"
 
-#include "installer/groups/group_names.h"
-#include "installer/groups/group_reply.h"
-#include "installer/groups/progman_commands.h"
-#include "groups/item_program.h"
-#include "groups/short_path.h"
-#include "win32/owned_handle.h"
+#include "core/installer/groups/group_names.h"
+#include "core/installer/groups/group_reply.h"
+#include "core/installer/groups/progman_commands.h"
+#include "installer/groups/item_program.h"
+#include "installer/groups/short_path.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

@@ -2,9 +2,9 @@
 // Program groups kept by Program Manager (or a shell that answers as it),
 // driven over DDE.
 
-#include "dderaw/dde_client.h"
-#include "groups/group_service_settings.h"
-#include "groups/program_group_service.h"
+#include "installer/dderaw/dde_client.h"
+#include "installer/groups/group_service_settings.h"
+#include "installer/groups/program_group_service.h"
 
 namespace pellam::installer {
 

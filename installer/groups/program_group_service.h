@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/groups/item_record.h"
+#include "core/installer/groups/item_record.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "groups/shell_link_groups.h"
+#include "installer/groups/shell_link_groups.h"
 
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "installer/groups/group_names.h"
-#include "groups/item_program.h"
-#include "groups/short_path.h"
-#include "win32/com_ptr.h"
-#include "win32/owned_handle.h"
+#include "core/installer/groups/group_names.h"
+#include "installer/groups/item_program.h"
+#include "installer/groups/short_path.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

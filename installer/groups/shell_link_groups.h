@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "groups/group_service_settings.h"
-#include "groups/ole_library.h"
-#include "groups/program_group_service.h"
+#include "installer/groups/group_service_settings.h"
+#include "installer/groups/ole_library.h"
+#include "installer/groups/program_group_service.h"
 
 namespace pellam::installer {
 

@@ -1,8 +1,8 @@
-#include "groups/short_path.h"
+#include "installer/groups/short_path.h"
 
 #include <windows.h>
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

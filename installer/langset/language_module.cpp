@@ -1,8 +1,8 @@
-#include "langset/language_module.h"
+#include "installer/langset/language_module.h"
 
 #include <cstring>
 
-#include "installer/langset/language_table.h"
+#include "core/installer/langset/language_table.h"
 
 namespace pellam::installer {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string>
 
-#include "installer/langset/language_texts.h"
-#include "win32/owned_handle.h"
+#include "core/installer/langset/language_texts.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

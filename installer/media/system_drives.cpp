@@ -1,4 +1,4 @@
-#include "media/system_drives.h"
+#include "installer/media/system_drives.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // The drive types and free space of this machine's drives, as the medium's
 // classification and FindCdDrive ask for them.
 
-#include "installer/media/find_cd_drive.h"
+#include "core/installer/media/find_cd_drive.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "media/unpack_library.h"
+#include "installer/media/unpack_library.h"
 
 namespace pellam::installer {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "installer/media/unpacking_reader.h"
-#include "win32/owned_handle.h"
+#include "core/installer/media/unpacking_reader.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

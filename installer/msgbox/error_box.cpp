@@ -1,9 +1,9 @@
-#include "msgbox/error_box.h"
+#include "installer/msgbox/error_box.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "msgbox/message_box.h"
+#include "installer/msgbox/message_box.h"
 
 namespace pellam::installer {
 

@@ -1,12 +1,12 @@
-#include "msgbox/message_box.h"
+#include "installer/msgbox/message_box.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "dialogs/message_pump.h"
-#include "dialogs/window_placement.h"
-#include "installer/langset/language_texts.h"
-#include "langset/language_module.h"
+#include "installer/dialogs/message_pump.h"
+#include "installer/dialogs/window_placement.h"
+#include "core/installer/langset/language_texts.h"
+#include "installer/langset/language_module.h"
 
 namespace pellam::installer {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "dialogs/dialog_base.h"
+#include "installer/dialogs/dialog_base.h"
 
 // windows.h maps MessageBox to MessageBoxA; this class takes the name, and
 // the system's box is called by its full name where it is wanted.

@@ -1,10 +1,10 @@
-#include "operations/checked_source.h"
+#include "installer/operations/checked_source.h"
 
 #include <windows.h>
 
 #include <utility>
 
-#include "installer/controller/install_media.h"
+#include "core/installer/controller/install_media.h"
 
 namespace pellam::installer {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "installer/media/disk_map.h"
-#include "installer/media/file_checksums.h"
-#include "installer/media/media_faults.h"
-#include "operations/copy_engine.h"
+#include "core/installer/media/disk_map.h"
+#include "core/installer/media/file_checksums.h"
+#include "core/installer/media/media_faults.h"
+#include "installer/operations/copy_engine.h"
 
 namespace pellam::installer {
 

@@ -2,14 +2,14 @@
 // destination, by existence, version resource, recorded version, time
 // stamp or size.
 
-#include "operations/copy_engine.h"
+#include "installer/operations/copy_engine.h"
 
 #include <vector>
 
-#include "fpath/file_queries.h"
-#include "installer/fpath/path_name.h"
-#include "operations/install_operations.h"
-#include "win32/path_exists.h"
+#include "installer/fpath/file_queries.h"
+#include "core/installer/fpath/path_name.h"
+#include "installer/operations/install_operations.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

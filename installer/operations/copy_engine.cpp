@@ -1,17 +1,17 @@
-#include "operations/copy_engine.h"
+#include "installer/operations/copy_engine.h"
 
 #include <memory>
 #include <new>
 
-#include "fpath/file_queries.h"
-#include "installer/fpath/path_name.h"
-#include "deferredmove/deferred_move.h"
-#include "installer/oplog/text_format.h"
-#include "operations/file_backup.h"
-#include "operations/install_operations.h"
-#include "scriptdialogs/dialog_context.h"
-#include "win32/move_file_ex.h"
-#include "win32/path_exists.h"
+#include "installer/fpath/file_queries.h"
+#include "core/installer/fpath/path_name.h"
+#include "installer/deferredmove/deferred_move.h"
+#include "core/installer/oplog/text_format.h"
+#include "installer/operations/file_backup.h"
+#include "installer/operations/install_operations.h"
+#include "installer/scriptdialogs/dialog_context.h"
+#include "platform/win32/move_file_ex.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "installer/copyrules/copy_rules.h"
-#include "installer/media/file_source.h"
-#include "installer/media/package_reader.h"
-#include "installer/media/unpacking_reader.h"
-#include "media/unpack_library.h"
+#include "core/installer/copyrules/copy_rules.h"
+#include "core/installer/media/file_source.h"
+#include "core/installer/media/package_reader.h"
+#include "core/installer/media/unpacking_reader.h"
+#include "installer/media/unpack_library.h"
 
 namespace pellam::installer {
 

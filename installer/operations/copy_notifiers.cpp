@@ -2,12 +2,12 @@
 // a packaged copy moves the progress window's gauge and hears the user's
 // cancel request.
 
-#include "operations/copy_engine.h"
+#include "installer/operations/copy_engine.h"
 
-#include "dialogs/message_pump.h"
-#include "installer/oplog/text_format.h"
-#include "scriptdialogs/dialog_context.h"
-#include "scriptdialogs/progress_window.h"
+#include "installer/dialogs/message_pump.h"
+#include "core/installer/oplog/text_format.h"
+#include "installer/scriptdialogs/dialog_context.h"
+#include "installer/scriptdialogs/progress_window.h"
 
 namespace pellam::installer {
 

@@ -1,14 +1,14 @@
 // The copy engine's questions in the installer's own boxes, and the version
 // conflict in the language module's "DLGAOW".
 
-#include "operations/copy_questions.h"
+#include "installer/operations/copy_questions.h"
 
 #include <cstdio>
 
-#include "dialogs/dialog_base.h"
-#include "msgbox/message_box.h"
-#include "scriptdialogs/dialog_context.h"
-#include "template_ids.h"
+#include "installer/dialogs/dialog_base.h"
+#include "installer/msgbox/message_box.h"
+#include "installer/scriptdialogs/dialog_context.h"
+#include "installer/resources/template_ids.h"
 
 namespace pellam::installer {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "installer/copyrules/copy_rules.h"
+#include "core/installer/copyrules/copy_rules.h"
 
 namespace pellam::installer {
 

@@ -1,7 +1,7 @@
 // The copy engine's source readers: a plain file, a stand-alone compressed
 // file and an entry of the distribution packages.
 
-#include "operations/copy_engine.h"
+#include "installer/operations/copy_engine.h"
 
 namespace pellam::installer {
 

@@ -1,8 +1,8 @@
 // The copy engine's destination writers: a new file, or more bytes at the
 // end of an existing one.
 
-#include "operations/copy_engine.h"
-#include "operations/install_operations.h"
+#include "installer/operations/copy_engine.h"
+#include "installer/operations/install_operations.h"
 
 #include <cstring>
 #include <new>

@@ -1,11 +1,11 @@
-#include "operations/file_backup.h"
+#include "installer/operations/file_backup.h"
 
-#include "fpath/file_queries.h"
-#include "installer/fpath/path_name.h"
-#include "operations/install_operations.h"
-#include "win32/owned_handle.h"
-#include "win32/system_error.h"
-#include "win32/path_exists.h"
+#include "installer/fpath/file_queries.h"
+#include "core/installer/fpath/path_name.h"
+#include "installer/operations/install_operations.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/system_error.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

@@ -1,15 +1,15 @@
-#include "operations/file_events.h"
+#include "installer/operations/file_events.h"
 
 #include <memory>
 
-#include "fpath/file_queries.h"
-#include "installer/copyrules/copy_rules.h"
-#include "installer/fpath/path_name.h"
-#include "installer/media/package_names.h"
-#include "installer/media/size_trailer.h"
-#include "operations/checked_source.h"
-#include "operations/copy_engine.h"
-#include "win32/path_exists.h"
+#include "installer/fpath/file_queries.h"
+#include "core/installer/copyrules/copy_rules.h"
+#include "core/installer/fpath/path_name.h"
+#include "core/installer/media/package_names.h"
+#include "core/installer/media/size_trailer.h"
+#include "installer/operations/checked_source.h"
+#include "installer/operations/copy_engine.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

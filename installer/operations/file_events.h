@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "installer/interpreter/event_services.h"
-#include "installer/media/disk_map.h"
-#include "installer/media/file_checksums.h"
-#include "installer/media/package_reader.h"
-#include "installer/script/script_document.h"
-#include "media/unpack_library.h"
-#include "operations/install_operations.h"
+#include "core/installer/interpreter/event_services.h"
+#include "core/installer/media/disk_map.h"
+#include "core/installer/media/file_checksums.h"
+#include "core/installer/media/package_reader.h"
+#include "core/installer/script/script_document.h"
+#include "installer/media/unpack_library.h"
+#include "installer/operations/install_operations.h"
 
 namespace pellam::installer {
 

@@ -1,22 +1,22 @@
-#include "operations/install_operations.h"
+#include "installer/operations/install_operations.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
-#include "fpath/file_queries.h"
-#include "fpath/protected_folders_win32.h"
-#include "installer/fpath/path_name.h"
-#include "installer/fpath/search_places.h"
-#include "dialogs/message_pump.h"
-#include "installer/oplog/text_format.h"
-#include "msgbox/error_box.h"
-#include "operations/copy_engine.h"
-#include "operations/file_backup.h"
-#include "scriptdialogs/dialog_context.h"
-#include "txtfile/ini_file_access_win32.h"
-#include "win32/owned_handle.h"
-#include "win32/path_exists.h"
+#include "installer/fpath/file_queries.h"
+#include "installer/fpath/protected_folders_win32.h"
+#include "core/installer/fpath/path_name.h"
+#include "core/installer/fpath/search_places.h"
+#include "installer/dialogs/message_pump.h"
+#include "core/installer/oplog/text_format.h"
+#include "installer/msgbox/error_box.h"
+#include "installer/operations/copy_engine.h"
+#include "installer/operations/file_backup.h"
+#include "installer/scriptdialogs/dialog_context.h"
+#include "installer/txtfile/ini_file_access_win32.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
-#include "groupops/group_operations.h"
-#include "installer/oplog/oplog.h"
-#include "operations/copy_questions.h"
-#include "regini/ini_operations.h"
-#include "regini/operation_failures.h"
-#include "regini/registry_operations.h"
+#include "installer/groupops/group_operations.h"
+#include "core/installer/oplog/oplog.h"
+#include "installer/operations/copy_questions.h"
+#include "installer/regini/ini_operations.h"
+#include "installer/regini/operation_failures.h"
+#include "installer/regini/registry_operations.h"
 
 namespace pellam::installer {
 

@@ -1,9 +1,9 @@
 // What follows a copy: the version recorded for rule 4, or the shared count.
 
-#include "operations/copy_engine.h"
+#include "installer/operations/copy_engine.h"
 
-#include "installer/fpath/path_name.h"
-#include "operations/install_operations.h"
+#include "core/installer/fpath/path_name.h"
+#include "installer/operations/install_operations.h"
 
 namespace pellam::installer {
 

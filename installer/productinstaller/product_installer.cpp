@@ -1,12 +1,12 @@
-#include "productinstaller/product_installer.h"
+#include "installer/productinstaller/product_installer.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "scriptdialogs/message_events.h"
+#include "installer/scriptdialogs/message_events.h"
 #include "launcherstate/diagram_font.h"
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

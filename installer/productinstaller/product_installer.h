@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "controller/scripted_installer.h"
-#include "installer/product/custom_events.h"
-#include "installer/variables/script_variables.h"
+#include "installer/controller/scripted_installer.h"
+#include "core/installer/product/custom_events.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace pellam::installer {
 

@@ -1,10 +1,10 @@
-#include "regini/ini_operations.h"
+#include "installer/regini/ini_operations.h"
 
-#include "txtfile/ini_file_access_win32.h"
+#include "installer/txtfile/ini_file_access_win32.h"
 
-#include "installer/fpath/path_name.h"
-#include "installer/txtfile/txtfile.h"
-#include "win32/path_exists.h"
+#include "core/installer/fpath/path_name.h"
+#include "core/installer/txtfile/txtfile.h"
+#include "platform/win32/path_exists.h"
 
 #include <windows.h>
 

@@ -4,8 +4,8 @@
 // change is made, reported when it fails, and recorded after it succeeded;
 // one whose record does not reach the log is taken back at once.
 
-#include "installer/oplog/oplog.h"
-#include "regini/operation_failures.h"
+#include "core/installer/oplog/oplog.h"
+#include "installer/regini/operation_failures.h"
 
 #include <optional>
 #include <string>

@@ -1,11 +1,11 @@
-#include "regini/log_identity_registration.h"
+#include "installer/regini/log_identity_registration.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "win32/registry.h"
+#include "platform/win32/registry.h"
 
 namespace pellam::installer {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "installer/oplog/oplog_identity.h"
+#include "core/installer/oplog/oplog_identity.h"
 
 namespace pellam::installer {
 

@@ -1,6 +1,6 @@
-#include "regini/registry_operations.h"
+#include "installer/regini/registry_operations.h"
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 #include <cstdio>
 

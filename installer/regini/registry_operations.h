@@ -5,8 +5,8 @@
 // is taken back at once and reported as the log's failure. A failed change writes no record; the parts of
 // a recursive change done before the failure stay done and logged.
 
-#include "installer/oplog/oplog.h"
-#include "regini/operation_failures.h"
+#include "core/installer/oplog/oplog.h"
+#include "installer/regini/operation_failures.h"
 
 #include <windows.h>
 

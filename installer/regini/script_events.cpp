@@ -1,10 +1,10 @@
-#include "regini/script_events.h"
+#include "installer/regini/script_events.h"
 
-#include "fpath/file_queries.h"
-#include "fpath/system_folders.h"
-#include "installer/regini/ini_write_mode.h"
-#include "installer/regini/registry_data.h"
-#include "win32/owned_handle.h"
+#include "installer/fpath/file_queries.h"
+#include "installer/fpath/system_folders.h"
+#include "core/installer/regini/ini_write_mode.h"
+#include "core/installer/regini/registry_data.h"
+#include "platform/win32/owned_handle.h"
 
 #include <windows.h>
 

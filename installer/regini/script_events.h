@@ -3,9 +3,9 @@
 // Each expands its texts through the variable services; a failed expansion
 // or evaluation has been reported by them and fails the event.
 
-#include "installer/expressions/expression_services.h"
-#include "regini/ini_operations.h"
-#include "regini/registry_operations.h"
+#include "core/installer/expressions/expression_services.h"
+#include "installer/regini/ini_operations.h"
+#include "installer/regini/registry_operations.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "screen/gadget_button.h"
+#include "installer/screen/gadget_button.h"
 
 namespace pellam::installer {
 

@@ -1,9 +1,9 @@
-#include "screen/gauge_dialog.h"
+#include "installer/screen/gauge_dialog.h"
 
 #include <cstdlib>
 
-#include "scriptdialogs/screen_point.h"
-#include "template_ids.h"
+#include "installer/scriptdialogs/screen_point.h"
+#include "installer/resources/template_ids.h"
 
 namespace pellam::installer {
 

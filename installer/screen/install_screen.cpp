@@ -1,4 +1,4 @@
-#include "screen/install_screen.h"
+#include "installer/screen/install_screen.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "installer/screen/screen_geometry.h"
-#include "win32/path_exists.h"
+#include "core/installer/screen/screen_geometry.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/script/install_screen_layout.h"
-#include "screen/gadget_button.h"
-#include "screen/gauge_dialog.h"
-#include "win32/owned_handle.h"
+#include "core/installer/script/install_screen_layout.h"
+#include "installer/screen/gadget_button.h"
+#include "installer/screen/gauge_dialog.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

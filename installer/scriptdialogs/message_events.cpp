@@ -1,10 +1,10 @@
-#include "scriptdialogs/message_events.h"
+#include "installer/scriptdialogs/message_events.h"
 
 #include <cstdio>
 
-#include "installer/langset/language_texts.h"
-#include "dialogs/owner_stack.h"
-#include "msgbox/message_box.h"
+#include "core/installer/langset/language_texts.h"
+#include "installer/dialogs/owner_stack.h"
+#include "installer/msgbox/message_box.h"
 
 namespace pellam::installer {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "scriptdialogs/dialog_context.h"
+#include "installer/scriptdialogs/dialog_context.h"
 
 namespace pellam::installer {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "dialogs/dialog_base.h"
+#include "installer/dialogs/dialog_base.h"
 
 namespace pellam::installer {
 

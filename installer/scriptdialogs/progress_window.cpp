@@ -1,8 +1,8 @@
-#include "scriptdialogs/progress_window.h"
+#include "installer/scriptdialogs/progress_window.h"
 
-#include "dialogs/message_pump.h"
-#include "scriptdialogs/screen_point.h"
-#include "template_ids.h"
+#include "installer/dialogs/message_pump.h"
+#include "installer/scriptdialogs/screen_point.h"
+#include "installer/resources/template_ids.h"
 
 namespace pellam::installer {
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/dialog_base.h"
-#include "gauge/gauge.h"
-#include "scriptdialogs/dialog_context.h"
+#include "installer/dialogs/dialog_base.h"
+#include "installer/gauge/gauge.h"
+#include "installer/scriptdialogs/dialog_context.h"
 
 namespace pellam::installer {
 

@@ -1,8 +1,8 @@
-#include "scriptdialogs/screen_point.h"
+#include "installer/scriptdialogs/screen_point.h"
 
 #include <algorithm>
 
-#include "installer/screen/screen_geometry.h"
+#include "core/installer/screen/screen_geometry.h"
 
 namespace pellam::installer {
 

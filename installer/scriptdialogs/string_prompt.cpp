@@ -1,14 +1,14 @@
-#include "scriptdialogs/string_prompt.h"
+#include "installer/scriptdialogs/string_prompt.h"
 
 #include <shlobj.h>
 
 #include <cstdio>
 
-#include "dialogs/window_placement.h"
-#include "installer/prompts/directory_entry.h"
-#include "msgbox/error_box.h"
-#include "msgbox/message_box.h"
-#include "template_ids.h"
+#include "installer/dialogs/window_placement.h"
+#include "core/installer/prompts/directory_entry.h"
+#include "installer/msgbox/error_box.h"
+#include "installer/msgbox/message_box.h"
+#include "installer/resources/template_ids.h"
 
 namespace pellam::installer {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialog_base.h"
-#include "scriptdialogs/dialog_context.h"
+#include "installer/dialogs/dialog_base.h"
+#include "installer/scriptdialogs/dialog_context.h"
 
 namespace pellam::installer {
 

@@ -1,9 +1,9 @@
-#include "scriptdialogs/user_dialog.h"
+#include "installer/scriptdialogs/user_dialog.h"
 
-#include "controls3d/controls_3d.h"
-#include "dialogs/window_placement.h"
-#include "installer/screen/screen_geometry.h"
-#include "win32/path_exists.h"
+#include "installer/controls3d/controls_3d.h"
+#include "installer/dialogs/window_placement.h"
+#include "core/installer/screen/screen_geometry.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

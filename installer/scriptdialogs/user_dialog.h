@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialog_base.h"
-#include "installer/userdialogs/user_dialog_binding.h"
-#include "scriptdialogs/dialog_context.h"
-#include "win32/owned_handle.h"
+#include "installer/dialogs/dialog_base.h"
+#include "core/installer/userdialogs/user_dialog_binding.h"
+#include "installer/scriptdialogs/dialog_context.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

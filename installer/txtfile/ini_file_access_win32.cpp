@@ -1,6 +1,6 @@
-#include "txtfile/ini_file_access_win32.h"
+#include "installer/txtfile/ini_file_access_win32.h"
 
-#include "win32/move_file_ex.h"
+#include "platform/win32/move_file_ex.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // start (SetIniFileAccess(&Win32IniFileAccess())); without it the engine
 // cannot replace an existing INI file there.
 
-#include "installer/txtfile/txtfile.h"
+#include "core/installer/txtfile/txtfile.h"
 
 namespace pellam::installer {
 

@@ -1,11 +1,11 @@
-#include "uninstaller/companion_files.h"
+#include "installer/uninstaller/companion_files.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "uninstaller/file_removal.h"
-#include "win32/path_exists.h"
+#include "installer/uninstaller/file_removal.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "installer/media/package_names.h"  // JoinPath
+#include "core/installer/media/package_names.h"  // JoinPath
 
 namespace pellam::installer {
 

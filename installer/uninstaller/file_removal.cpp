@@ -1,16 +1,16 @@
-#include "uninstaller/file_removal.h"
+#include "installer/uninstaller/file_removal.h"
 
 #include <windows.h>
 
 #include <cstdint>
 
-#include "fpath/file_queries.h"
-#include "fpath/protected_folders_win32.h"
-#include "fpath/system_folders.h"
-#include "installer/fpath/path_name.h"
-#include "win32/owned_handle.h"
-#include "win32/system_error.h"
-#include "win32/path_exists.h"
+#include "installer/fpath/file_queries.h"
+#include "installer/fpath/protected_folders_win32.h"
+#include "installer/fpath/system_folders.h"
+#include "core/installer/fpath/path_name.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/system_error.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "installer/uninstall/undo_session.h"
+#include "core/installer/uninstall/undo_session.h"
 
 namespace pellam::installer {
 

@@ -1,9 +1,9 @@
-#include "uninstaller/questions.h"
+#include "installer/uninstaller/questions.h"
 
-#include "installer/langset/language_texts.h"
-#include "installer/oplog/text_format.h"
-#include "msgbox/error_box.h"
-#include "msgbox/message_box.h"
+#include "core/installer/langset/language_texts.h"
+#include "core/installer/oplog/text_format.h"
+#include "installer/msgbox/error_box.h"
+#include "installer/msgbox/message_box.h"
 
 namespace pellam::installer {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "installer/unattended/answers_file.h"
-#include "installer/unattended/unattended_session.h"
+#include "core/installer/unattended/answers_file.h"
+#include "core/installer/unattended/unattended_session.h"
 
 namespace pellam::installer {
 

@@ -1,12 +1,12 @@
-#include "uninstaller/undo_actions.h"
+#include "installer/uninstaller/undo_actions.h"
 
 #include <windows.h>
 
-#include "installer/txtfile/txtfile.h"
-#include "uninstaller/file_removal.h"
-#include "uninstaller/questions.h"
-#include "win32/owned_handle.h"
-#include "win32/path_exists.h"
+#include "core/installer/txtfile/txtfile.h"
+#include "installer/uninstaller/file_removal.h"
+#include "installer/uninstaller/questions.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

@@ -4,9 +4,9 @@
 // their failures reported through the prompts; a question answered "keep"
 // fails the undo (a shared file kept is no failure: it stays by design).
 
-#include "installer/oplog/oplog.h"
-#include "operations/install_operations.h"
-#include "uninstaller/questions.h"
+#include "core/installer/oplog/oplog.h"
+#include "installer/operations/install_operations.h"
+#include "installer/uninstaller/questions.h"
 
 namespace pellam::installer {
 

@@ -1,14 +1,14 @@
-#include "uninstaller/undo_dialogs.h"
+#include "installer/uninstaller/undo_dialogs.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "dialogs/window_placement.h"
-#include "installer/langset/language_texts.h"
-#include "installer/oplog/oplog_placement.h"
-#include "msgbox/message_box.h"
-#include "template_ids.h"
-#include "win32/path_exists.h"
+#include "installer/dialogs/window_placement.h"
+#include "core/installer/langset/language_texts.h"
+#include "core/installer/oplog/oplog_placement.h"
+#include "installer/msgbox/message_box.h"
+#include "installer/resources/template_ids.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

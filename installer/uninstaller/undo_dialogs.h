@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "dialogs/dialog_base.h"
-#include "gauge/gauge.h"
-#include "installer/uninstall/undo_session.h"
-#include "win32/owned_handle.h"
+#include "installer/dialogs/dialog_base.h"
+#include "installer/gauge/gauge.h"
+#include "core/installer/uninstall/undo_session.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "uninstaller/uninstall_controller.h"
+#include "installer/uninstaller/uninstall_controller.h"
 
 #include <windows.h>
 
@@ -7,22 +7,22 @@
 #include <memory>
 #include <vector>
 
-#include "controls3d/controls_3d.h"
-#include "deferredmove/deferred_move.h"
-#include "installer/langset/language_table.h"
-#include "installer/langset/language_texts.h"
-#include "installer/oplog/oplog_placement.h"
-#include "langset/language_module.h"
-#include "msgbox/error_box.h"
-#include "msgbox/message_box.h"
-#include "regini/log_identity_registration.h"
-#include "uninstaller/companion_files.h"
-#include "uninstaller/questions.h"
-#include "uninstaller/undo_actions.h"
-#include "uninstaller/undo_dialogs.h"
-#include "groups/group_service_holder.h"
-#include "win32/owned_handle.h"
-#include "win32/path_exists.h"
+#include "installer/controls3d/controls_3d.h"
+#include "installer/deferredmove/deferred_move.h"
+#include "core/installer/langset/language_table.h"
+#include "core/installer/langset/language_texts.h"
+#include "core/installer/oplog/oplog_placement.h"
+#include "installer/langset/language_module.h"
+#include "installer/msgbox/error_box.h"
+#include "installer/msgbox/message_box.h"
+#include "installer/regini/log_identity_registration.h"
+#include "installer/uninstaller/companion_files.h"
+#include "installer/uninstaller/questions.h"
+#include "installer/uninstaller/undo_actions.h"
+#include "installer/uninstaller/undo_dialogs.h"
+#include "installer/groups/group_service_holder.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

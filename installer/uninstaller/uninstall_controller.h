@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "installer/oplog/oplog.h"
-#include "installer/unattended/unattended_session.h"
-#include "installer/uninstall/cvmain_switches.h"
-#include "installer/uninstall/undo_session.h"
-#include "uninstaller/companion_files.h"
+#include "core/installer/oplog/oplog.h"
+#include "core/installer/unattended/unattended_session.h"
+#include "core/installer/uninstall/cvmain_switches.h"
+#include "core/installer/uninstall/undo_session.h"
+#include "installer/uninstaller/companion_files.h"
 
 namespace pellam::installer {
 

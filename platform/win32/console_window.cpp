@@ -1,4 +1,4 @@
-#include "win32/console_window.h"
+#include "platform/win32/console_window.h"
 
 namespace pellam::win32 {
 

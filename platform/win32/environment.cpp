@@ -1,4 +1,4 @@
-#include "win32/environment.h"
+#include "platform/win32/environment.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "win32/message_loop.h"
+#include "platform/win32/message_loop.h"
 
 namespace pellam::win32 {
 

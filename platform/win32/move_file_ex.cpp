@@ -1,4 +1,4 @@
-#include "win32/move_file_ex.h"
+#include "platform/win32/move_file_ex.h"
 
 namespace pellam::win32 {
 

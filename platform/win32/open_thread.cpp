@@ -1,4 +1,4 @@
-#include "win32/open_thread.h"
+#include "platform/win32/open_thread.h"
 
 namespace pellam::win32 {
 

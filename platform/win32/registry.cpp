@@ -1,4 +1,4 @@
-#include "win32/registry.h"
+#include "platform/win32/registry.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // Registry access with owned keys.
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "win32/shutdown_privilege.h"
+#include "platform/win32/shutdown_privilege.h"
 
 #include <windows.h>
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::win32 {
 

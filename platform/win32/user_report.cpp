@@ -1,4 +1,4 @@
-#include "win32/user_report.h"
+#include "platform/win32/user_report.h"
 
 #include <windows.h>
 

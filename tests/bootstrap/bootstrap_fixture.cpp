@@ -1,11 +1,11 @@
-#include "bootstrap_fixture.h"
+#include "tests/bootstrap/bootstrap_fixture.h"
 
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
 
-#include "dialog_driver.h"
+#include "tests/settings/dialog_driver.h"
 
 namespace pellam::test {
 

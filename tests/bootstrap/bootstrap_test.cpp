@@ -11,11 +11,11 @@
 
 #include <filesystem>
 
-#include "bootstrap_fixture.h"
-#include "log_name.h"
-#include "cmdline/split_command_line.h"
-#include "dialog_driver.h"
-#include "installer/script/script_reader.h"
+#include "tests/bootstrap/bootstrap_fixture.h"
+#include "companions/bootstrap/log_name.h"
+#include "core/cmdline/split_command_line.h"
+#include "tests/settings/dialog_driver.h"
+#include "core/installer/script/script_reader.h"
 
 namespace pellam::test {
 namespace {

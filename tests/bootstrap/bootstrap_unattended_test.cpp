@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "bootstrap_fixture.h"
+#include "tests/bootstrap/bootstrap_fixture.h"
 
 namespace pellam::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "win32/owned_handle.h"
-#include "win32/shutdown_privilege.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/shutdown_privilege.h"
 
 namespace pellam::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "cmdline/split_command_line.h"
+#include "core/cmdline/split_command_line.h"
 
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "system_split.h"
+#include "tests/support/system_split.h"
 #endif
 
 namespace pellam {

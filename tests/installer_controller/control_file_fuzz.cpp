@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "installer/controller/install_media.h"
-#include "installer/media/package_names.h"
-#include "installer/txtfile/txtfile.h"
+#include "core/installer/controller/install_media.h"
+#include "core/installer/media/package_names.h"
+#include "core/installer/txtfile/txtfile.h"
 
 using namespace pellam::installer;
 

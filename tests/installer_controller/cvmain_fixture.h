@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "cvmain_run.h"
-#include "../installer_ops/pending_renames.h"
+#include "tests/installer_controller/cvmain_run.h"
+#include "tests/installer_ops/pending_renames.h"
 
 namespace pellam::installer {
 

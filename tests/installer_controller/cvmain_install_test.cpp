@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "cvmain_run.h"
-#include "installer/script/script_reader.h"
-#include "installer/script/script_writer.h"
-#include "test_files.h"
-#include "../settings/dialog_driver.h"
+#include "tests/installer_controller/cvmain_run.h"
+#include "core/installer/script/script_reader.h"
+#include "core/installer/script/script_writer.h"
+#include "tests/support/test_files.h"
+#include "tests/settings/dialog_driver.h"
 
 namespace pellam::installer {
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "cvmain_fixture.h"
-#include "cvmain_run.h"
-#include "small_drive_choice.h"
-#include "test_files.h"
-#include "wine_drive.h"
-#include "../settings/dialog_driver.h"
+#include "tests/installer_controller/cvmain_fixture.h"
+#include "tests/installer_controller/cvmain_run.h"
+#include "tests/support/small_drive_choice.h"
+#include "tests/support/test_files.h"
+#include "tests/support/wine_drive.h"
+#include "tests/settings/dialog_driver.h"
 
 namespace pellam::installer {
 namespace {

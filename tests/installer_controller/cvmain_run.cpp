@@ -1,10 +1,10 @@
-#include "cvmain_run.h"
+#include "tests/installer_controller/cvmain_run.h"
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "installer/script/script_writer.h"
-#include "../settings/dialog_driver.h"
+#include "tests/support/child_process.h"
+#include "core/installer/script/script_writer.h"
+#include "tests/settings/dialog_driver.h"
 
 namespace pellam::installer {
 

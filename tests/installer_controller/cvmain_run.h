@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "child_process.h"
-#include "installer/oplog/oplog.h"
-#include "installer/script/script_document.h"
-#include "test_files.h"
+#include "tests/support/child_process.h"
+#include "core/installer/oplog/oplog.h"
+#include "core/installer/script/script_document.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 

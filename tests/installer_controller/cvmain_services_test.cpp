@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "cvmain_fixture.h"
-#include "cvmain_run.h"
-#include "../installer_ops/pending_renames.h"
-#include "test_files.h"
+#include "tests/installer_controller/cvmain_fixture.h"
+#include "tests/installer_controller/cvmain_run.h"
+#include "tests/installer_ops/pending_renames.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

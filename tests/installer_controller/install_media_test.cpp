@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "installer/controller/install_media.h"
+#include "core/installer/controller/install_media.h"
 
 namespace pellam::installer {
 namespace {

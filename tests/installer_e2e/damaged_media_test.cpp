@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "installer/script/script_events.h"
-#include "installer/script/script_reader.h"
-#include "machine_road.h"
-#include "test_files.h"
-#include "window_driver.h"
+#include "tests/support/child_process.h"
+#include "core/installer/script/script_events.h"
+#include "core/installer/script/script_reader.h"
+#include "tests/installer_e2e/machine_road.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_driver.h"
 
 namespace pellam::test {
 namespace {

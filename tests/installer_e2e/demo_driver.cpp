@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "machine_walk_win32.h"
-#include "test_files.h"
-#include "window_driver.h"
+#include "tests/support/child_process.h"
+#include "tests/installer_e2e/machine_walk_win32.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_driver.h"
 
 namespace pellam::test {
 namespace {

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "installer/script/script_events.h"
-#include "installer/script/script_reader.h"
-#include "installer/script/script_writer.h"
-#include "machine_road.h"
-#include "test_files.h"
-#include "win32/owned_handle.h"
-#include "window_driver.h"
-#include "wine_drive.h"
+#include "core/installer/script/script_events.h"
+#include "core/installer/script/script_reader.h"
+#include "core/installer/script/script_writer.h"
+#include "tests/installer_e2e/machine_road.h"
+#include "tests/support/test_files.h"
+#include "platform/win32/owned_handle.h"
+#include "tests/support/window_driver.h"
+#include "tests/support/wine_drive.h"
 
 namespace pellam::test {
 namespace {

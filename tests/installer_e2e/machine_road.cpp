@@ -1,14 +1,14 @@
-#include "machine_road.h"
+#include "tests/installer_e2e/machine_road.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include <shlobj.h>
 
-#include "child_process.h"
-#include "test_files.h"
-#include "window_driver.h"
-#include "win32/owned_handle.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_driver.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::test {
 

@@ -1,4 +1,4 @@
-#include "machine_snapshot.h"
+#include "tests/installer_e2e/machine_snapshot.h"
 
 #include <cstdio>
 

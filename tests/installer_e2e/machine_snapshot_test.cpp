@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "machine_snapshot.h"
+#include "tests/installer_e2e/machine_snapshot.h"
 
 namespace pellam::test {
 namespace {

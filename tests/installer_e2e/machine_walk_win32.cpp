@@ -1,11 +1,11 @@
-#include "machine_walk_win32.h"
+#include "tests/installer_e2e/machine_walk_win32.h"
 
 #include <windows.h>
 
 #include <map>
 #include <vector>
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::test {
 

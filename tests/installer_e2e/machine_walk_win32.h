@@ -5,7 +5,7 @@
 // HKEY_CLASSES_ROOT (keys, and values with type and data), and the entries
 // of win.ini and system.ini. Whatever the filter names is left out.
 
-#include "machine_snapshot.h"
+#include "tests/installer_e2e/machine_snapshot.h"
 
 namespace pellam::test {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "machine_road.h"
-#include "test_files.h"
-#include "win32/owned_handle.h"
+#include "tests/support/child_process.h"
+#include "tests/installer_e2e/machine_road.h"
+#include "tests/support/test_files.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::test {
 namespace {

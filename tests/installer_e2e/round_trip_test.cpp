@@ -17,10 +17,10 @@
 
 #include <shlobj.h>
 
-#include "child_process.h"
-#include "machine_road.h"
-#include "test_files.h"
-#include "window_driver.h"
+#include "tests/support/child_process.h"
+#include "tests/installer_e2e/machine_road.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_driver.h"
 
 namespace pellam::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "installer/expressions/expression_services.h"
-#include "installer/expressions/variable_events.h"
-#include "installer/variables/script_variables.h"
+#include "core/installer/expressions/expression_services.h"
+#include "core/installer/expressions/variable_events.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/expressions/expression_services.h"
-#include "installer/expressions/int_expression.h"
-#include "installer/expressions/text_expansion.h"
-#include "installer/expressions/variable_events.h"
-#include "installer/variables/script_variables.h"
+#include "core/installer/expressions/expression_services.h"
+#include "core/installer/expressions/int_expression.h"
+#include "core/installer/expressions/text_expansion.h"
+#include "core/installer/expressions/variable_events.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace pellam::installer {
 namespace {

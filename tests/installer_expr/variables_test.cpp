@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/variables/script_variables.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace pellam::installer {
 namespace {

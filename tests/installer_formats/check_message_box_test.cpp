@@ -7,10 +7,10 @@
 #include <atomic>
 #include <string>
 
-#include "check/check_message_box.h"
-#include "installer/check/check.h"
-#include "test_files.h"
-#include "win32/owned_handle.h"
+#include "installer/check/check_message_box.h"
+#include "core/installer/check/check.h"
+#include "tests/support/test_files.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "installer/txtfile/txtfile.h"
+#include "core/installer/txtfile/txtfile.h"
 
 using namespace pellam::installer;
 

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "installer/check/check.h"
-#include "installer/oplog/oplog.h"
-#include "installer/oplog/oplog_records.h"
-#include "test_files.h"
+#include "core/installer/check/check.h"
+#include "core/installer/oplog/oplog.h"
+#include "core/installer/oplog/oplog_records.h"
+#include "tests/support/test_files.h"
 
 // Every block this program asks operator new for passes here, so that a
 // test can see the largest one asked while it watches.

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/oplog/oplog.h"
-#include "test_files.h"
-#include "tool_run.h"
+#include "core/installer/oplog/oplog.h"
+#include "tests/support/test_files.h"
+#include "tests/support/tool_run.h"
 
 namespace pellam::installer {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/porttype/fields.h"
-#include "installer/porttype/porttype.h"
+#include "core/installer/porttype/fields.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 namespace {

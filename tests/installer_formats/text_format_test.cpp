@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/oplog/text_format.h"
+#include "core/installer/oplog/text_format.h"
 
 namespace pellam::installer {
 namespace {

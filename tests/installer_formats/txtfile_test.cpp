@@ -9,13 +9,13 @@
 #include <initializer_list>
 #include <string>
 
-#include "installer/txtfile/txtfile.h"
-#include "test_files.h"
+#include "core/installer/txtfile/txtfile.h"
+#include "tests/support/test_files.h"
 
 #ifdef _WIN32
 #include <direct.h>
 
-#include "txtfile/ini_file_access_win32.h"
+#include "installer/txtfile/ini_file_access_win32.h"
 #endif
 
 namespace pellam::installer {

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <memory>
 
-#include "dderaw/dde_client.h"
-#include "groups_test_support.h"
+#include "installer/dderaw/dde_client.h"
+#include "tests/installer_groups/groups_test_support.h"
 
 namespace pellam::installer::test {
 namespace {

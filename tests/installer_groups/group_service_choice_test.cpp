@@ -7,9 +7,9 @@
 #include <chrono>
 #include <functional>
 
-#include "groups/group_service_holder.h"
-#include "groups_test_support.h"
-#include "win32/owned_handle.h"
+#include "installer/groups/group_service_holder.h"
+#include "tests/installer_groups/groups_test_support.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer::test {
 namespace {

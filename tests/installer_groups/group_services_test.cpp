@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "groups/progman_groups.h"
-#include "groups/shell_link_groups.h"
-#include "groups/short_path.h"
-#include "groups_test_support.h"
-#include "installer/groups/group_names.h"
-#include "installer/groups/progman_commands.h"
+#include "installer/groups/progman_groups.h"
+#include "installer/groups/shell_link_groups.h"
+#include "installer/groups/short_path.h"
+#include "tests/installer_groups/groups_test_support.h"
+#include "core/installer/groups/group_names.h"
+#include "core/installer/groups/progman_commands.h"
 
 namespace pellam::installer::test {
 namespace {

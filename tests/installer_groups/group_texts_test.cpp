@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "installer/groups/group_names.h"
-#include "installer/groups/group_reply.h"
-#include "installer/groups/item_record.h"
-#include "installer/groups/link_command.h"
-#include "installer/groups/progman_commands.h"
+#include "core/installer/groups/group_names.h"
+#include "core/installer/groups/group_reply.h"
+#include "core/installer/groups/item_record.h"
+#include "core/installer/groups/link_command.h"
+#include "core/installer/groups/progman_commands.h"
 
 namespace pellam::installer {
 namespace {

@@ -1,4 +1,4 @@
-#include "groups_test_support.h"
+#include "tests/installer_groups/groups_test_support.h"
 
 #include <objbase.h>
 #include <shlobj.h>

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "groups/group_service_settings.h"
-#include "test_files.h"
+#include "tests/support/child_process.h"
+#include "installer/groups/group_service_settings.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer::test {
 

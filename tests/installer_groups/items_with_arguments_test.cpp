@@ -10,10 +10,10 @@
 #include <ostream>
 #include <string>
 
-#include "groups/group_service_holder.h"
-#include "groups/progman_groups.h"
-#include "groups/shell_link_groups.h"
-#include "groups_test_support.h"
+#include "installer/groups/group_service_holder.h"
+#include "installer/groups/progman_groups.h"
+#include "installer/groups/shell_link_groups.h"
+#include "tests/installer_groups/groups_test_support.h"
 
 namespace pellam::installer::test {
 namespace {

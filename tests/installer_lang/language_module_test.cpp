@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/langset/language_table.h"
-#include "installer/langset/language_texts.h"
-#include "langset/language_module.h"
+#include "core/installer/langset/language_table.h"
+#include "core/installer/langset/language_texts.h"
+#include "installer/langset/language_module.h"
 
 namespace pellam::installer {
 namespace {

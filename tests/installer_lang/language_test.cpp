@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/check/check.h"
-#include "installer/langset/language_table.h"
-#include "installer/langset/language_texts.h"
-#include "installer/porttype/porttype.h"
+#include "core/installer/check/check.h"
+#include "core/installer/langset/language_table.h"
+#include "core/installer/langset/language_texts.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 namespace {

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <set>
 
-#include "field_reference.h"
-#include "installer/script/script_events.h"
-#include "installer/script/script_reader.h"
-#include "project_file.h"
-#include "script_builder.h"
-#include "test_files.h"
+#include "companions/authoring/field_reference.h"
+#include "core/installer/script/script_events.h"
+#include "core/installer/script/script_reader.h"
+#include "companions/authoring/project_file.h"
+#include "companions/authoring/script_builder.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::authoring {
 namespace {

@@ -6,18 +6,18 @@
 
 #include <filesystem>
 
-#include "entry_bytes.h"
-#include "field_reference.h"
-#include "installer/langset/language_table.h"
-#include "installer/script/script_disk_map.h"
-#include "media_fixture.h"
-#include "installer/script/script_reader.h"
-#include "installer/script/script_writer.h"
-#include "project_file.h"
-#include "script_builder.h"
-#include "script_samples.h"
-#include "test_files.h"
-#include "tool_run.h"
+#include "tests/installer_media/entry_bytes.h"
+#include "companions/authoring/field_reference.h"
+#include "core/installer/langset/language_table.h"
+#include "core/installer/script/script_disk_map.h"
+#include "tests/installer_media/media_fixture.h"
+#include "core/installer/script/script_reader.h"
+#include "core/installer/script/script_writer.h"
+#include "companions/authoring/project_file.h"
+#include "companions/authoring/script_builder.h"
+#include "tests/installer_script/script_samples.h"
+#include "tests/support/test_files.h"
+#include "tests/installer_media/tool_run.h"
 
 namespace pellam::authoring {
 namespace {

@@ -6,16 +6,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "child_process.h"
-#include "entry_bytes.h"
-#include "installer/media/disk_map.h"
-#include "installer/media/file_checksums.h"
-#include "installer/media/file_source.h"
-#include "installer/media/size_trailer.h"
-#include "media_fixture.h"
-#include "packager.h"
-#include "project_file.h"
-#include "tool_run.h"
+#include "tests/support/child_process.h"
+#include "tests/installer_media/entry_bytes.h"
+#include "core/installer/media/disk_map.h"
+#include "core/installer/media/file_checksums.h"
+#include "core/installer/media/file_source.h"
+#include "core/installer/media/size_trailer.h"
+#include "tests/installer_media/media_fixture.h"
+#include "companions/authoring/packager.h"
+#include "companions/authoring/project_file.h"
+#include "tests/installer_media/tool_run.h"
 
 namespace pellam::authoring {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cvunpack.h"
+#include "companions/cvunpack/cvunpack.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cvpack.h"
-#include "cvunpack.h"
-#include "media_fixture.h"
+#include "companions/cvunpack/cvpack.h"
+#include "companions/cvunpack/cvunpack.h"
+#include "tests/installer_media/media_fixture.h"
 
 namespace {
 

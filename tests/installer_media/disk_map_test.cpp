@@ -1,9 +1,9 @@
 // The disk map built from a build and its project files.
 #include <gtest/gtest.h>
 
-#include "installer/check/check.h"
-#include "installer/media/disk_map.h"
-#include "test_files.h"
+#include "core/installer/check/check.h"
+#include "core/installer/media/disk_map.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "installer/media/disk_map.h"
-#include "installer/media/package_reader.h"
-#include "installer/media/unpacking_reader.h"
-#include "unpack_entries.h"
+#include "core/installer/media/disk_map.h"
+#include "core/installer/media/package_reader.h"
+#include "core/installer/media/unpacking_reader.h"
+#include "tests/installer_media/unpack_entries.h"
 
 namespace pellam::test {
 

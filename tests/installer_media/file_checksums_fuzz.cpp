@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "installer/media/file_checksums.h"
+#include "core/installer/media/file_checksums.h"
 
 using namespace pellam::installer;
 

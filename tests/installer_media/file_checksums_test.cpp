@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "installer/controller/install_media.h"
-#include "installer/media/file_checksums.h"
-#include "installer/media/media_faults.h"
+#include "core/installer/controller/install_media.h"
+#include "core/installer/media/file_checksums.h"
+#include "core/installer/media/media_faults.h"
 
 namespace pellam::installer {
 namespace {

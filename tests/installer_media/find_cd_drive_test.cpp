@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "installer/media/find_cd_drive.h"
+#include "core/installer/media/find_cd_drive.h"
 
 namespace pellam::installer {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/media/package_names.h"
-#include "installer/media/package_reader.h"
-#include "test_files.h"
+#include "core/installer/media/package_names.h"
+#include "core/installer/media/package_reader.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::test {
 

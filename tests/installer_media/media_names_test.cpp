@@ -1,7 +1,7 @@
 // Names on the distribution disks.
 #include <gtest/gtest.h>
 
-#include "installer/media/package_names.h"
+#include "core/installer/media/package_names.h"
 
 namespace pellam::installer {
 namespace {

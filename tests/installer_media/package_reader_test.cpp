@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "installer/check/check.h"
-#include "media_fixture.h"
+#include "core/installer/check/check.h"
+#include "tests/installer_media/media_fixture.h"
 
 namespace pellam::installer {
 namespace {

@@ -3,7 +3,7 @@
 // static library's functions, under Windows "cvunpack.dll" loaded from the
 // test program's directory and called through GetProcAddress.
 
-#include "installer/media/unpacking_reader.h"
+#include "core/installer/media/unpacking_reader.h"
 
 namespace pellam::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "media/unpack_library.h"
-#include "unpack_entries.h"
+#include "installer/media/unpack_library.h"
+#include "tests/installer_media/unpack_entries.h"
 
 namespace pellam::test {
 

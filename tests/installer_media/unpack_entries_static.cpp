@@ -1,5 +1,5 @@
-#include "cvunpack.h"
-#include "unpack_entries.h"
+#include "companions/cvunpack/cvunpack.h"
+#include "tests/installer_media/unpack_entries.h"
 
 namespace pellam::test {
 

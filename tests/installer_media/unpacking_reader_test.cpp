@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cvpack.h"
-#include "cvunpack.h"
-#include "installer/media/file_source.h"
-#include "installer/media/size_trailer.h"
-#include "media_fixture.h"
-#include "unpack_entries.h"
+#include "companions/cvunpack/cvpack.h"
+#include "companions/cvunpack/cvunpack.h"
+#include "core/installer/media/file_source.h"
+#include "core/installer/media/size_trailer.h"
+#include "tests/installer_media/media_fixture.h"
+#include "tests/installer_media/unpack_entries.h"
 
 namespace pellam::installer {
 namespace {

@@ -2,8 +2,8 @@
 // drive types.
 #include <gtest/gtest.h>
 
-#include "media/system_drives.h"
-#include "media/unpack_library.h"
+#include "installer/media/system_drives.h"
+#include "installer/media/unpack_library.h"
 
 namespace pellam::installer {
 namespace {

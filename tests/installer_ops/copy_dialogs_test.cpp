@@ -2,14 +2,14 @@
 // module loaded: the version conflict in "DLGAOW", answered from a second
 // thread as a user would, and the progress window a packaged copy fills in.
 
-#include "operations/copy_engine.h"
+#include "installer/operations/copy_engine.h"
 
-#include "installer/langset/language_table.h"
-#include "langset/language_module.h"
-#include "operations_fixture.h"
-#include "scriptdialogs/progress_window.h"
-#include "template_ids.h"
-#include "test_files.h"
+#include "core/installer/langset/language_table.h"
+#include "installer/langset/language_module.h"
+#include "tests/installer_ops/operations_fixture.h"
+#include "installer/scriptdialogs/progress_window.h"
+#include "installer/resources/template_ids.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

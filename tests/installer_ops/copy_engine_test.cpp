@@ -3,16 +3,16 @@
 // reader), destinations in use held open by another process, and the
 // faults a copy must survive without losing or half-writing a file.
 
-#include "operations/copy_engine.h"
-#include "operations/file_events.h"
+#include "installer/operations/copy_engine.h"
+#include "installer/operations/file_events.h"
 
-#include "child_process.h"
-#include "cvpack.h"
-#include "operations_fixture.h"
-#include "pending_renames.h"
-#include "small_drive_choice.h"
-#include "test_files.h"
-#include "win32/owned_handle.h"
+#include "tests/support/child_process.h"
+#include "companions/cvunpack/cvpack.h"
+#include "tests/installer_ops/operations_fixture.h"
+#include "tests/installer_ops/pending_renames.h"
+#include "tests/support/small_drive_choice.h"
+#include "tests/support/test_files.h"
+#include "platform/win32/owned_handle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The copy engine's portable decisions, natively.
 
-#include "installer/copyrules/copy_rules.h"
+#include "core/installer/copyrules/copy_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include <cstdio>
 
-#include "installer/oplog/oplog_writer.h"
-#include "operations/copy_engine.h"
-#include "operations/install_operations.h"
+#include "core/installer/oplog/oplog_writer.h"
+#include "installer/operations/copy_engine.h"
+#include "installer/operations/install_operations.h"
 
 int main(int argc, char** argv) {
     using namespace pellam::installer;

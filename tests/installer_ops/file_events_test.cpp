@@ -3,18 +3,18 @@
 // wildcard pattern, time stamps and attributes after the copy), MoveFile,
 // DeleteFile, BackUpFile and CreateDirectory, with the records each writes.
 
-#include "operations/file_events.h"
+#include "installer/operations/file_events.h"
 
-#include "cvpack.h"
-#include "fpath/file_queries.h"
-#include "installer/media/file_checksums.h"
-#include "installer/media/package_names.h"
-#include "operations_fixture.h"
-#include "test_files.h"
+#include "companions/cvunpack/cvpack.h"
+#include "installer/fpath/file_queries.h"
+#include "core/installer/media/file_checksums.h"
+#include "core/installer/media/package_names.h"
+#include "tests/installer_ops/operations_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 #include <windows.h>
 

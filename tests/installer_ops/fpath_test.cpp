@@ -1,11 +1,11 @@
 // Paths on Windows under Wine: file queries, the system folders, FindFile.
 
-#include "fpath/file_queries.h"
-#include "fpath/find_file.h"
-#include "fpath/find_file_event.h"
-#include "fpath/system_folders.h"
-#include "test_files.h"
-#include "wine_drive.h"
+#include "installer/fpath/file_queries.h"
+#include "installer/fpath/find_file.h"
+#include "installer/fpath/find_file_event.h"
+#include "installer/fpath/system_folders.h"
+#include "tests/support/test_files.h"
+#include "tests/support/wine_drive.h"
 
 #include <gtest/gtest.h>
 

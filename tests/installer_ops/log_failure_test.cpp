@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "installer/oplog/oplog.h"
-#include "operations/install_operations.h"
-#include "refusing_op_log.h"
-#include "test_files.h"
-#include "uninstaller/undo_actions.h"
+#include "core/installer/oplog/oplog.h"
+#include "installer/operations/install_operations.h"
+#include "tests/support/refusing_op_log.h"
+#include "tests/support/test_files.h"
+#include "installer/uninstaller/undo_actions.h"
 
 namespace pellam::installer {
 namespace {

@@ -9,7 +9,7 @@
 //                                     end when standard input gives a line
 //   move_writer replace SOURCE TARGET print 1 or 0
 
-#include "deferredmove/deferred_move.h"
+#include "installer/deferredmove/deferred_move.h"
 
 #include <windows.h>
 

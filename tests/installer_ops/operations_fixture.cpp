@@ -1,8 +1,8 @@
-#include "operations_fixture.h"
+#include "tests/installer_ops/operations_fixture.h"
 
-#include "installer/oplog/oplog_reader.h"
-#include "uninstaller/undo_actions.h"
-#include "test_files.h"
+#include "core/installer/oplog/oplog_reader.h"
+#include "installer/uninstaller/undo_actions.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

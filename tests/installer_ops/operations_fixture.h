@@ -3,9 +3,9 @@
 // given, decoded by the log reader; the answers a test gives the copy
 // engine's questions; the test modules beside the test program.
 
-#include "operations/copy_questions.h"
-#include "operations/install_operations.h"
-#include "test_files.h"
+#include "installer/operations/copy_questions.h"
+#include "installer/operations/install_operations.h"
+#include "tests/support/test_files.h"
 
 #include <deque>
 #include <string>

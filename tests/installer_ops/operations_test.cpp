@@ -2,11 +2,11 @@
 // swap, and the file operations with the records each writes (read back by
 // the log reader) and the nothing each writes when it fails.
 
-#include "fpath/file_queries.h"
-#include "fpath/system_folders.h"
-#include "installer/fpath/search_places.h"
-#include "operations_fixture.h"
-#include "test_files.h"
+#include "installer/fpath/file_queries.h"
+#include "installer/fpath/system_folders.h"
+#include "core/installer/fpath/search_places.h"
+#include "tests/installer_ops/operations_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // than a path may be, normalizing twice changes nothing, and a parsed list
 // has as many bytes as the text has commas plus one.
 
-#include "installer/fpath/path_name.h"
-#include "installer/regini/registry_data.h"
+#include "core/installer/fpath/path_name.h"
+#include "core/installer/regini/registry_data.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The installer's path value and the search places, natively.
 
-#include "installer/fpath/path_name.h"
-#include "installer/fpath/search_places.h"
+#include "core/installer/fpath/path_name.h"
+#include "core/installer/fpath/search_places.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pending_renames.h"
+#include "tests/installer_ops/pending_renames.h"
 
 #include <windows.h>
 

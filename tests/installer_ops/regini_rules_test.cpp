@@ -1,7 +1,7 @@
 // The registry value rules and the INI write modes, natively.
 
-#include "installer/regini/ini_write_mode.h"
-#include "installer/regini/registry_data.h"
+#include "core/installer/regini/ini_write_mode.h"
+#include "core/installer/regini/registry_data.h"
 
 #include <gtest/gtest.h>
 

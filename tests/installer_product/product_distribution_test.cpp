@@ -11,10 +11,10 @@
 #include <map>
 #include <vector>
 
-#include "entry_bytes.h"
-#include "installer/script/script_disk_map.h"
-#include "installer/script/script_reader.h"
-#include "test_files.h"
+#include "tests/installer_media/entry_bytes.h"
+#include "core/installer/script/script_disk_map.h"
+#include "core/installer/script/script_reader.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

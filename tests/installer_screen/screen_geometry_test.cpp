@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/screen/screen_geometry.h"
+#include "core/installer/screen/screen_geometry.h"
 
 #ifdef _WIN32
 #include <windows.h>

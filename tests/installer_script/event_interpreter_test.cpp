@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "installer/check/check.h"
-#include "installer/interpreter/event_interpreter.h"
-#include "installer/product/custom_events.h"
-#include "recording_services.h"
+#include "core/installer/check/check.h"
+#include "core/installer/interpreter/event_interpreter.h"
+#include "core/installer/product/custom_events.h"
+#include "tests/installer_script/recording_services.h"
 
 namespace pellam::installer {
 namespace {

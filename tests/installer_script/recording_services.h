@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/expressions/expression_services.h"
-#include "installer/interpreter/event_services.h"
+#include "core/installer/expressions/expression_services.h"
+#include "core/installer/interpreter/event_services.h"
 
 namespace pellam::installer::testing {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "installer/script/script_reader.h"
-#include "installer/script/script_writer.h"
-#include "script_samples.h"
-#include "test_files.h"
+#include "core/installer/script/script_reader.h"
+#include "core/installer/script/script_writer.h"
+#include "tests/installer_script/script_samples.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

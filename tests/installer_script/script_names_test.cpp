@@ -9,12 +9,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "installer/interpreter/event_interpreter.h"
-#include "installer/script/script_names.h"
-#include "installer/script/script_reader.h"
-#include "installer/script/script_writer.h"
-#include "recording_services.h"
-#include "test_files.h"
+#include "core/installer/interpreter/event_interpreter.h"
+#include "core/installer/script/script_names.h"
+#include "core/installer/script/script_reader.h"
+#include "core/installer/script/script_writer.h"
+#include "tests/installer_script/recording_services.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "installer/check/check.h"
-#include "installer/interpreter/event_interpreter.h"
-#include "installer/script/script_names.h"
-#include "installer/script/script_reader.h"
-#include "installer/script/script_writer.h"
-#include "recording_services.h"
+#include "core/installer/check/check.h"
+#include "core/installer/interpreter/event_interpreter.h"
+#include "core/installer/script/script_names.h"
+#include "core/installer/script/script_reader.h"
+#include "core/installer/script/script_writer.h"
+#include "tests/installer_script/recording_services.h"
 
 using namespace pellam::installer;
 

@@ -1,4 +1,4 @@
-#include "script_samples.h"
+#include "tests/installer_script/script_samples.h"
 
 #include <cstring>
 

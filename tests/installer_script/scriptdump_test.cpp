@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "installer/script/script_writer.h"
-#include "script_samples.h"
-#include "test_files.h"
-#include "tool_run.h"
+#include "core/installer/script/script_writer.h"
+#include "tests/installer_script/script_samples.h"
+#include "tests/support/test_files.h"
+#include "tests/support/tool_run.h"
 
 namespace pellam::installer {
 namespace {

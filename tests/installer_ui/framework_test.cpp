@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "dialogs/dialog_base.h"
-#include "dialogs/field_readers.h"
-#include "dialogs/message_pump.h"
-#include "dialogs/owner_stack.h"
-#include "dialogs/window_placement.h"
+#include "installer/dialogs/dialog_base.h"
+#include "installer/dialogs/field_readers.h"
+#include "installer/dialogs/message_pump.h"
+#include "installer/dialogs/owner_stack.h"
+#include "installer/dialogs/window_placement.h"
 
 namespace pellam::installer {
 namespace {

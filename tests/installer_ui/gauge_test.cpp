@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
-#include "gauge/gauge.h"
-#include "template_ids.h"
-#include "test_files.h"
-#include "win32/message_loop.h"
-#include "win32/owned_handle.h"
+#include "installer/gauge/gauge.h"
+#include "installer/resources/template_ids.h"
+#include "tests/support/test_files.h"
+#include "platform/win32/message_loop.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "installer/screen/screen_geometry.h"
-#include "langset/language_module.h"
-#include "screen/install_screen.h"
-#include "test_files.h"
-#include "ui_host_driver.h"
-#include "window_driver.h"
+#include "core/installer/screen/screen_geometry.h"
+#include "installer/langset/language_module.h"
+#include "installer/screen/install_screen.h"
+#include "tests/support/test_files.h"
+#include "tests/installer_ui/ui_host_driver.h"
+#include "tests/support/window_driver.h"
 
 namespace pellam::test {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "template_ids.h"
-#include "test_files.h"
-#include "win32/owned_handle.h"
+#include "installer/resources/template_ids.h"
+#include "tests/support/test_files.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::test {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "gauge/gauge.h"
-#include "template_ids.h"
-#include "test_files.h"
-#include "ui_host_driver.h"
-#include "../settings/dialog_driver.h"
+#include "installer/gauge/gauge.h"
+#include "installer/resources/template_ids.h"
+#include "tests/support/test_files.h"
+#include "tests/installer_ui/ui_host_driver.h"
+#include "tests/settings/dialog_driver.h"
 
 namespace pellam::test {
 namespace {

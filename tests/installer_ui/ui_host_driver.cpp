@@ -1,10 +1,10 @@
-#include "ui_host_driver.h"
+#include "tests/installer_ui/ui_host_driver.h"
 
 #include <cstdlib>
 
-#include "test_files.h"
-#include "../settings/dialog_driver.h"
-#include "window_driver.h"
+#include "tests/support/test_files.h"
+#include "tests/settings/dialog_driver.h"
+#include "tests/support/window_driver.h"
 
 namespace pellam::test {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/unattended/answers_file.h"
+#include "core/installer/unattended/answers_file.h"
 
 using namespace pellam::installer;
 

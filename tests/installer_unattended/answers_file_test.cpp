@@ -1,4 +1,4 @@
-#include "installer/unattended/answers_file.h"
+#include "core/installer/unattended/answers_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "installer/unattended/unattended_session.h"
+#include "core/installer/unattended/unattended_session.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "installer/uninstall/cvmain_switches.h"
+#include "core/installer/uninstall/cvmain_switches.h"
 
 namespace pellam::installer {
 namespace {

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "../installer_controller/cvmain_run.h"
-#include "../settings/dialog_driver.h"
-#include "child_process.h"
-#include "installer/oplog/oplog.h"
-#include "regini/log_identity_registration.h"
-#include "root_road.h"
-#include "test_files.h"
-#include "window_driver.h"
+#include "tests/installer_controller/cvmain_run.h"
+#include "tests/settings/dialog_driver.h"
+#include "tests/support/child_process.h"
+#include "core/installer/oplog/oplog.h"
+#include "installer/regini/log_identity_registration.h"
+#include "tests/installer_uninstall/root_road.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_driver.h"
 
 namespace pellam::installer {
 namespace {

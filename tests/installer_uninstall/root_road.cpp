@@ -1,4 +1,4 @@
-#include "root_road.h"
+#include "tests/installer_uninstall/root_road.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "../installer_controller/cvmain_run.h"
-#include "test_files.h"
+#include "tests/installer_controller/cvmain_run.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 

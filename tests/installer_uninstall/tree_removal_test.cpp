@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "installer/oplog/oplog_records.h"
-#include "operations/file_events.h"
-#include "operations/install_operations.h"
-#include "test_files.h"
-#include "uninstaller/questions.h"
-#include "uninstaller/undo_actions.h"
+#include "core/installer/oplog/oplog_records.h"
+#include "installer/operations/file_events.h"
+#include "installer/operations/install_operations.h"
+#include "tests/support/test_files.h"
+#include "installer/uninstaller/questions.h"
+#include "installer/uninstaller/undo_actions.h"
 
 namespace pellam::installer {
 namespace {

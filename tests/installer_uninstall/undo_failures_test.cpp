@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "installer/oplog/oplog.h"
-#include "test_files.h"
-#include "uninstaller/questions.h"
-#include "uninstaller/undo_actions.h"
-#include "win32/owned_handle.h"
+#include "core/installer/oplog/oplog.h"
+#include "tests/support/test_files.h"
+#include "installer/uninstaller/questions.h"
+#include "installer/uninstaller/undo_actions.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::installer::test {
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "groups/group_service_holder.h"
-#include "groups_test_support.h"
-#include "installer/oplog/oplog.h"
-#include "operations/install_operations.h"
-#include "uninstaller/questions.h"
-#include "uninstaller/undo_actions.h"
-#include "../settings/dialog_driver.h"
+#include "installer/groups/group_service_holder.h"
+#include "tests/installer_groups/groups_test_support.h"
+#include "core/installer/oplog/oplog.h"
+#include "installer/operations/install_operations.h"
+#include "installer/uninstaller/questions.h"
+#include "installer/uninstaller/undo_actions.h"
+#include "tests/settings/dialog_driver.h"
 
 namespace pellam::installer::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/check/check.h"
-#include "installer/uninstall/undo_session.h"
-#include "test_files.h"
+#include "core/installer/check/check.h"
+#include "core/installer/uninstall/undo_session.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

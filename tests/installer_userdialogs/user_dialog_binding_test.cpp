@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/userdialogs/user_dialog_binding.h"
-#include "installer/variables/script_variables.h"
+#include "core/installer/userdialogs/user_dialog_binding.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace pellam::installer {
 namespace {

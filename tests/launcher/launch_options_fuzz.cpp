@@ -1,8 +1,8 @@
 // Stored arguments and argument vectors of any bytes: the parser never
 // fails, and the first error it records is never replaced.
 
-#include "launch/launch_options.h"
-#include "launch/open_request.h"
+#include "core/launch/launch_options.h"
+#include "core/launch/open_request.h"
 
 #include <cstdint>
 #include <cstdlib>

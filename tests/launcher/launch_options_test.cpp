@@ -1,9 +1,9 @@
 // The launcher's argument parser: stored arguments and command line.
 
-#include "launch/home_directory.h"
-#include "launch/java_setting.h"
-#include "launch/launch_options.h"
-#include "launch/open_request.h"
+#include "core/launch/home_directory.h"
+#include "core/launch/java_setting.h"
+#include "core/launch/launch_options.h"
+#include "core/launch/open_request.h"
 
 #include <gtest/gtest.h>
 

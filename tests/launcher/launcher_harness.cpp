@@ -1,4 +1,4 @@
-#include "launcher_harness.h"
+#include "tests/launcher/launcher_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // reads, and a look at the launcher's windows from outside, as a user's
 // tools would see them.
 
-#include "child_process.h"
-#include "test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // looked at from outside: the command line and requests the IDE recorded,
 // and the monitor window's text as FindWindow/WM_GETTEXT show it.
 
-#include "launcher_harness.h"
+#include "tests/launcher/launcher_harness.h"
 
 #include <gtest/gtest.h>
 

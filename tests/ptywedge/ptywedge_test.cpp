@@ -1,7 +1,7 @@
 // ptywedge end to end: the test plays the IDE (it is the first process's
 // parent and reads its standard error), pty_target plays the user's program.
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // configure under Wine, driven from this process: registry fixtures written
 // here, the dialog read and operated through window messages.
 
-#include "dialog_driver.h"
-#include "test_files.h"
+#include "tests/settings/dialog_driver.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

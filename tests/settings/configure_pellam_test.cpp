@@ -1,8 +1,8 @@
 // End to end: what the user chooses in configure changes the command line
 // with which pellam starts the IDE (the test IDE as java.exe).
 
-#include "dialog_driver.h"
-#include "test_files.h"
+#include "tests/settings/dialog_driver.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

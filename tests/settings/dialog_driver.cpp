@@ -1,6 +1,6 @@
-#include "dialog_driver.h"
+#include "tests/settings/dialog_driver.h"
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 #include <shlwapi.h>
 

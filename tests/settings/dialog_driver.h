@@ -2,8 +2,8 @@
 // The settings program run from a test, with the window functions of
 // window_driver.h to drive its dialog, and the registry fixtures it reads.
 
-#include "child_process.h"
-#include "window_driver.h"
+#include "tests/support/child_process.h"
+#include "tests/support/window_driver.h"
 
 #include <windows.h>
 

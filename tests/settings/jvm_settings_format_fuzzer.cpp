@@ -2,8 +2,8 @@
 // read once more, are the same choices; and the launcher's parser takes what
 // the settings program writes without an error.
 
-#include "launch/jvm_settings_format.h"
-#include "launch/launch_options.h"
+#include "core/launch/jvm_settings_format.h"
+#include "core/launch/launch_options.h"
 
 #include <cstdint>
 #include <cstdlib>

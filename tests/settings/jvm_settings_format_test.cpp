@@ -2,8 +2,8 @@
 // read back to the same choices, and the Java list follows its merge and
 // order rules.
 
-#include "launch/jvm_settings_format.h"
-#include "launch/launch_options.h"
+#include "core/launch/jvm_settings_format.h"
+#include "core/launch/launch_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "child_process.h"
-#include "test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::test {
 

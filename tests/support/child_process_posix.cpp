@@ -1,7 +1,7 @@
 // Child processes for native tests: posix_spawn with three pipes and a
 // collector thread per output stream.
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

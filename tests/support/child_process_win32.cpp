@@ -1,10 +1,10 @@
 // Child processes for tests under Wine: CreateProcess with three pipes and a
 // collector thread per output stream.
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
-#include "cmdline/split_command_line.h"
-#include "win32/owned_handle.h"
+#include "core/cmdline/split_command_line.h"
+#include "platform/win32/owned_handle.h"
 
 #include <windows.h>
 

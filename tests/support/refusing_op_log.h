@@ -3,7 +3,7 @@
 // (counted from 1; 0: none), as a log on a disk that has filled up does.
 // What it holds reads back as the uninstaller reads a log.
 
-#include "installer/oplog/oplog.h"
+#include "core/installer/oplog/oplog.h"
 
 namespace pellam::test {
 

@@ -1,4 +1,4 @@
-#include "system_split.h"
+#include "tests/support/system_split.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
-#include "tool_run.h"
+#include "tests/support/tool_run.h"
 
 #include <chrono>
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::test {
 

@@ -1,8 +1,8 @@
-#include "window_driver.h"
+#include "tests/support/window_driver.h"
 
 #include <tlhelp32.h>
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::test {
 

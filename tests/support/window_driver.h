@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 namespace pellam::test {
 

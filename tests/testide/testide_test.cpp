@@ -1,7 +1,7 @@
 // The test IDE keeps its protocol: the launcher and wedge tests rely on it.
 
-#include "child_process.h"
-#include "test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The console input handle that the input thread types into and the main
 // thread closes: no write may overlap the close or come after it.
 
-#include "wedge2/console_input.h"
+#include "wedge/wedge2/console_input.h"
 
 #include <windows.h>
 

@@ -1,13 +1,13 @@
 // The debug mode's memory access and export lookup, on this test's own
 // process (a debugger reads and writes its target the same way).
 
-#include "captured_stream.h"
-#include "debug/console_hooks.h"
-#include "debug/debug_session.h"
-#include "debug/debuggee.h"
-#include "debug/export_lookup.h"
-#include "debug/injection.h"
-#include "debug/target_memory.h"
+#include "tests/wedge/captured_stream.h"
+#include "wedge/wedge2/debug/console_hooks.h"
+#include "wedge/wedge2/debug/debug_session.h"
+#include "wedge/wedge2/debug/debuggee.h"
+#include "wedge/wedge2/debug/export_lookup.h"
+#include "wedge/wedge2/debug/injection.h"
+#include "wedge/wedge2/debug/target_memory.h"
 
 #include <windows.h>
 

@@ -1,16 +1,16 @@
 // The environment settings block, the wedge command line and the texts the
 // wedges pass to each other, as tables.
 
-#include "cmdline/split_command_line.h"
-#include "common/command_text.h"
-#include "common/environment_block.h"
-#include "common/error_report.h"
-#include "common/wedge_flags.h"
+#include "core/cmdline/split_command_line.h"
+#include "wedge/common/command_text.h"
+#include "wedge/common/environment_block.h"
+#include "wedge/common/error_report.h"
+#include "wedge/common/wedge_flags.h"
 
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "system_split.h"
+#include "tests/support/system_split.h"
 #endif
 
 #include <cctype>

@@ -2,7 +2,7 @@
 // consoles need: the IDE's input fed as key strokes (console mode), and the
 // MSDOS window's prompts, typed into and clicked at by wedgekeys.
 
-#include "wedge_run_support.h"
+#include "tests/wedge/wedge_run_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

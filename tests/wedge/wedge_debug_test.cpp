@@ -2,7 +2,7 @@
 // the console, and what it writes there by WriteConsoleA reaches the IDE's
 // stream, caught at its calls.
 
-#include "wedge_run_support.h"
+#include "tests/wedge/wedge_run_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

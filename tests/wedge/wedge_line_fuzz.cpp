@@ -2,9 +2,9 @@
 // any not-found hint, which must travel on the second stage's command line
 // as exactly one argument, leaving the fields after it untouched.
 
-#include "cmdline/split_command_line.h"
-#include "common/command_text.h"
-#include "common/environment_block.h"
+#include "core/cmdline/split_command_line.h"
+#include "wedge/common/command_text.h"
+#include "wedge/common/environment_block.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "wedge_run_support.h"
+#include "tests/wedge/wedge_run_support.h"
 
-#include "cmdline/split_command_line.h"
+#include "core/cmdline/split_command_line.h"
 
 #include <chrono>
 

@@ -1,9 +1,9 @@
 #pragma once
 // Running wedge.exe through the IDE stand-in, for the end-to-end tests.
 
-#include "child_process.h"
-#include "common/wedge_flags.h"
-#include "test_files.h"
+#include "tests/support/child_process.h"
+#include "wedge/common/wedge_flags.h"
+#include "tests/support/test_files.h"
 
 #include <windows.h>
 

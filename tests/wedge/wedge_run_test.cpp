@@ -1,9 +1,9 @@
 // wedge.exe and wedge2.exe end to end, under Wine: the IDE stand-in starts
 // wedge with three Win32 pipes and hands back the one stream the IDE reads.
 
-#include "wedge_run_support.h"
+#include "tests/wedge/wedge_run_support.h"
 
-#include "win32/system_error.h"
+#include "platform/win32/system_error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Cygwin mode, a stand-in cygwin1.dll on PATH sends it to wedgec, and the
 // target is a native POSIX program found through PATH.
 
-#include "wedgec_support.h"
+#include "tests/wedgec/wedgec_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

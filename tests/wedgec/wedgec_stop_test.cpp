@@ -2,7 +2,7 @@
 // runs (the hang-up, then the kill), and a spawn that never completes (the
 // watchdog).
 
-#include "wedgec_support.h"
+#include "tests/wedgec/wedgec_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

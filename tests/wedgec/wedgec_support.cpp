@@ -1,4 +1,4 @@
-#include "wedgec_support.h"
+#include "tests/wedgec/wedgec_support.h"
 
 #include <windows.h>
 

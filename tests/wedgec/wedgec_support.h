@@ -3,7 +3,7 @@
 // targets on PATH through the environment block, as an IDE user would set
 // it, and the Unix paths Wine gives the test's Windows paths.
 
-#include "wedge_run_support.h"
+#include "tests/wedge/wedge_run_support.h"
 
 #include <string>
 #include <vector>

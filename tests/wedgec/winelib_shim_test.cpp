@@ -3,7 +3,7 @@
 // descriptors, the C library's environment and working directory, and what
 // its exit code becomes.
 
-#include "wedgec_support.h"
+#include "tests/wedgec/wedgec_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

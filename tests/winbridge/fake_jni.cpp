@@ -1,4 +1,4 @@
-#include "fake_jni.h"
+#include "tests/winbridge/fake_jni.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "winbridge_module.h"
+#include "tests/winbridge/winbridge_module.h"
 
 #include <cstring>
 

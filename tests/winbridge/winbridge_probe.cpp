@@ -5,8 +5,8 @@
 // Exit status 0; 1 when a string obtained from JNI was not released; 2 on bad
 // arguments or a DLL that does not load.
 
-#include "fake_jni.h"
-#include "winbridge_module.h"
+#include "tests/winbridge/fake_jni.h"
+#include "tests/winbridge/winbridge_module.h"
 
 #include <fcntl.h>
 #include <io.h>

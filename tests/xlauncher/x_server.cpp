@@ -1,4 +1,4 @@
-#include "x_server.h"
+#include "tests/xlauncher/x_server.h"
 
 #include <X11/Xutil.h>
 #include <poll.h>

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 namespace pellam::test {
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "launch/xlauncher_jvm.h"
-#include "launch/xlauncher_options.h"
-#include "launch/xlauncher_request.h"
+#include "core/launch/xlauncher_jvm.h"
+#include "core/launch/xlauncher_options.h"
+#include "core/launch/xlauncher_request.h"
 
 namespace pellam::launch {
 namespace {

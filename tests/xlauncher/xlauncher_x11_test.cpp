@@ -13,10 +13,10 @@
 #include <sstream>
 #include <vector>
 
-#include "child_process.h"
-#include "test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 // After GoogleTest: Xlib defines macros such as None and Bool.
-#include "x_server.h"
+#include "tests/xlauncher/x_server.h"
 #include <X11/Xutil.h>
 
 namespace pellam::test {

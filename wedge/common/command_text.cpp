@@ -1,6 +1,6 @@
-#include "common/command_text.h"
+#include "wedge/common/command_text.h"
 
-#include "cmdline/split_command_line.h"
+#include "core/cmdline/split_command_line.h"
 
 namespace pellam::wedge {
 

@@ -1,4 +1,4 @@
-#include "common/environment_block.h"
+#include "wedge/common/environment_block.h"
 
 #include <limits>
 

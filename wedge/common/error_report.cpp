@@ -1,4 +1,4 @@
-#include "common/error_report.h"
+#include "wedge/common/error_report.h"
 
 namespace pellam::wedge {
 

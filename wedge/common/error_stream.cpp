@@ -1,7 +1,7 @@
-#include "common/error_stream.h"
+#include "wedge/common/error_stream.h"
 
-#include "win32/critical_section.h"
-#include "win32/system_error.h"
+#include "platform/win32/critical_section.h"
+#include "platform/win32/system_error.h"
 
 namespace pellam::wedge {
 

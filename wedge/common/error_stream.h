@@ -5,7 +5,7 @@
 // Writes go straight to the handle: there is no buffer to flush, and a slow
 // IDE blocks the writer, as it should. Windows only.
 
-#include "common/error_report.h"
+#include "wedge/common/error_report.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // closed exactly once, through the reporting close, either where the run
 // closes it (with the number of that place) or by the last sweep.
 
-#include "common/error_stream.h"
+#include "wedge/common/error_stream.h"
 
 #include <windows.h>
 

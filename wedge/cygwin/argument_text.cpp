@@ -1,4 +1,4 @@
-#include "argument_text.h"
+#include "wedge/cygwin/argument_text.h"
 
 namespace pellam::wedgec {
 

@@ -1,6 +1,6 @@
-#include "error_stream.h"
+#include "wedge/cygwin/error_stream.h"
 
-#include "win32/system_error.h"
+#include "platform/win32/system_error.h"
 
 namespace pellam::wedgec {
 

@@ -3,7 +3,7 @@
 // of standard error, so they reach the IDE even after the standard
 // descriptors have been pointed at the terminal.
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 #include <windows.h>
 

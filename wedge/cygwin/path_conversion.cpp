@@ -1,4 +1,4 @@
-#include "path_conversion.h"
+#include "wedge/cygwin/path_conversion.h"
 
 #include <windows.h>
 

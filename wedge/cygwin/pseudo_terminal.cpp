@@ -1,9 +1,9 @@
-#include "pseudo_terminal.h"
+#include "wedge/cygwin/pseudo_terminal.h"
 
-#include "error_stream.h"
-#include "pty/io.h"
-#include "pty/terminal_settings.h"
-#include "run_state.h"
+#include "wedge/cygwin/error_stream.h"
+#include "wedge/pty/io.h"
+#include "wedge/pty/terminal_settings.h"
+#include "wedge/cygwin/run_state.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

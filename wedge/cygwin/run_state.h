@@ -1,7 +1,7 @@
 #pragma once
 // What one wedgec run holds from its checks to its end.
 
-#include "win32/owned_handle.h"
+#include "platform/win32/owned_handle.h"
 
 #include <windows.h>
 

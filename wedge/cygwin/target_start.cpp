@@ -1,11 +1,11 @@
-#include "target_start.h"
+#include "wedge/cygwin/target_start.h"
 
-#include "common/command_text.h"
-#include "error_stream.h"
-#include "path_conversion.h"
-#include "pty/io.h"
-#include "run_state.h"
-#include "winelib_shim.h"
+#include "wedge/common/command_text.h"
+#include "wedge/cygwin/error_stream.h"
+#include "wedge/cygwin/path_conversion.h"
+#include "wedge/pty/io.h"
+#include "wedge/cygwin/run_state.h"
+#include "wedge/cygwin/winelib_shim.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,6 +1,6 @@
-#include "winelib_shim.h"
+#include "wedge/cygwin/winelib_shim.h"
 
-#include "path_conversion.h"
+#include "wedge/cygwin/path_conversion.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "pty/io.h"
+#include "wedge/pty/io.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
-#include "pty/relay_pass.h"
+#include "wedge/pty/relay_pass.h"
 
-#include "pty/io.h"
+#include "wedge/pty/io.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
-#include "pty/target_status.h"
+#include "wedge/pty/target_status.h"
 
-#include "pty/io.h"
+#include "wedge/pty/io.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "pty/terminal_settings.h"
+#include "wedge/pty/terminal_settings.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>

@@ -1,6 +1,6 @@
-#include "pty_open.h"
+#include "wedge/unix/pty_open.h"
 
-#include "pty/io.h"
+#include "wedge/pty/io.h"
 
 #include <fcntl.h>
 #include <unistd.h>

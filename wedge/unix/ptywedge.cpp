@@ -7,12 +7,12 @@
 // (relay.cpp); the third becomes the command (target.cpp). Everything the
 // IDE sees arrives on standard error.
 
-#include "common/environment_block.h"
-#include "common/wedge_flags.h"
-#include "pty/io.h"
-#include "pty_open.h"
-#include "pty/terminal_settings.h"
-#include "wedge_run.h"
+#include "wedge/common/environment_block.h"
+#include "wedge/common/wedge_flags.h"
+#include "wedge/pty/io.h"
+#include "wedge/unix/pty_open.h"
+#include "wedge/pty/terminal_settings.h"
+#include "wedge/unix/wedge_run.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

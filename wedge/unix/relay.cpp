@@ -2,10 +2,10 @@
 // IDE's input to the terminal, watches the IDE, the first process and the
 // target, and reports how the target ended.
 
-#include "pty/io.h"
-#include "pty/relay_pass.h"
-#include "pty/target_status.h"
-#include "wedge_run.h"
+#include "wedge/pty/io.h"
+#include "wedge/pty/relay_pass.h"
+#include "wedge/pty/target_status.h"
+#include "wedge/unix/wedge_run.h"
 
 #include <signal.h>
 #include <unistd.h>

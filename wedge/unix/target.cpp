@@ -1,7 +1,7 @@
 // The third process: the user's program on the slave side of the terminal.
 
-#include "pty/io.h"
-#include "wedge_run.h"
+#include "wedge/pty/io.h"
+#include "wedge/unix/wedge_run.h"
 
 #include <unistd.h>
 

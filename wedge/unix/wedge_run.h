@@ -2,7 +2,7 @@
 // What the three ptywedge processes share: the process ids they watch, the
 // pseudo terminal and the command to run.
 
-#include "pty_open.h"
+#include "wedge/unix/pty_open.h"
 
 #include <sys/types.h>
 

@@ -1,9 +1,9 @@
-#include "command_resolution.h"
+#include "wedge/wedge2/command_resolution.h"
 
-#include "common/command_text.h"
-#include "late_calls.h"
-#include "common/error_stream.h"
-#include "win32/environment.h"
+#include "wedge/common/command_text.h"
+#include "wedge/wedge2/late_calls.h"
+#include "wedge/common/error_stream.h"
+#include "platform/win32/environment.h"
 
 
 #include <optional>

@@ -2,7 +2,7 @@
 // The console connections: the console handles, the MSDOS window's prompts,
 // and the IDE's input fed into the console as key strokes.
 
-#include "run_state.h"
+#include "wedge/wedge2/run_state.h"
 
 #include <windows.h>
 

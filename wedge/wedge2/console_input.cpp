@@ -1,6 +1,6 @@
-#include "console_input.h"
+#include "wedge/wedge2/console_input.h"
 
-#include "common/error_stream.h"
+#include "wedge/common/error_stream.h"
 
 namespace pellam::wedge2 {
 

@@ -6,7 +6,7 @@
 // already name something else), and once typing has been stopped the input
 // thread's writes are refused.
 
-#include "win32/critical_section.h"
+#include "platform/win32/critical_section.h"
 
 #include <windows.h>
 

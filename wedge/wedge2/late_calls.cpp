@@ -1,4 +1,4 @@
-#include "late_calls.h"
+#include "wedge/wedge2/late_calls.h"
 
 #include <shellapi.h>
 

@@ -3,7 +3,7 @@
 // let finish, the MSDOS window's end prompt shown, the handles closed and
 // the exit line printed.
 
-#include "run_state.h"
+#include "wedge/wedge2/run_state.h"
 
 namespace pellam::wedge2 {
 

@@ -1,6 +1,6 @@
-#include "relay_9x.h"
+#include "wedge/wedge2/relay_9x.h"
 
-#include "common/error_stream.h"
+#include "wedge/common/error_stream.h"
 
 namespace pellam::wedge2 {
 

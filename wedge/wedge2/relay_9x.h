@@ -4,7 +4,7 @@
 // before creation, and a relay thread copies the target's output into the
 // IDE's stream.
 
-#include "run_state.h"
+#include "wedge/wedge2/run_state.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "run_state.h"
+#include "wedge/wedge2/run_state.h"
 
-#include "common/wedge_flags.h"
+#include "wedge/common/wedge_flags.h"
 
 namespace pellam::wedge2 {
 

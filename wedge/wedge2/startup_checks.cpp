@@ -1,12 +1,12 @@
-#include "startup_checks.h"
+#include "wedge/wedge2/startup_checks.h"
 
-#include "common/command_text.h"
-#include "common/environment_block.h"
-#include "common/wedge_flags.h"
-#include "console.h"
-#include "common/error_stream.h"
-#include "target_windows.h"
-#include "win32/environment.h"
+#include "wedge/common/command_text.h"
+#include "wedge/common/environment_block.h"
+#include "wedge/common/wedge_flags.h"
+#include "wedge/wedge2/console.h"
+#include "wedge/common/error_stream.h"
+#include "wedge/wedge2/target_windows.h"
+#include "platform/win32/environment.h"
 
 namespace pellam::wedge2 {
 

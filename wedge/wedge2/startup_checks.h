@@ -1,7 +1,7 @@
 #pragma once
 // wedge2's arguments and the checks before anything is started.
 
-#include "run_state.h"
+#include "wedge/wedge2/run_state.h"
 
 #include <string>
 #include <vector>

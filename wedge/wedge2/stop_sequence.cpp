@@ -1,9 +1,9 @@
-#include "stop_sequence.h"
+#include "wedge/wedge2/stop_sequence.h"
 
-#include "common/wedge_flags.h"
-#include "console.h"
-#include "debug/debug_pump.h"
-#include "target_windows.h"
+#include "wedge/common/wedge_flags.h"
+#include "wedge/wedge2/console.h"
+#include "wedge/wedge2/debug/debug_pump.h"
+#include "wedge/wedge2/target_windows.h"
 
 namespace pellam::wedge2 {
 

@@ -2,7 +2,7 @@
 // The IDE is gone: the target is stopped in ever harder steps, each only
 // while it still runs. Nothing is printed any more.
 
-#include "run_state.h"
+#include "wedge/wedge2/run_state.h"
 
 namespace pellam::wedge2 {
 

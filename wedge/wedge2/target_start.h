@@ -2,8 +2,8 @@
 // Starting the target connected as the mode says, and the report of a start
 // that failed.
 
-#include "run_state.h"
-#include "startup_checks.h"
+#include "wedge/wedge2/run_state.h"
+#include "wedge/wedge2/startup_checks.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // keep-on-top thread and the one-time raise of wedge2's own windows), or
 // asked to close (the stop sequence).
 
-#include "run_state.h"
+#include "wedge/wedge2/run_state.h"
 
 #include <windows.h>
 

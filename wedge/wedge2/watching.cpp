@@ -1,9 +1,9 @@
-#include "watching.h"
+#include "wedge/wedge2/watching.h"
 
-#include "common/wedge_flags.h"
-#include "console.h"
-#include "debug/debug_pump.h"
-#include "common/error_stream.h"
+#include "wedge/common/wedge_flags.h"
+#include "wedge/wedge2/console.h"
+#include "wedge/wedge2/debug/debug_pump.h"
+#include "wedge/common/error_stream.h"
 
 namespace pellam::wedge2 {
 

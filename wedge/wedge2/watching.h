@@ -3,7 +3,7 @@
 // events) it looks at the IDE's wedge and at the target, until one of them
 // has ended.
 
-#include "run_state.h"
+#include "wedge/wedge2/run_state.h"
 
 namespace pellam::wedge2 {
 

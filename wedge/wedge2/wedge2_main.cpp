@@ -5,17 +5,17 @@
 // the order to stop the target (gently first, by force last). Everything it
 // says goes to its standard error, the stream the IDE reads.
 
-#include "cmdline/split_command_line.h"
-#include "common/command_text.h"
-#include "common/wedge_flags.h"
-#include "common/error_stream.h"
-#include "normal_end.h"
-#include "run_state.h"
-#include "startup_checks.h"
-#include "stop_sequence.h"
-#include "target_start.h"
-#include "watching.h"
-#include "win32/environment.h"
+#include "core/cmdline/split_command_line.h"
+#include "wedge/common/command_text.h"
+#include "wedge/common/wedge_flags.h"
+#include "wedge/common/error_stream.h"
+#include "wedge/wedge2/normal_end.h"
+#include "wedge/wedge2/run_state.h"
+#include "wedge/wedge2/startup_checks.h"
+#include "wedge/wedge2/stop_sequence.h"
+#include "wedge/wedge2/target_start.h"
+#include "wedge/wedge2/watching.h"
+#include "platform/win32/environment.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // The test IDE as a Win32 console program (installed as java.exe in a fake
 // JDK). See ../README.md for its settings and its record.
 
-#include "win32/environment.h"
-#include "win32/owned_handle.h"
+#include "platform/win32/environment.h"
+#include "platform/win32/owned_handle.h"
 
 #include <windows.h>
 

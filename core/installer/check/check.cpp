@@ -1,4 +1,4 @@
-#include "installer/check/check.h"
+#include "core/installer/check/check.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "installer/controller/install_media.h"
+#include "core/installer/controller/install_media.h"
 
 #include <cstdio>
 
-#include "installer/langset/language_texts.h"
-#include "installer/oplog/text_format.h"
+#include "core/installer/langset/language_texts.h"
+#include "core/installer/oplog/text_format.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/copyrules/copy_rules.h"
+#include "core/installer/copyrules/copy_rules.h"
 
 #include <cstdio>
 #include <tuple>

@@ -1,12 +1,12 @@
-#include "installer/expressions/expression_services.h"
+#include "core/installer/expressions/expression_services.h"
 
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "installer/expressions/int_expression.h"
-#include "installer/expressions/text_expansion.h"
+#include "core/installer/expressions/int_expression.h"
+#include "core/installer/expressions/text_expansion.h"
 
 namespace pellam::installer {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "installer/variables/script_variables.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/expressions/int_expression.h"
+#include "core/installer/expressions/int_expression.h"
 
 #include <cctype>
 #include <limits>

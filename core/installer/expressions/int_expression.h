@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/variables/script_variables.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/expressions/text_expansion.h"
+#include "core/installer/expressions/text_expansion.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "installer/expressions/variable_events.h"
+#include "core/installer/expressions/variable_events.h"
 
 #include <cctype>
 #include <cerrno>

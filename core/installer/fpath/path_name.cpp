@@ -1,4 +1,4 @@
-#include "installer/fpath/path_name.h"
+#include "core/installer/fpath/path_name.h"
 
 #include <cstdio>
 #include <vector>

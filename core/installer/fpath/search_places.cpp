@@ -1,6 +1,6 @@
-#include "installer/fpath/search_places.h"
+#include "core/installer/fpath/search_places.h"
 
-#include "installer/fpath/path_name.h"
+#include "core/installer/fpath/path_name.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "installer/groups/group_names.h"
+#include "core/installer/groups/group_names.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "installer/groups/group_reply.h"
+#include "core/installer/groups/group_reply.h"
 
 #include <cstdlib>
 

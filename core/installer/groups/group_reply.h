@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/groups/item_record.h"
+#include "core/installer/groups/item_record.h"
 
 namespace pellam::installer {
 

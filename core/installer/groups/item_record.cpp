@@ -1,4 +1,4 @@
-#include "installer/groups/item_record.h"
+#include "core/installer/groups/item_record.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "installer/oplog/oplog.h"
+#include "core/installer/oplog/oplog.h"
 
 namespace pellam::installer {
 

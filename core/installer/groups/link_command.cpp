@@ -1,4 +1,4 @@
-#include "installer/groups/link_command.h"
+#include "core/installer/groups/link_command.h"
 
 #include <cctype>
 

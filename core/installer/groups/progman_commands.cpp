@@ -1,4 +1,4 @@
-#include "installer/groups/progman_commands.h"
+#include "core/installer/groups/progman_commands.h"
 
 #include <cstdio>
 

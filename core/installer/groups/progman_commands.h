@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "installer/groups/item_record.h"
-#include "installer/groups/link_command.h"
+#include "core/installer/groups/item_record.h"
+#include "core/installer/groups/link_command.h"
 
 namespace pellam::installer {
 

@@ -1,11 +1,11 @@
-#include "installer/interpreter/event_interpreter.h"
+#include "core/installer/interpreter/event_interpreter.h"
 
 #include <cstring>
 #include <vector>
 
-#include "installer/check/check.h"
-#include "installer/expressions/variable_events.h"
-#include "installer/script/script_names.h"
+#include "core/installer/check/check.h"
+#include "core/installer/expressions/variable_events.h"
+#include "core/installer/script/script_names.h"
 
 namespace pellam::installer {
 

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "installer/expressions/expression_services.h"
-#include "installer/interpreter/event_services.h"
-#include "installer/script/script_document.h"
+#include "core/installer/expressions/expression_services.h"
+#include "core/installer/interpreter/event_services.h"
+#include "core/installer/script/script_document.h"
 
 namespace pellam::installer {
 

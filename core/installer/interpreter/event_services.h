@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/script/script_events.h"
-#include "installer/variables/script_variables.h"
+#include "core/installer/script/script_events.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace pellam::installer {
 

@@ -1,9 +1,9 @@
-#include "installer/langset/language_table.h"
+#include "core/installer/langset/language_table.h"
 
 #include <cctype>
 
-#include "installer/check/check.h"
-#include "installer/porttype/porttype.h"
+#include "core/installer/check/check.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/langset/language_texts.h"
+#include "core/installer/langset/language_texts.h"
 
 #include <cstring>
 

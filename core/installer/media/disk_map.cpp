@@ -1,8 +1,8 @@
-#include "installer/media/disk_map.h"
+#include "core/installer/media/disk_map.h"
 
 #include <new>
 
-#include "installer/check/check.h"
+#include "core/installer/check/check.h"
 
 namespace pellam::installer {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/porttype/fields.h"
+#include "core/installer/porttype/fields.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/media/file_checksums.h"
+#include "core/installer/media/file_checksums.h"
 
 #include <zlib.h>
 

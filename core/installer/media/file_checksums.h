@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/media/disk_map.h"
+#include "core/installer/media/disk_map.h"
 
 namespace pellam::installer {
 

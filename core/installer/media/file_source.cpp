@@ -1,4 +1,4 @@
-#include "installer/media/file_source.h"
+#include "core/installer/media/file_source.h"
 
 #include <cstdio>
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "installer/media/byte_source.h"
-#include "installer/porttype/porttype.h"
+#include "core/installer/media/byte_source.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 

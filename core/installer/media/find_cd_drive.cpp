@@ -1,4 +1,4 @@
-#include "installer/media/find_cd_drive.h"
+#include "core/installer/media/find_cd_drive.h"
 
 #include <cstring>
 

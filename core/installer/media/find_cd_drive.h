@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/expressions/expression_services.h"
+#include "core/installer/expressions/expression_services.h"
 
 namespace pellam::installer {
 

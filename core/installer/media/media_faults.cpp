@@ -1,6 +1,6 @@
-#include "installer/media/media_faults.h"
+#include "core/installer/media/media_faults.h"
 
-#include "installer/oplog/text_format.h"
+#include "core/installer/oplog/text_format.h"
 
 namespace pellam::installer {
 

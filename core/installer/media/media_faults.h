@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/controller/install_media.h"
-#include "installer/media/disk_map.h"
+#include "core/installer/controller/install_media.h"
+#include "core/installer/media/disk_map.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/media/package_names.h"
+#include "core/installer/media/package_names.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "installer/media/package_reader.h"
+#include "core/installer/media/package_reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "installer/media/package_names.h"
+#include "core/installer/media/package_names.h"
 
 namespace pellam::installer {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <memory>
 
-#include "installer/media/byte_source.h"
-#include "installer/media/disk_map.h"
-#include "installer/media/media_faults.h"
-#include "installer/media/package_stream.h"
+#include "core/installer/media/byte_source.h"
+#include "core/installer/media/disk_map.h"
+#include "core/installer/media/media_faults.h"
+#include "core/installer/media/package_stream.h"
 
 namespace pellam::installer {
 

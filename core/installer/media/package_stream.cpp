@@ -1,4 +1,4 @@
-#include "installer/media/package_stream.h"
+#include "core/installer/media/package_stream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "installer/porttype/porttype.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 

@@ -1,8 +1,8 @@
-#include "installer/media/size_trailer.h"
+#include "core/installer/media/size_trailer.h"
 
 #include <cstdio>
 
-#include "installer/porttype/porttype.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/media/unpacking_reader.h"
+#include "core/installer/media/unpacking_reader.h"
 
 namespace pellam::installer {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "installer/media/byte_source.h"
+#include "core/installer/media/byte_source.h"
 
 namespace pellam::installer {
 

@@ -1,10 +1,10 @@
-#include "installer/oplog/oplog_record.h"
+#include "core/installer/oplog/oplog_record.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "installer/check/check.h"
-#include "installer/oplog/oplog_kind_description.h"
+#include "core/installer/check/check.h"
+#include "core/installer/oplog/oplog_kind_description.h"
 
 namespace pellam::installer {
 

@@ -9,9 +9,9 @@
 // oplog_reader.h: reading a log back
 // oplog_placement.h: the working file, numbered logs, appending
 
-#include "installer/oplog/oplog_identity.h"
-#include "installer/oplog/oplog_placement.h"
-#include "installer/oplog/oplog_reader.h"
-#include "installer/oplog/oplog_record.h"
-#include "installer/oplog/oplog_records.h"
-#include "installer/oplog/oplog_writer.h"
+#include "core/installer/oplog/oplog_identity.h"
+#include "core/installer/oplog/oplog_placement.h"
+#include "core/installer/oplog/oplog_reader.h"
+#include "core/installer/oplog/oplog_record.h"
+#include "core/installer/oplog/oplog_records.h"
+#include "core/installer/oplog/oplog_writer.h"

@@ -1,11 +1,11 @@
-#include "installer/oplog/oplog_identity.h"
+#include "core/installer/oplog/oplog_identity.h"
 
 #include <zlib.h>
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "installer/porttype/porttype.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 

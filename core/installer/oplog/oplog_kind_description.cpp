@@ -1,8 +1,8 @@
-#include "installer/oplog/oplog_kind_description.h"
+#include "core/installer/oplog/oplog_kind_description.h"
 
 #include <cstring>
 
-#include "installer/check/check.h"
+#include "core/installer/check/check.h"
 
 namespace pellam::installer {
 

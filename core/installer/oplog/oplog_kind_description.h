@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "installer/oplog/oplog_record.h"
-#include "installer/oplog/oplog_records.h"
-#include "installer/oplog/oplog_value.h"
-#include "installer/oplog/text_format.h"
+#include "core/installer/oplog/oplog_record.h"
+#include "core/installer/oplog/oplog_records.h"
+#include "core/installer/oplog/oplog_value.h"
+#include "core/installer/oplog/text_format.h"
 
 namespace pellam::installer {
 

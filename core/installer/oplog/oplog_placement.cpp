@@ -1,4 +1,4 @@
-#include "installer/oplog/oplog_placement.h"
+#include "core/installer/oplog/oplog_placement.h"
 
 #include <sys/stat.h>
 #ifdef _WIN32

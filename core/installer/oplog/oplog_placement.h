@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "installer/oplog/oplog_reader.h"
+#include "core/installer/oplog/oplog_reader.h"
 
 namespace pellam::installer {
 

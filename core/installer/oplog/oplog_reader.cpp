@@ -1,6 +1,6 @@
-#include "installer/oplog/oplog_reader.h"
+#include "core/installer/oplog/oplog_reader.h"
 
-#include "installer/oplog/oplog_records.h"
+#include "core/installer/oplog/oplog_records.h"
 
 namespace pellam::installer {
 

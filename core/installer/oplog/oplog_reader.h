@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/oplog/oplog_record.h"
-#include "installer/porttype/porttype.h"
+#include "core/installer/oplog/oplog_record.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "installer/porttype/fields.h"
-#include "installer/porttype/porttype.h"
+#include "core/installer/porttype/fields.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 

@@ -1,7 +1,7 @@
-#include "installer/oplog/oplog_records.h"
+#include "core/installer/oplog/oplog_records.h"
 
-#include "installer/check/check.h"
-#include "installer/oplog/oplog_kind_description.h"
+#include "core/installer/check/check.h"
+#include "core/installer/oplog/oplog_kind_description.h"
 
 namespace pellam::installer {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/oplog/oplog_record.h"
+#include "core/installer/oplog/oplog_record.h"
 
 namespace pellam::installer {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "installer/oplog/oplog_record.h"
+#include "core/installer/oplog/oplog_record.h"
 
 namespace pellam::installer {
 

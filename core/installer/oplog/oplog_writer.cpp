@@ -1,4 +1,4 @@
-#include "installer/oplog/oplog_writer.h"
+#include "core/installer/oplog/oplog_writer.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "installer/oplog/oplog_kind_description.h"
-#include "installer/oplog/oplog_placement.h"
+#include "core/installer/oplog/oplog_kind_description.h"
+#include "core/installer/oplog/oplog_placement.h"
 
 namespace pellam::installer {
 

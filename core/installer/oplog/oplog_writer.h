@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "installer/oplog/oplog_record.h"
-#include "installer/oplog/oplog_value.h"
-#include "installer/porttype/porttype.h"
+#include "core/installer/oplog/oplog_record.h"
+#include "core/installer/oplog/oplog_value.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/oplog/text_format.h"
+#include "core/installer/oplog/text_format.h"
 
 #include <cstdio>
 

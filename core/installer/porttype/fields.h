@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "installer/porttype/porttype.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/porttype/porttype.h"
+#include "core/installer/porttype/porttype.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "installer/product/custom_events.h"
+#include "core/installer/product/custom_events.h"
 
 #include <cstring>
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/interpreter/event_interpreter.h"
-#include "installer/variables/script_variables.h"
+#include "core/installer/interpreter/event_interpreter.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace pellam::installer {
 

@@ -1,6 +1,6 @@
-#include "installer/prompts/directory_entry.h"
+#include "core/installer/prompts/directory_entry.h"
 
-#include "installer/removal/protected_folders.h"
+#include "core/installer/removal/protected_folders.h"
 
 namespace pellam::installer {
 

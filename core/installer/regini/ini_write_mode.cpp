@@ -1,4 +1,4 @@
-#include "installer/regini/ini_write_mode.h"
+#include "core/installer/regini/ini_write_mode.h"
 
 #include <algorithm>
 

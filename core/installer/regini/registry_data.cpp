@@ -1,4 +1,4 @@
-#include "installer/regini/registry_data.h"
+#include "core/installer/regini/registry_data.h"
 
 #include <algorithm>
 

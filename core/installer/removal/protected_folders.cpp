@@ -1,6 +1,6 @@
-#include "installer/removal/protected_folders.h"
+#include "core/installer/removal/protected_folders.h"
 
-#include "installer/fpath/path_name.h"
+#include "core/installer/fpath/path_name.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "installer/screen/screen_geometry.h"
+#include "core/installer/screen/screen_geometry.h"
 
 #include <algorithm>
 #include <climits>

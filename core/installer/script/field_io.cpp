@@ -1,10 +1,10 @@
-#include "installer/script/field_io.h"
+#include "core/installer/script/field_io.h"
 
 #include <cstdio>
 #include <limits>
 
-#include "installer/oplog/oplog.h"
-#include "installer/script/script_events.h"
+#include "core/installer/oplog/oplog.h"
+#include "core/installer/script/script_events.h"
 
 namespace pellam::installer {
 

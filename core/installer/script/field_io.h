@@ -21,8 +21,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "installer/porttype/fields.h"
-#include "installer/porttype/porttype.h"
+#include "core/installer/porttype/fields.h"
+#include "core/installer/porttype/porttype.h"
 
 namespace pellam::installer {
 

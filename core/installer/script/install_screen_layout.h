@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/script/field_io.h"
+#include "core/installer/script/field_io.h"
 
 namespace pellam::installer {
 

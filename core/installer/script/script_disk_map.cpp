@@ -1,4 +1,4 @@
-#include "installer/script/script_disk_map.h"
+#include "core/installer/script/script_disk_map.h"
 
 namespace pellam::installer {
 

@@ -2,8 +2,8 @@
 // The disk map of a script's current build (buildDiskMap): the document's
 // project files and packaged-file entries as the media's records.
 
-#include "installer/media/disk_map.h"
-#include "installer/script/script_document.h"
+#include "core/installer/media/disk_map.h"
+#include "core/installer/script/script_document.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/script/script_document.h"
+#include "core/installer/script/script_document.h"
 
 namespace pellam::installer {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "installer/langset/language_table.h"
-#include "installer/script/field_io.h"
-#include "installer/script/install_screen_layout.h"
-#include "installer/script/script_events.h"
-#include "installer/script/user_dialog_layout.h"
+#include "core/installer/langset/language_table.h"
+#include "core/installer/script/field_io.h"
+#include "core/installer/script/install_screen_layout.h"
+#include "core/installer/script/script_events.h"
+#include "core/installer/script/user_dialog_layout.h"
 
 namespace pellam::installer {
 

@@ -1,8 +1,8 @@
-#include "installer/script/script_events.h"
+#include "core/installer/script/script_events.h"
 
 #include <algorithm>
 
-#include "installer/script/script_document.h"
+#include "core/installer/script/script_document.h"
 
 namespace pellam::installer {
 

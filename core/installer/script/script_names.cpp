@@ -1,10 +1,10 @@
-#include "installer/script/script_names.h"
+#include "core/installer/script/script_names.h"
 
 #include <cctype>
 #include <vector>
 
-#include "installer/copyrules/copy_rules.h"
-#include "installer/script/script_document.h"
+#include "core/installer/copyrules/copy_rules.h"
+#include "core/installer/script/script_document.h"
 
 namespace pellam::installer {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "installer/script/field_io.h"
+#include "core/installer/script/field_io.h"
 
 namespace pellam::installer {
 

@@ -1,9 +1,9 @@
-#include "installer/script/script_reader.h"
+#include "core/installer/script/script_reader.h"
 
 #include <cstdio>
 
-#include "installer/oplog/oplog.h"  // OpLogPath: the installer's one way to join a directory and a name
-#include "installer/script/script_names.h"
+#include "core/installer/oplog/oplog.h"  // OpLogPath: the installer's one way to join a directory and a name
+#include "core/installer/script/script_names.h"
 
 namespace pellam::installer {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "installer/script/script_document.h"
+#include "core/installer/script/script_document.h"
 
 namespace pellam::installer {
 

@@ -1,7 +1,7 @@
 // The script read only as far as its settings, straight from the stream:
 // in a file of its own and without the field reader, so that a program that
 // needs no more (the bootstrap wants the product's name) links no event kinds.
-#include "installer/script/script_reader.h"
+#include "core/installer/script/script_reader.h"
 
 namespace pellam::installer {
 

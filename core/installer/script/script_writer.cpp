@@ -1,4 +1,4 @@
-#include "installer/script/script_writer.h"
+#include "core/installer/script/script_writer.h"
 
 namespace pellam::installer {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/script/script_document.h"
+#include "core/installer/script/script_document.h"
 
 namespace pellam::installer {
 

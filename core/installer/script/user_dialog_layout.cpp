@@ -1,4 +1,4 @@
-#include "installer/script/user_dialog_layout.h"
+#include "core/installer/script/user_dialog_layout.h"
 
 #include <cctype>
 

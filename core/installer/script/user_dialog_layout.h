@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/script/field_io.h"
-#include "installer/script/install_screen_layout.h"
+#include "core/installer/script/field_io.h"
+#include "core/installer/script/install_screen_layout.h"
 
 namespace pellam::installer {
 

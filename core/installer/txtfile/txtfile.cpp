@@ -1,4 +1,4 @@
-#include "installer/txtfile/txtfile.h"
+#include "core/installer/txtfile/txtfile.h"
 
 #include <sys/stat.h>
 

@@ -1,12 +1,12 @@
-#include "installer/unattended/answers_file.h"
+#include "core/installer/unattended/answers_file.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
 
-#include "installer/txtfile/txtfile.h"
-#include "installer/variables/script_variables.h"
+#include "core/installer/txtfile/txtfile.h"
+#include "core/installer/variables/script_variables.h"
 
 namespace pellam::installer {
 

@@ -1,4 +1,4 @@
-#include "installer/unattended/unattended_session.h"
+#include "core/installer/unattended/unattended_session.h"
 
 namespace pellam::installer {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/unattended/answers_file.h"
+#include "core/installer/unattended/answers_file.h"
 
 namespace pellam::installer {
 

@@ -1,9 +1,9 @@
-#include "installer/uninstall/cvmain_switches.h"
+#include "core/installer/uninstall/cvmain_switches.h"
 
 #include <cctype>
 #include <vector>
 
-#include "cmdline/split_command_line.h"
+#include "core/cmdline/split_command_line.h"
 
 namespace pellam::installer {
 

@@ -1,10 +1,10 @@
-#include "installer/uninstall/undo_session.h"
+#include "core/installer/uninstall/undo_session.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "installer/check/check.h"
+#include "core/installer/check/check.h"
 
 namespace pellam::installer {
 

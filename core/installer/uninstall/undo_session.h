@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "installer/oplog/oplog.h"
+#include "core/installer/oplog/oplog.h"
 
 namespace pellam::installer {
 

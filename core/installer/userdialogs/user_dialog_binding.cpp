@@ -1,4 +1,4 @@
-#include "installer/userdialogs/user_dialog_binding.h"
+#include "core/installer/userdialogs/user_dialog_binding.h"
 
 #include <cstring>
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/expressions/expression_services.h"
-#include "installer/script/user_dialog_layout.h"
+#include "core/installer/expressions/expression_services.h"
+#include "core/installer/script/user_dialog_layout.h"
 
 namespace pellam::installer {
 

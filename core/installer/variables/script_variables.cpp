@@ -1,4 +1,4 @@
-#include "installer/variables/script_variables.h"
+#include "core/installer/variables/script_variables.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "win32/framework/application.h"
+#include "platform/win32/framework/application.h"
 
 namespace pellam::win32 {
 

@@ -5,7 +5,7 @@
 //   class MyApp : public pellam::win32::Application { bool InitInstance() override; ... };
 //   int WINAPI WinMain(HINSTANCE h, HINSTANCE, LPSTR, int) { MyApp app; return app.Main(h); }
 
-#include "win32/framework/command_line.h"
+#include "platform/win32/framework/command_line.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "win32/framework/command_line.h"
+#include "platform/win32/framework/command_line.h"
 
-#include "cmdline/split_command_line.h"
+#include "core/cmdline/split_command_line.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "win32/framework/dialog.h"
+#include "platform/win32/framework/dialog.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "win32/framework/file_dialog.h"
+#include "platform/win32/framework/file_dialog.h"
 
 #include <commdlg.h>
 

@@ -1,4 +1,4 @@
-#include "win32/framework/frame_window.h"
+#include "platform/win32/framework/frame_window.h"
 
 namespace pellam::win32 {
 

@@ -1,4 +1,4 @@
-#include "win32/framework/message_box.h"
+#include "platform/win32/framework/message_box.h"
 
 namespace pellam::win32 {
 

@@ -1,7 +1,7 @@
-#include "debug/console_hooks.h"
+#include "wedge/wedge2/debug/console_hooks.h"
 
-#include "common/error_stream.h"
-#include "debug/target_memory.h"
+#include "wedge/common/error_stream.h"
+#include "wedge/wedge2/debug/target_memory.h"
 
 #include <memory>
 

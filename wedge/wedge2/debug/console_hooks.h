@@ -4,8 +4,8 @@
 // to column 0 become line feeds, and calls a text stream cannot show leave a
 // diagnostic printed at the end.
 
-#include "debug/debuggee.h"
-#include "run_state.h"
+#include "wedge/wedge2/debug/debuggee.h"
+#include "wedge/wedge2/run_state.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "debug/debug_pump.h"
+#include "wedge/wedge2/debug/debug_pump.h"
 
-#include "common/error_stream.h"
-#include "debug/debug_session.h"
+#include "wedge/common/error_stream.h"
+#include "wedge/wedge2/debug/debug_session.h"
 
 namespace pellam::wedge2 {
 

@@ -2,7 +2,7 @@
 // Taking the debug mode's events: one at a time for the watching loop, and
 // within a budget for the stop sequence, which waits by pumping.
 
-#include "run_state.h"
+#include "wedge/wedge2/run_state.h"
 
 #include <windows.h>
 

@@ -1,13 +1,13 @@
-#include "debug/debug_session.h"
+#include "wedge/wedge2/debug/debug_session.h"
 
-#include "common/error_stream.h"
-#include "debug/console_hooks.h"
-#include "debug/export_lookup.h"
-#include "debug/injection.h"
-#include "debug/interception.h"
-#include "debug/target_memory.h"
+#include "wedge/common/error_stream.h"
+#include "wedge/wedge2/debug/console_hooks.h"
+#include "wedge/wedge2/debug/export_lookup.h"
+#include "wedge/wedge2/debug/injection.h"
+#include "wedge/wedge2/debug/interception.h"
+#include "wedge/wedge2/debug/target_memory.h"
 
-#include "win32/open_thread.h"
+#include "platform/win32/open_thread.h"
 
 #include <algorithm>
 #include <cctype>

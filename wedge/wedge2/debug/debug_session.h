@@ -5,7 +5,7 @@
 // Everything runs on the main thread, while the process that sent the event
 // stands still.
 
-#include "run_state.h"
+#include "wedge/wedge2/run_state.h"
 
 #include <windows.h>
 

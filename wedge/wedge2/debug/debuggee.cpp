@@ -1,6 +1,6 @@
-#include "debug/debuggee.h"
+#include "wedge/wedge2/debug/debuggee.h"
 
-#include "common/error_stream.h"
+#include "wedge/common/error_stream.h"
 
 #include <algorithm>
 

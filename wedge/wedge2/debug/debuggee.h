@@ -3,7 +3,7 @@
 // it planted, the addresses found in its system library and the state of
 // the injected allocation.
 
-#include "common/reported_handle.h"
+#include "wedge/common/reported_handle.h"
 
 #include <windows.h>
 

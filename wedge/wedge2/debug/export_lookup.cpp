@@ -1,7 +1,7 @@
-#include "debug/export_lookup.h"
+#include "wedge/wedge2/debug/export_lookup.h"
 
-#include "debug/console_hooks.h"
-#include "debug/target_memory.h"
+#include "wedge/wedge2/debug/console_hooks.h"
+#include "wedge/wedge2/debug/target_memory.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,7 @@
 // Finding VirtualAlloc and the hooked console functions in the system
 // library's image inside a debugged process, from its export directory.
 
-#include "debug/debuggee.h"
+#include "wedge/wedge2/debug/debuggee.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
-#include "debug/injection.h"
+#include "wedge/wedge2/debug/injection.h"
 
-#include "common/error_stream.h"
-#include "debug/console_hooks.h"
-#include "debug/target_memory.h"
+#include "wedge/common/error_stream.h"
+#include "wedge/wedge2/debug/console_hooks.h"
+#include "wedge/wedge2/debug/target_memory.h"
 
 #include <cstring>
 

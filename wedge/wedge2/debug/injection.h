@@ -5,7 +5,7 @@
 // back, the return page filled with breakpoints and the entry breakpoints
 // planted.
 
-#include "debug/debuggee.h"
+#include "wedge/wedge2/debug/debuggee.h"
 
 namespace pellam::wedge2::debug {
 

@@ -6,8 +6,8 @@
 // At the return the action sees the result and the thread goes on to its
 // caller.
 
-#include "debug/debuggee.h"
-#include "run_state.h"
+#include "wedge/wedge2/debug/debuggee.h"
+#include "wedge/wedge2/run_state.h"
 
 #include <windows.h>
 

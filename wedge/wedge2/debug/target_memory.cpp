@@ -1,6 +1,6 @@
-#include "debug/target_memory.h"
+#include "wedge/wedge2/debug/target_memory.h"
 
-#include "common/error_stream.h"
+#include "wedge/common/error_stream.h"
 
 #include <algorithm>
 
