@@ -28,11 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kTarget[] = "C:\\PellamE2E";
-constexpr char kAnswers[] =
-    "[values]\r\n"
-    "i=C:\\PellamE2E\r\n"
-    "group=Pellam E2E\r\n";
 
 std::optional<std::uint64_t> SizeOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -46,7 +41,7 @@ std::optional<std::uint64_t> SizeOf(const std::string& path) {
 // files would.
 bool Copied(const std::string& relative) {
     const auto whole = SizeOf(StageDirectory() + "\\" + relative);
-    const auto now = SizeOf(std::string(kTarget) + "\\" + relative);
+    const auto now = SizeOf(std::string(kRoadTarget) + "\\" + relative);
     if (!whole || now != whole) return false;
     Sleep(50);
     return true;
@@ -130,7 +125,7 @@ protected:
     // The installed uninstaller, unattended; its exit status.
     std::optional<DWORD> uninstall() {
         const std::string log = file("uninstall.log");
-        Watched run("\"" + std::string(kTarget) + "\\cvmain.exe\" /unattended \"/log=" + log + "\"", kTarget);
+        Watched run("\"" + std::string(kRoadTarget) + "\\cvmain.exe\" /unattended \"/log=" + log + "\"", kRoadTarget);
         const auto status = run.end();
         EXPECT_EQ(status, 0u) << ReadWholeFile(log);
         return status;
@@ -165,7 +160,7 @@ class KilledInstaller : public KilledInstall, public ::testing::WithParamInterfa
 TEST_P(KilledInstaller, IsUndoneBySetupAndLeavesNothing) {
     const std::string disks = pacedDisks();
     const std::string log = file("setup.log");
-    Watched setup(setupCommand(disks, file("answers.ini", kAnswers), log), disks);
+    Watched setup(setupCommand(disks, file("answers.ini", kRoadAnswers), log), disks);
     ASSERT_TRUE(setup.runUntil([&] { return Copied(GetParam().copied); })) << ReadWholeFile(log);
     ASSERT_EQ(Kill(setup.road, "cvmain.exe"), 1);
     EXPECT_EQ(setup.end(), 1u) << ReadWholeFile(log);
@@ -174,7 +169,7 @@ TEST_P(KilledInstaller, IsUndoneBySetupAndLeavesNothing) {
                               "has been undone."))
         << text;
     EXPECT_TRUE(HasLine(text, "unattended rollback")) << text;
-    EXPECT_FALSE(PathExists(kTarget));
+    EXPECT_FALSE(PathExists(kRoadTarget));
     expectNothingLeft({});
 }
 
@@ -207,8 +202,8 @@ TEST_F(KilledInstall, InTheMiddleOfAFilesWriteIsUndoneBySetupAndLeavesNothing) {
     DeleteFileA(staged.c_str());
     ASSERT_FALSE(variant.disks.empty());
     const std::string log = file("setup.log");
-    Watched setup(setupCommand(variant.disks, file("answers.ini", kAnswers), log), variant.disks);
-    const std::string target = std::string(kTarget) + "\\" + big;
+    Watched setup(setupCommand(variant.disks, file("answers.ini", kRoadAnswers), log), variant.disks);
+    const std::string target = std::string(kRoadTarget) + "\\" + big;
     const auto halfWritten = [&] {
         const auto now = SizeOf(target);
         return now && *now > 0 && *now < whole;
@@ -217,14 +212,14 @@ TEST_F(KilledInstall, InTheMiddleOfAFilesWriteIsUndoneBySetupAndLeavesNothing) {
     ASSERT_EQ(Kill(setup.road, "cvmain.exe"), 1);
     EXPECT_EQ(setup.end(), 1u) << ReadWholeFile(log);
     EXPECT_TRUE(HasLine(ReadWholeFile(log), "unattended rollback")) << ReadWholeFile(log);
-    EXPECT_FALSE(PathExists(kTarget));
+    EXPECT_FALSE(PathExists(kRoadTarget));
     expectNothingLeft({});
 }
 
 // Nobody is left to undo it: the next setup.exe does, then installs.
 TEST_F(KilledInstall, WithSetupKilledTooTheNextSetupUndoesItThenInstalls) {
     const std::string disks = pacedDisks();
-    const std::string answers = file("answers.ini", kAnswers);
+    const std::string answers = file("answers.ini", kRoadAnswers);
     {
         const std::string log = file("setup.log");
         Watched setup(setupCommand(disks, answers, log), disks);
@@ -232,7 +227,7 @@ TEST_F(KilledInstall, WithSetupKilledTooTheNextSetupUndoesItThenInstalls) {
         ASSERT_EQ(Kill(setup.road, "setup.exe"), 1);
         ASSERT_EQ(Kill(setup.road, "cvmain.exe"), 1);
     }
-    ASSERT_TRUE(PathExists(std::string(kTarget) + "\\pellam.jar")) << "nothing undid it yet";
+    ASSERT_TRUE(PathExists(std::string(kRoadTarget) + "\\pellam.jar")) << "nothing undid it yet";
 
     const std::string log = file("setup.log");
     Watched next(setupCommand(DisksDirectory(), answers, log), DisksDirectory());
@@ -244,9 +239,9 @@ TEST_F(KilledInstall, WithSetupKilledTooTheNextSetupUndoesItThenInstalls) {
     EXPECT_NE(note, std::string::npos) << text;
     EXPECT_TRUE(note < undone && undone < installed && installed != std::string::npos)
         << "said, undone, then installed:\n" << text;
-    ExpectInstalled(kTarget, "Pellam E2E");
+    ExpectInstalled(kRoadTarget, "Pellam E2E");
     uninstall();
-    EXPECT_FALSE(PathExists(kTarget));
+    EXPECT_FALSE(PathExists(kRoadTarget));
     expectNothingLeft({kSharedHelper});
 }
 
@@ -255,8 +250,8 @@ TEST_F(KilledInstall, WithSetupKilledTooTheNextSetupUndoesItThenInstalls) {
 TEST_F(KilledInstall, TwoSetupsAtOnceLeaveEachOthersDirectoryAlone) {
     const std::string disks = pacedDisks();
     const std::string firstLog = file("first.log");
-    Watched first(setupCommand(disks, file("answers.ini", kAnswers), firstLog), disks);
-    ASSERT_TRUE(first.runUntil([&] { return PathExists(std::string(kTarget) + "\\bin\\pellam.exe"); }));
+    Watched first(setupCommand(disks, file("answers.ini", kRoadAnswers), firstLog), disks);
+    ASSERT_TRUE(first.runUntil([&] { return PathExists(std::string(kRoadTarget) + "\\bin\\pellam.exe"); }));
     // The second fails before it changes anything (no destination).
     const std::string secondLog = file("second.log");
     Watched second(setupCommand(DisksDirectory(), file("answers.ini", "[values]\r\ni=\r\ngroup=Pellam E2E\r\n"),
@@ -266,9 +261,9 @@ TEST_F(KilledInstall, TwoSetupsAtOnceLeaveEachOthersDirectoryAlone) {
     EXPECT_EQ(ReadWholeFile(secondLog).find("earlier installation"), std::string::npos) << ReadWholeFile(secondLog);
     EXPECT_EQ(first.end(), 0u) << ReadWholeFile(firstLog);
     EXPECT_EQ(ReadWholeFile(firstLog).find("error:"), std::string::npos) << ReadWholeFile(firstLog);
-    ExpectInstalled(kTarget, "Pellam E2E");
+    ExpectInstalled(kRoadTarget, "Pellam E2E");
     uninstall();
-    EXPECT_FALSE(PathExists(kTarget));
+    EXPECT_FALSE(PathExists(kRoadTarget));
     expectNothingLeft({kSharedHelper});
 }
 

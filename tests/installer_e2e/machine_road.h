@@ -21,6 +21,15 @@
 
 namespace pellam::test {
 
+// Where the unattended roads install Pellam, its group, and the answers
+// file that says so.
+inline constexpr char kRoadTarget[] = "C:\\PellamE2E";
+inline constexpr char kRoadGroup[] = "Pellam E2E";
+inline constexpr char kRoadAnswers[] =
+    "[values]\r\n"
+    "i=C:\\PellamE2E\r\n"
+    "group=Pellam E2E\r\n";
+
 using Clock = std::chrono::steady_clock;
 
 std::string WindowsDirectory();

@@ -22,21 +22,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kTarget[] = "C:\\PellamE2E";
-constexpr char kGroup[] = "Pellam E2E";
-constexpr char kAnswers[] =
-    "[values]\r\n"
-    "i=C:\\PellamE2E\r\n"
-    "group=Pellam E2E\r\n";
 
-std::string Installed(const char* name) { return std::string(kTarget) + "\\" + name; }
+std::string Installed(const char* name) { return std::string(kRoadTarget) + "\\" + name; }
 
 class Reinstall : public Unattended {
 protected:
     // The first installation, and the machine as it left it.
     void installFirst() {
         std::string log;
-        ASSERT_EQ(install(answersFile(kAnswers), log).status, 0u) << log;
+        ASSERT_EQ(install(answersFile(kRoadAnswers), log).status, 0u) << log;
         first_ = SnapshotNow();
     }
 
@@ -46,11 +40,11 @@ protected:
     void expectFirstWholeThenGone(const std::string& what) {
         std::vector<std::string> changed;
         for (const std::string& line : ChangesSince(first_))
-            if (line.find(ProgramsFolder() + "\\" + kGroup + "\\") == std::string::npos) changed.push_back(line);
+            if (line.find(ProgramsFolder() + "\\" + kRoadGroup + "\\") == std::string::npos) changed.push_back(line);
         EXPECT_TRUE(changed.empty()) << what << ": the first installation is not whole:\n" << Lines(changed);
         std::string log;
-        EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
-        EXPECT_FALSE(PathExists(kTarget));
+        EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
+        EXPECT_FALSE(PathExists(kRoadTarget));
         expectNothingLeft({kSharedHelper});
     }
 
@@ -69,9 +63,9 @@ protected:
 TEST_F(Reinstall, TheSecondUndoneLeavesTheFirstWhole) {
     installFirst();
     std::string log;
-    ASSERT_EQ(install(answersFile(kAnswers), log).status, 0u) << log;
+    ASSERT_EQ(install(answersFile(kRoadAnswers), log).status, 0u) << log;
     EXPECT_TRUE(PathExists(Installed("bin\\pellam.exe.cvbak"))) << "the first one's program, set aside";
-    EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
+    EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
     EXPECT_FALSE(PathExists(Installed("cvlog3.001")));
     expectFirstWholeThenGone("after the second's uninstallation");
 }
@@ -85,9 +79,9 @@ TEST_F(Reinstall, TheSecondUndoneLeavesTheFirstWhole) {
 TEST_F(Reinstall, DISABLED_TheFirstsProgramItemsSurviveTheSecond) {
     installFirst();
     std::string log;
-    ASSERT_EQ(install(answersFile(kAnswers), log).status, 0u) << log;
-    EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
-    ExpectInstalled(kTarget, kGroup);
+    ASSERT_EQ(install(answersFile(kRoadAnswers), log).status, 0u) << log;
+    EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
+    ExpectInstalled(kRoadTarget, kRoadGroup);
     expectFirstWholeThenGone("after the second's uninstallation");
 }
 
@@ -100,7 +94,7 @@ TEST_F(Reinstall, ASecondThatFailsAfterItsCopiesIsRolledBackToTheFirst) {
                     "event = AskYesNo\nquestionText = Associate .java files with Pellam?\nanswerVariable = found\n");
     ASSERT_FALSE(variant.disks.empty());
     std::string log;
-    EXPECT_EQ(install(answersFile(kAnswers), log, variant.disks).status, 1u) << log;
+    EXPECT_EQ(install(answersFile(kRoadAnswers), log, variant.disks).status, 1u) << log;
     EXPECT_TRUE(HasLine(log, "result 1")) << log;
     expectFirstWholeThenGone("after the rollback");
 }
@@ -114,20 +108,20 @@ TEST_F(Reinstall, AUsersDirectoryKeepsTheUsersFiles) {
         {"bin\\configure.exe", "another of the user's"},
         {"notes.txt", "nothing of the product's"},
     };
-    ASSERT_TRUE(CreateDirectoryA(kTarget, nullptr));
+    ASSERT_TRUE(CreateDirectoryA(kRoadTarget, nullptr));
     ASSERT_TRUE(CreateDirectoryA(Installed("bin").c_str(), nullptr));
     for (const auto& [name, bytes] : mine) ASSERT_TRUE(WriteWholeFile(Installed(name.c_str()), bytes)) << name;
     const MachineSnapshot users = SnapshotNow();
     std::string log;
-    ASSERT_EQ(install(answersFile(kAnswers), log).status, 0u) << log;
-    ExpectInstalled(kTarget, kGroup);
-    EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
+    ASSERT_EQ(install(answersFile(kRoadAnswers), log).status, 0u) << log;
+    ExpectInstalled(kRoadTarget, kRoadGroup);
+    EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
     for (const auto& [name, bytes] : mine) EXPECT_EQ(ReadWholeFile(Installed(name.c_str())), bytes) << name;
     const auto changed = ChangesSince(users, {kSharedHelper});
     EXPECT_TRUE(changed.empty()) << "the user's directory is not as it was:\n" << Lines(changed);
     for (const auto& [name, bytes] : mine) DeleteFileA(Installed(name.c_str()).c_str());
     RemoveDirectoryA(Installed("bin").c_str());
-    RemoveDirectoryA(kTarget);
+    RemoveDirectoryA(kRoadTarget);
 }
 
 // The first installation's program in use during the second, held as a
@@ -141,7 +135,7 @@ protected:
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(held.valid());
         std::string log;
-        const std::string deferring = answersFile(std::string(kAnswers) + "[files]\r\nin use=defer\r\n");
+        const std::string deferring = answersFile(std::string(kRoadAnswers) + "[files]\r\nin use=defer\r\n");
         ASSERT_EQ(install(deferring, log).status, 2u) << log;
         EXPECT_TRUE(HasLine(log, "event 16 CopyFiles: " + program + " in use: deferred to the restart; done")) << log;
     }
@@ -151,7 +145,7 @@ TEST_F(InUseReinstall, UninstalledBeforeTheRestart) {
     installFirst();
     installSecondWhileHeld();
     std::string log;
-    EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
+    EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
     Restart();
     expectFirstWholeThenGone("uninstalled before the restart");
 }
@@ -162,7 +156,7 @@ TEST_F(InUseReinstall, UninstalledAfterTheRestart) {
     Restart();
     EXPECT_FALSE(PathExists(Installed("bin\\tmp000.000"))) << "moved into place by the restart";
     std::string log;
-    EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
+    EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
     expectFirstWholeThenGone("uninstalled after the restart");
 }
 

@@ -27,20 +27,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kTarget[] = "C:\\PellamE2E";
-constexpr char kGroup[] = "Pellam E2E";
-
-constexpr char kAnswers[] =
-    "[values]\r\n"
-    "i=C:\\PellamE2E\r\n"
-    "group=Pellam E2E\r\n";
 
 TEST_F(Unattended, InstalledAndUninstalledWithoutAWindowLeavesNothing) {
     const auto started = Clock::now();
     std::string log;
-    const UnseenRun installed = install(answersFile(kAnswers), log);
+    const UnseenRun installed = install(answersFile(kRoadAnswers), log);
     ASSERT_EQ(installed.status, 0u) << log;
-    ExpectInstalled(kTarget, kGroup);
+    ExpectInstalled(kRoadTarget, kRoadGroup);
     for (const char* line :
          {"unattended installation",
           "event 12 PromptString: prompt \"Pellam will be installed into this directory:\": i = \"C:\\PellamE2E\"; done",
@@ -51,13 +44,13 @@ TEST_F(Unattended, InstalledAndUninstalledWithoutAWindowLeavesNothing) {
     EXPECT_NE(log.find("welcome page \""), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 
-    const UnseenRun uninstalled = uninstall(kTarget, log);
+    const UnseenRun uninstalled = uninstall(kRoadTarget, log);
     const auto roundTrip = Clock::now() - started;
     EXPECT_EQ(uninstalled.status, 0u) << log;
     EXPECT_TRUE(HasLine(log, "unattended uninstallation")) << log;
     EXPECT_TRUE(HasLine(log, "result 0")) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
-    EXPECT_FALSE(PathExists(kTarget));
+    EXPECT_FALSE(PathExists(kRoadTarget));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip);
     std::printf("unattended round trip (install + uninstall): %s\n", Seconds(took).c_str());
     EXPECT_LT(took, 60s) << "nothing waits for anyone";
@@ -65,25 +58,25 @@ TEST_F(Unattended, InstalledAndUninstalledWithoutAWindowLeavesNothing) {
 }
 
 TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) {
-    const std::string answers = answersFile(kAnswers);
+    const std::string answers = answersFile(kRoadAnswers);
     std::string log;
     ASSERT_EQ(install(answers, log).status, 0u) << log;
     const MachineSnapshot first = SnapshotNow();
     ASSERT_EQ(install(answers, log).status, 0u) << log;
-    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
-    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "the second installation's own log";
+    EXPECT_TRUE(PathExists(std::string(kRoadTarget) + "\\cvlog3.000"));
+    EXPECT_TRUE(PathExists(std::string(kRoadTarget) + "\\cvlog3.001")) << "the second installation's own log";
 
-    EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
-    EXPECT_FALSE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "the newest undone first";
-    EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
+    EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
+    EXPECT_FALSE(PathExists(std::string(kRoadTarget) + "\\cvlog3.001")) << "the newest undone first";
+    EXPECT_TRUE(PathExists(std::string(kRoadTarget) + "\\cvlog3.000"));
     // The first as it was, file by file (its program items: see the
     // reinstallation tests).
     std::vector<std::string> changed;
     for (const std::string& line : ChangesSince(first))
-        if (line.find(ProgramsFolder() + "\\" + kGroup + "\\") == std::string::npos) changed.push_back(line);
+        if (line.find(ProgramsFolder() + "\\" + kRoadGroup + "\\") == std::string::npos) changed.push_back(line);
     EXPECT_TRUE(changed.empty()) << "the first installation is not whole:\n" << Lines(changed);
-    EXPECT_EQ(uninstall(kTarget, log).status, 0u) << log;
-    EXPECT_FALSE(PathExists(kTarget));
+    EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
+    EXPECT_FALSE(PathExists(kRoadTarget));
     expectNothingLeft({kSharedHelper});
 }
 
@@ -92,23 +85,23 @@ TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) 
 // a later run; answered with [uninstall] directory = yes, it goes.
 TEST_F(Unattended, AUsersFileStaysUntilTheAnswersFileSaysTheDirectoryGoes) {
     std::string log;
-    ASSERT_EQ(install(answersFile(kAnswers), log).status, 0u) << log;
-    const std::string notes = std::string(kTarget) + "\\bin\\my notes.txt";
+    ASSERT_EQ(install(answersFile(kRoadAnswers), log).status, 0u) << log;
+    const std::string notes = std::string(kRoadTarget) + "\\bin\\my notes.txt";
     ASSERT_TRUE(WriteWholeFile(notes, "the user's own"));
 
-    EXPECT_EQ(uninstall(kTarget, log).status, 2u) << log;
+    EXPECT_EQ(uninstall(kRoadTarget, log).status, 2u) << log;
     EXPECT_NE(log.find("kept (the cautious default; [uninstall] directory = yes removes it); failed"),
               std::string::npos)
         << log;
     EXPECT_TRUE(HasLine(log, "result 2")) << log;
     EXPECT_EQ(ReadWholeFile(notes), "the user's own");
     for (const char* file : {"cvmain.exe", "cvenu.dll", "cvlog3.000"})
-        EXPECT_TRUE(PathExists(std::string(kTarget) + "\\" + file)) << file << " back for a later run";
+        EXPECT_TRUE(PathExists(std::string(kRoadTarget) + "\\" + file)) << file << " back for a later run";
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kRegistration, "UninstallString"),
-              "\"" + std::string(kTarget) + "\\cvmain.exe\"");
+              "\"" + std::string(kRoadTarget) + "\\cvmain.exe\"");
 
-    EXPECT_EQ(uninstall(kTarget, log, answersFile("[uninstall]\r\ndirectory=yes\r\n")).status, 0u) << log;
-    EXPECT_FALSE(PathExists(kTarget));
+    EXPECT_EQ(uninstall(kRoadTarget, log, answersFile("[uninstall]\r\ndirectory=yes\r\n")).status, 0u) << log;
+    EXPECT_FALSE(PathExists(kRoadTarget));
     expectNothingLeft({kSharedHelper});
 }
 
@@ -152,33 +145,33 @@ std::vector<std::string> WaitingFilesIn(const std::string& directory) {
 // backup. Uninstalled before any restart, the waiting file goes with the
 // rest, and the move at the restart finds nothing to move.
 TEST_F(Unattended, AFileInUseDeferredToTheRestartGoesWithTheUninstallation) {
-    const std::string answers = answersFile(kAnswers);
+    const std::string answers = answersFile(kRoadAnswers);
     std::string log;
     ASSERT_EQ(install(answers, log).status, 0u) << log;
-    const std::string program = std::string(kTarget) + "\\bin\\pellam.exe";
+    const std::string program = std::string(kRoadTarget) + "\\bin\\pellam.exe";
     {
         // Held open as a running program holds its file: it can be neither
         // written nor deleted.
         win32::OwnedHandle held(CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(held.valid());
-        const std::string deferring = answersFile(std::string(kAnswers) + "[files]\r\nin use=defer\r\n");
+        const std::string deferring = answersFile(std::string(kRoadAnswers) + "[files]\r\nin use=defer\r\n");
         ASSERT_EQ(install(deferring, log).status, 2u) << log;
     }
     EXPECT_TRUE(HasLine(log, "event 16 CopyFiles: " + program + " in use: deferred to the restart; done")) << log;
     EXPECT_TRUE(HasLine(log, "result 2")) << log;
-    const auto waiting = WaitingFilesIn(kTarget);
+    const auto waiting = WaitingFilesIn(kRoadTarget);
     ASSERT_EQ(waiting.size(), 1u) << Lines(MovesAtRestart());
     EXPECT_TRUE(PathExists(waiting[0])) << waiting[0];
 
     EXPECT_EQ(ReadWholeFile(program + ".cvbak"), ReadWholeFile(program)) << "the first one's program, kept";
 
     std::string uninstallLog;
-    EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
+    EXPECT_EQ(uninstall(kRoadTarget, uninstallLog).status, 0u) << uninstallLog;
     EXPECT_FALSE(PathExists(waiting[0])) << "the waiting content is the second installation's\n" << uninstallLog;
     EXPECT_FALSE(PathExists(program + ".cvbak")) << "moved back";
-    EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
-    EXPECT_FALSE(PathExists(kTarget));
+    EXPECT_EQ(uninstall(kRoadTarget, uninstallLog).status, 0u) << uninstallLog;
+    EXPECT_FALSE(PathExists(kRoadTarget));
     expectNothingLeft({kSharedHelper});
 }
 
@@ -208,7 +201,7 @@ void PrintTo(const Outcome& outcome, std::ostream* os) { *os << outcome.name; }
 const Outcome kOutcomes[] = {
     {"QuestionUnansweredFailsAndIsUndone", "event = SetRegistryValue",
      "event = AskYesNo\nquestionText = Associate .java files with Pellam?\nanswerVariable = found\n",
-     "", kAnswers, 1,
+     "", kRoadAnswers, 1,
      "error: event {N} AskYesNo: question \"Associate .java files with Pellam?\" has no answer: give [questions] "
      "\"event {N}\" or \"found\" = yes or no",
      "result 1", "unattended rollback", false, false},
@@ -216,11 +209,11 @@ const Outcome kOutcomes[] = {
      "error: event 12 PromptString: prompt \"Pellam will be installed into this directory:\" has no answer and no "
      "initial text: give [values] \"i\"",
      "result 1", "unattended rollback", false, false},
-    {"CompletionAsksForARestart", "completionMode = 0", "", "completionMode = 2", kAnswers, 2,
+    {"CompletionAsksForARestart", "completionMode = 0", "", "completionMode = 2", kRoadAnswers, 2,
      "event {N} Complete: completion message", "result 2", "", true, true},
     {"FailureAfterTheUninstallerIsRolledBack", "event = Complete",
      "event = AskYesNo\nquestionText = Associate .java files with Pellam?\nanswerVariable = found\n",
-     "", kAnswers, 3,
+     "", kRoadAnswers, 3,
      "error: event {N} AskYesNo: question \"Associate .java files with Pellam?\" has no answer: give [questions] "
      "\"event {N}\" or \"found\" = yes or no",
      "result 6", "unattended uninstallation", false, true},
@@ -265,11 +258,11 @@ TEST_P(UnattendedOutcome, EndsWithItsStatusAndLeavesNothing) {
         EXPECT_EQ(log.find("error:"), std::string::npos) << log;
     }
     if (outcome.installed) {
-        ExpectInstalled(kTarget, kGroup);
+        ExpectInstalled(kRoadTarget, kRoadGroup);
         std::string uninstallLog;
-        EXPECT_EQ(uninstall(kTarget, uninstallLog).status, 0u) << uninstallLog;
+        EXPECT_EQ(uninstall(kRoadTarget, uninstallLog).status, 0u) << uninstallLog;
     }
-    EXPECT_FALSE(PathExists(kTarget));
+    EXPECT_FALSE(PathExists(kRoadTarget));
     std::vector<LastingChange> lasting;
     if (outcome.helperStays) lasting.push_back(kSharedHelper);
     expectNothingLeft(lasting);
