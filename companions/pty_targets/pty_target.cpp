@@ -17,6 +17,9 @@
 //                            clock in ns and a line feed
 //   slow-reader N MS         writes "sleeping", sleeps MS, then reads N bytes
 //                            and writes "read <count> <FNV-1a hash, hex>"
+//
+// Numbers are read whole and in range; an invocation it cannot carry out
+// gets one line on standard error and status 64 before anything happens.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +28,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -92,29 +96,100 @@ int ReadLine(std::string& line) {
     }
 }
 
-int Usage() {
-    std::fprintf(stderr, "pty_target: unknown action (see the source for the list)\n");
-    return 64;
+constexpr int kUsageStatus = 64;
+
+// What each action takes, for the refusals of a wrong argument count.
+struct ActionForm {
+    const char* name;
+    int fewest, most;  // arguments after the action's name
+    const char* arguments;
+};
+
+const ActionForm kActions[] = {
+    {"lines", 0, 0, ""},
+    {"exit", 1, 2, " N [TEXT]"},
+    {"signal", 1, 1, " N"},
+    {"env", 0, 1 << 30, " NAME..."},
+    {"terminal", 0, 0, ""},
+    {"echo", 1, 1, " N"},
+    {"wait-input", 1, 2, " FILE [ignore|survive]"},
+    {"flood", 1, 1, " N"},
+    {"tick", 2, 2, " COUNT MS"},
+    {"slow-reader", 2, 2, " N MS"},
+};
+
+void PrintActions(std::FILE* to) {
+    std::fprintf(to, "usage: pty_target ACTION [ARGUMENTS...], ACTION one of:\n");
+    for (const ActionForm& form : kActions) std::fprintf(to, "  %s%s\n", form.name, form.arguments);
 }
+
+// An argument that is not a whole number from `low` to `high` (no sign
+// where none is allowed, no trailing text) is refused with a message.
+bool ReadNumber(const char* action, const char* what, const char* text, long long low, long long high,
+                long long& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text, &end, 10);
+    bool whole = *text != '\0' && !std::isspace(static_cast<unsigned char>(*text)) && *end == '\0' && errno == 0;
+    if (whole && value >= low && value <= high) return true;
+    std::fprintf(stderr, "pty_target: %s: %s must be a whole number from %lld to %lld, not \"%s\"\n", action, what,
+                 low, high, text);
+    return false;
+}
+
+void SleepMilliseconds(long long ms) {
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+constexpr long long kMaxCount = 0x7fffffff;
+constexpr long long kMaxMilliseconds = 3600 * 1000;  // an hour: any test's wait fits
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (argc < 2) {
+        PrintActions(stderr);
+        return kUsageStatus;
+    }
     std::string action = argv[1];
+    if (action == "--help" || action == "-h") {
+        PrintActions(stdout);
+        return 0;
+    }
+    const ActionForm* form = nullptr;
+    for (const ActionForm& candidate : kActions) {
+        if (action == candidate.name) form = &candidate;
+    }
+    if (!form) {
+        std::fprintf(stderr, "pty_target: unknown action \"%s\" (pty_target --help lists them)\n", argv[1]);
+        return kUsageStatus;
+    }
+    const int given = argc - 2;
+    if (given < form->fewest || given > form->most) {
+        std::fprintf(stderr, "pty_target: %s takes%s\n", form->name, *form->arguments ? form->arguments : " no arguments");
+        return kUsageStatus;
+    }
 
     if (action == "lines") {
         Say("one\ntwo\n");
         return 0;
     }
-    if (action == "exit" && argc >= 3) {
+    if (action == "exit") {
+        long long status;
+        if (!ReadNumber("exit", "N", argv[2], 0, 255, status)) return kUsageStatus;
         if (argc >= 4) Say(argv[3]);
-        return std::atoi(argv[2]);
+        return static_cast<int>(status);
     }
-    if (action == "signal" && argc >= 3) {
-        ::kill(::getpid(), std::atoi(argv[2]));
-        ::pause();
-        return 0;
+    if (action == "signal") {
+        long long number;
+        if (!ReadNumber("signal", "N", argv[2], 1, NSIG - 1, number)) return kUsageStatus;
+        ::kill(::getpid(), static_cast<int>(number));
+        // A signal sent to oneself is delivered before kill returns: one that
+        // is ignored (or stopped and continued us) did not end the program.
+        std::fprintf(stderr, "pty_target: signal %lld did not end it\n", number);
+        return 1;
     }
     if (action == "env") {
         for (int i = 2; i < argc; ++i) {
@@ -142,17 +217,23 @@ int main(int argc, char** argv) {
         Say(text);
         return 0;
     }
-    if (action == "echo" && argc >= 3) {
-        int count = std::atoi(argv[2]);
+    if (action == "echo") {
+        long long count;
+        if (!ReadNumber("echo", "N", argv[2], 0, kMaxCount, count)) return kUsageStatus;
         std::string line;
-        for (int i = 0; i < count && ReadLine(line) == 0; ++i) Say("got " + line + "\n");
+        for (long long i = 0; i < count && ReadLine(line) == 0; ++i) Say("got " + line + "\n");
         return 0;
     }
-    if (action == "wait-input" && argc >= 3) {
+    if (action == "wait-input") {
         g_hupFile = argv[2];
-        bool ignore = argc >= 4 && std::strcmp(argv[3], "ignore") == 0;
-        g_hupEnds = !(argc >= 4 && std::strcmp(argv[3], "survive") == 0);
-        if (ignore) {
+        const std::string mode = argc >= 4 ? argv[3] : "";
+        if (!mode.empty() && mode != "ignore" && mode != "survive") {
+            std::fprintf(stderr, "pty_target: wait-input: the last argument must be ignore or survive, not \"%s\"\n",
+                         mode.c_str());
+            return kUsageStatus;
+        }
+        g_hupEnds = mode != "survive";
+        if (mode == "ignore") {
             ::signal(SIGHUP, SIG_IGN);
         } else {
             struct sigaction onHup {};
@@ -160,7 +241,10 @@ int main(int argc, char** argv) {
             sigaction(SIGHUP, &onHup, nullptr);
         }
         FILE* f = std::fopen(g_hupFile, "w");
-        if (!f) return 1;
+        if (!f) {
+            std::fprintf(stderr, "pty_target: wait-input: cannot create %s: %s\n", g_hupFile, std::strerror(errno));
+            return 1;
+        }
         std::fprintf(f, "pid %d\n", static_cast<int>(::getpid()));
         std::fclose(f);
         Say("waiting\n");
@@ -170,32 +254,41 @@ int main(int argc, char** argv) {
             if (n == 0 || (n < 0 && errno != EINTR)) ::pause();
         }
     }
-    if (action == "flood" && argc >= 3) {
-        long long total = std::atoll(argv[2]);
+    if (action == "flood") {
+        long long total;
+        if (!ReadNumber("flood", "N", argv[2], 0, 0x7fffffffffffffffLL, total)) return kUsageStatus;
         static char chunk[65 * 1024];
         // 65 KB is a whole number of alphabets (2560 of them), so every
         // chunk continues the pattern where the last one stopped.
         for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = static_cast<char>('A' + i % 26);
         while (total > 0) {
             size_t n = total < static_cast<long long>(sizeof chunk) ? static_cast<size_t>(total) : sizeof chunk;
-            if (!WriteAll(STDOUT_FILENO, chunk, n)) return 1;
+            if (!WriteAll(STDOUT_FILENO, chunk, n)) {
+                std::fprintf(stderr, "pty_target: flood: a write failed: %s\n", std::strerror(errno));
+                return 1;
+            }
             total -= static_cast<long long>(n);
         }
         return 0;
     }
-    if (action == "tick" && argc >= 4) {
-        int count = std::atoi(argv[2]);
-        unsigned ms = static_cast<unsigned>(std::atoi(argv[3]));
-        for (int i = 0; i < count; ++i) {
-            ::usleep(ms * 1000);
+    if (action == "tick") {
+        long long count, ms;
+        if (!ReadNumber("tick", "COUNT", argv[2], 0, kMaxCount, count) ||
+            !ReadNumber("tick", "MS", argv[3], 0, kMaxMilliseconds, ms))
+            return kUsageStatus;
+        for (long long i = 0; i < count; ++i) {
+            SleepMilliseconds(ms);
             Say(std::to_string(MonotonicNanoseconds()) + "\n");
         }
         return 0;
     }
-    if (action == "slow-reader" && argc >= 4) {
-        long long want = std::atoll(argv[2]);
+    if (action == "slow-reader") {
+        long long want, ms;
+        if (!ReadNumber("slow-reader", "N", argv[2], 0, 0x7fffffffffffffffLL, want) ||
+            !ReadNumber("slow-reader", "MS", argv[3], 0, kMaxMilliseconds, ms))
+            return kUsageStatus;
         Say("sleeping\n");
-        ::usleep(static_cast<useconds_t>(std::atoi(argv[3])) * 1000);
+        SleepMilliseconds(ms);
         unsigned hash = 2166136261u;
         long long got = 0;
         char buffer[4096];
@@ -211,5 +304,5 @@ int main(int argc, char** argv) {
         Say(text);
         return 0;
     }
-    return Usage();
+    return kUsageStatus;  // every action in the table is handled above
 }

@@ -291,6 +291,67 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
+// pty_target itself refuses what it cannot carry out, at once and saying why,
+// so that a test with a mistyped target fails instead of hanging or passing.
+
+struct TargetRefusal {
+    const char* name;
+    std::vector<std::string> args;  // after the program name
+    int status;
+    std::string errors;
+};
+void PrintTo(const TargetRefusal& c, std::ostream* os) { *os << c.name; }
+
+class TargetRefusals : public ::testing::TestWithParam<TargetRefusal> {};
+
+TEST_P(TargetRefusals, EndAtOnceWithTheirStatusAndMessage) {
+    std::vector<std::string> argv{kTarget};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    IdeRun run(argv);
+    ASSERT_TRUE(run.started());
+    Finished f = RunToEnd(run);
+    EXPECT_EQ(f.status, GetParam().status);
+    EXPECT_EQ(f.errors, GetParam().errors);
+    EXPECT_EQ(run.output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PtyTarget, TargetRefusals,
+    ::testing::Values(
+        TargetRefusal{"UnknownAction", {"jump"}, 64,
+                      "pty_target: unknown action \"jump\" (pty_target --help lists them)\n"},
+        TargetRefusal{"ExitWord", {"exit", "x"}, 64,
+                      "pty_target: exit: N must be a whole number from 0 to 255, not \"x\"\n"},
+        TargetRefusal{"ExitTrailingText", {"exit", "3x"}, 64,
+                      "pty_target: exit: N must be a whole number from 0 to 255, not \"3x\"\n"},
+        TargetRefusal{"ExitOutOfRange", {"exit", "256"}, 64,
+                      "pty_target: exit: N must be a whole number from 0 to 255, not \"256\"\n"},
+        TargetRefusal{"SignalWord", {"signal", "x"}, 64,
+                      "pty_target: signal: N must be a whole number from 1 to " + std::to_string(NSIG - 1) +
+                          ", not \"x\"\n"},
+        TargetRefusal{"SignalZero", {"signal", "0"}, 64,
+                      "pty_target: signal: N must be a whole number from 1 to " + std::to_string(NSIG - 1) +
+                          ", not \"0\"\n"},
+        TargetRefusal{"SignalThatIsIgnored", {"signal", std::to_string(SIGCHLD)}, 1,
+                      "pty_target: signal " + std::to_string(SIGCHLD) + " did not end it\n"},
+        TargetRefusal{"FloodWord", {"flood", "x"}, 64,
+                      "pty_target: flood: N must be a whole number from 0 to 9223372036854775807, not \"x\"\n"},
+        TargetRefusal{"FloodNegative", {"flood", "-5"}, 64,
+                      "pty_target: flood: N must be a whole number from 0 to 9223372036854775807, not \"-5\"\n"},
+        TargetRefusal{"EchoEmptyCount", {"echo", ""}, 64,
+                      "pty_target: echo: N must be a whole number from 0 to 2147483647, not \"\"\n"},
+        TargetRefusal{"TickMillisecondsTooLong", {"tick", "1", "3600001"}, 64,
+                      "pty_target: tick: MS must be a whole number from 0 to 3600000, not \"3600001\"\n"},
+        TargetRefusal{"SlowReaderMissingMilliseconds", {"slow-reader", "10"}, 64,
+                      "pty_target: slow-reader takes N MS\n"},
+        TargetRefusal{"LinesWithAnArgument", {"lines", "extra"}, 64, "pty_target: lines takes no arguments\n"},
+        TargetRefusal{"WaitInputUnknownMode", {"wait-input", "/tmp/unused", "linger"}, 64,
+                      "pty_target: wait-input: the last argument must be ignore or survive, not \"linger\"\n"},
+        TargetRefusal{"WaitInputFileInMissingDirectory", {"wait-input", "/nonexistent/dir/f"}, 1,
+                      "pty_target: wait-input: cannot create /nonexistent/dir/f: No such file or directory\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
 // How the target ended, as the one line after its output.
 
 struct ExitCase {
