@@ -7,8 +7,27 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
-int main() {
+namespace {
+
+const char kUsage[] = "usage: xlauncher_silent_peer\n"
+                      "Takes the X selection _PELLAM_ACTIVE of DISPLAY, prints \"ready 0x<window>\" and leaves every\n"
+                      "request unanswered until its standard input closes.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Arguments are refused before the display is touched: a peer started by
+    // mistake must not take the selection from a launcher.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "silent peer: it takes no arguments, not \"%s\"\n%s", argv[1], kUsage);
+        return 2;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fputs("silent peer: cannot open the display\n", stderr);

@@ -336,6 +336,43 @@ TEST_F(XLauncherTest, SilentLauncherIsTakenOverAfterTenSeconds) {
     EXPECT_EQ(Count(record(), "Homeless"), 0u);
 }
 
+TEST_F(XLauncherTest, SilentPeerRefusesArgumentsWithoutTakingTheSelection) {
+    const std::string usage =
+        "usage: xlauncher_silent_peer\n"
+        "Takes the X selection _PELLAM_ACTIVE of DISPLAY, prints \"ready 0x<window>\" and leaves every\n"
+        "request unanswered until its standard input closes.\n";
+    struct Case {
+        const char* name;
+        Strings args;
+        int status;
+        std::string output, errors;
+    } cases[] = {
+        {"Help", {"--help"}, 0, usage, ""},
+        {"ShortHelp", {"-h"}, 0, usage, ""},
+        {"Word", {"now"}, 2, "", "silent peer: it takes no arguments, not \"now\"\n" + usage},
+        {"HelpAndMore", {"--help", "x"}, 2, "", "silent peer: it takes no arguments, not \"--help\"\n" + usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildOptions o;
+        o.argv = {SILENT_PEER_PROGRAM};
+        o.argv.insert(o.argv.end(), c.args.begin(), c.args.end());
+        o.env["DISPLAY"] = x_.displayName();
+        auto peer = ChildProcess::Start(o);
+        ASSERT_TRUE(peer);
+        EXPECT_EQ(peer->waitForExit(5s), c.status);
+        if (!c.output.empty()) {
+            EXPECT_TRUE(peer->waitForOutput(c.output, 2s));
+        }
+        if (!c.errors.empty()) {
+            EXPECT_TRUE(peer->waitForErrors(c.errors, 2s));
+        }
+        EXPECT_EQ(peer->output(), c.output);
+        EXPECT_EQ(peer->errors(), c.errors);
+        EXPECT_EQ(x_.launcherWindow(), static_cast<Window>(None));
+    }
+}
+
 TEST_F(XLauncherTest, MissingHomeIsReportedWhenNoLauncherRuns) {
     for (const Strings& args : {Strings{}, Strings{"/abs/A.java"}}) {
         auto launcher = start({args, {}, false});
