@@ -5,10 +5,14 @@
 // it, and its fields. Records of phase NeverUndo, which the uninstaller
 // drops, are shown too and marked. A damaged log prints what could be read,
 // then where the readable part ends, the reason on standard error, and
-// exits with status 1.
+// exits with status 1. A record of a phase outside 0 to 2, which the reader
+// accepts, gets a remark on standard error and leaves the status at 0.
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/installer/check/check.h"
 #include "core/installer/oplog/oplog.h"
@@ -22,15 +26,36 @@ int Usage() {
     return 2;
 }
 
-// A failed check while reading (a phase out of range) is a finding, not a failure.
-void PrintCheck(const char* text) { std::fprintf(stderr, "oplogdump: %s\n", text); }
+// The reader reports a record whose phase is outside 0 to 2 as a failed
+// check, one per such record, before the record's number is known; they are
+// held here and replaced by remarks naming the records.
+std::vector<std::string>& HeldChecks() {
+    static std::vector<std::string> held;
+    return held;
+}
+void HoldCheck(const char* text) { HeldChecks().emplace_back(text); }
+
+bool IsDirectory(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("usage: oplogdump LOGFILE\n");
+        return 0;
+    }
     if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) return Usage();
     const std::string path = argv[1];
 
+    // Said before opening: Linux opens a directory and fails the first read,
+    // Windows refuses to open it.
+    if (IsDirectory(path)) {
+        std::fprintf(stderr, "oplogdump: %s: this is a directory, not a log file\n", path.c_str());
+        return 1;
+    }
     if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
         std::fclose(probe);
     } else {
@@ -38,12 +63,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    SetCheckReporter(PrintCheck);
     OpLogHeader header;
     OpLogRecordList records;
     OpLogReadOptions options;
     options.keepNeverUndo = true;
+    const CheckReporter previous = SetCheckReporter(HoldCheck);
     OpLogReadResult result = ReadOpLogFile(path, header, records, options);
+    SetCheckReporter(previous);
 
     if (result.error != OpLogError::BadHeader && result.error != OpLogError::Unreadable) {
         std::printf("header uninstallMode=%ld languageIndex=%ld settingsValueA=%ld settingsValueB=%ld "
@@ -67,6 +93,28 @@ int main(int argc, char** argv) {
         std::printf("%s\n", line.c_str());
     }
     std::fflush(stdout);
+
+    std::size_t oddPhases = 0;
+    number = 0;
+    for (const auto& record : records) {
+        ++number;
+        if (OpLogPhaseName(record->phase)) continue;
+        ++oddPhases;
+        std::fprintf(stderr,
+                     "oplogdump: %s: remark: record %zu (%s) has the phase %ld, which is not 0, 1 or 2; the log "
+                     "reader accepts it, with state=%s\n",
+                     path.c_str(), number, OpLogKindName(static_cast<std::int32_t>(record->kind())),
+                     static_cast<long>(record->phase), OpLogStateName(record->state));
+    }
+    // Any other failed check is the reader's own fault, not the log's: shown as it came.
+    for (std::size_t i = oddPhases; i < HeldChecks().size(); ++i)
+        std::fprintf(stderr, "oplogdump: %s\n", HeldChecks()[i].c_str());
+
+    if (result.error == OpLogError::Unreadable) {
+        // The file opened but a read failed: nothing is known about its data.
+        std::fprintf(stderr, "oplogdump: %s: the file cannot be read\n", path.c_str());
+        return 1;
+    }
     if (!result.ok()) {
         // Where the readable part ends: a rollback of this log undoes what
         // is printed above and stops here.

@@ -83,5 +83,79 @@ TEST(OpLogDump, DamagedOrMissingLogGivesAMessageAndStatusOne) {
     EXPECT_TRUE(usage.errors("usage: oplogdump LOGFILE")) << usage.child->errors();
 }
 
+// Standard error as text lines, whichever line ends the platform writes.
+std::string ErrorLines(ToolRun& run) {
+    std::string text;
+    for (const char c : run.child->errors())
+        if (c != '\r') text += c;
+    return text;
+}
+
+struct RefusedInvocation {
+    const char* name;
+    std::vector<std::string> arguments;  // "$DIR" stands for a scratch directory
+    int status;
+    std::string errors;                  // "$DIR" as above
+};
+void PrintTo(const RefusedInvocation& c, std::ostream* os) { *os << c.name; }
+
+class RefusedInvocations : public ::testing::TestWithParam<RefusedInvocation> {};
+
+std::string WithDirectory(std::string text, const std::string& dir) {
+    for (std::size_t at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR", at + dir.size()))
+        text.replace(at, 4, dir);
+    return text;
+}
+
+TEST_P(RefusedInvocations, SayWhyOnStandardErrorAndPrintNothing) {
+    ScratchDirectory dir;
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) arguments.push_back(WithDirectory(argument, dir.path()));
+    const std::string expected = WithDirectory(GetParam().errors, dir.path());
+    ToolRun run = Dump(arguments);
+    EXPECT_EQ(run.status, GetParam().status);
+    EXPECT_TRUE(run.errors(expected.substr(0, expected.size() - 1))) << run.child->errors();
+    EXPECT_EQ(ErrorLines(run), expected);
+    EXPECT_EQ(run.child->output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpLogDump, RefusedInvocations,
+    ::testing::Values(
+        // The same words on every platform, where Linux would open it and fail the read.
+        RefusedInvocation{"Directory", {"$DIR"}, 1, "oplogdump: $DIR: this is a directory, not a log file\n"},
+        RefusedInvocation{"TwoLogs", {"$DIR", "$DIR"}, 2, "usage: oplogdump LOGFILE\n"},
+        RefusedInvocation{"EmptyName", {""}, 2, "usage: oplogdump LOGFILE\n"},
+        RefusedInvocation{"Option", {"-v"}, 2, "usage: oplogdump LOGFILE\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpLogDump, HelpPrintsTheUsageOnStandardOutput) {
+    ToolRun run = Dump({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.output("usage: oplogdump LOGFILE")) << run.child->output();
+    EXPECT_EQ(run.child->errors(), "");
+}
+
+TEST(OpLogDump, RecordOfAnUnknownPhaseIsARemarkNamingItAndTheStatusStaysZero) {
+    MemoryOutputStream out;
+    OpLogHeader header;
+    header.writeRecord(out);
+    StreamOpLogWriter writer(out);
+    writer.logDirCreated("C:\\Pellam");
+    writer.setPhase(7);
+    writer.logDirCreated("C:\\Odd");
+    ScratchDirectory dir;
+    ASSERT_TRUE(WriteWholeFile(dir.file("cvlog3.000"), std::string(out.bytes().begin(), out.bytes().end())));
+    ToolRun run = Dump({dir.file("cvlog3.000")});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(run.output("2 records")) << run.child->errors();
+    EXPECT_THAT(run.child->output(), HasSubstr("2 DirCreated phase=7/? state=Kept path=\"C:\\\\Odd\""));
+    const std::string remark = "oplogdump: " + dir.file("cvlog3.000") +
+                               ": remark: record 2 (DirCreated) has the phase 7, which is not 0, 1 or 2; the log "
+                               "reader accepts it, with state=Kept";
+    EXPECT_TRUE(run.errors(remark)) << run.child->errors();
+    EXPECT_EQ(ErrorLines(run), remark + "\n");
+}
+
 }  // namespace
 }  // namespace pellam::installer
