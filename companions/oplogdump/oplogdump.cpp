@@ -8,14 +8,13 @@
 // exits with status 1. A record of a phase outside 0 to 2, which the reader
 // accepts, gets a remark on standard error and leaves the status at 0.
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/installer/check/check.h"
 #include "core/installer/oplog/oplog.h"
+#include "core/installer/porttype/porttype.h"
 
 using namespace pellam::installer;
 
@@ -35,11 +34,6 @@ std::vector<std::string>& HeldChecks() {
 }
 void HoldCheck(const char* text) { HeldChecks().emplace_back(text); }
 
-bool IsDirectory(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,8 +44,6 @@ int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) return Usage();
     const std::string path = argv[1];
 
-    // Said before opening: Linux opens a directory and fails the first read,
-    // Windows refuses to open it.
     if (IsDirectory(path)) {
         std::fprintf(stderr, "oplogdump: %s: this is a directory, not a log file\n", path.c_str());
         return 1;

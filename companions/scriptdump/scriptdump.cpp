@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/installer/porttype/porttype.h"
 #include "core/installer/script/script_reader.h"
 #include "core/installer/script/script_writer.h"
 
@@ -24,8 +25,16 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("usage: scriptdump SCRIPTFILE\n");
+        return 0;
+    }
     if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) return Usage();
     const std::string path = argv[1];
+    if (IsDirectory(path)) {
+        std::fprintf(stderr, "scriptdump: %s: this is a directory, not a script file\n", path.c_str());
+        return 1;
+    }
 
     EventFactoryRegistry factories;
     factories.addStandardKinds();

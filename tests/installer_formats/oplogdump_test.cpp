@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/installer/oplog/oplog.h"
+#include "tests/support/refused_invocation.h"
 #include "tests/support/test_files.h"
 #include "tests/support/tool_run.h"
 
@@ -15,6 +16,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 using pellam::test::BuildProgram;
+using pellam::test::ExpectRefused;
+using pellam::test::RefusedInvocation;
 using pellam::test::RunTool;
 using pellam::test::ScratchDirectory;
 using pellam::test::ToolRun;
@@ -83,40 +86,10 @@ TEST(OpLogDump, DamagedOrMissingLogGivesAMessageAndStatusOne) {
     EXPECT_TRUE(usage.errors("usage: oplogdump LOGFILE")) << usage.child->errors();
 }
 
-// Standard error as text lines, whichever line ends the platform writes.
-std::string ErrorLines(ToolRun& run) {
-    std::string text;
-    for (const char c : run.child->errors())
-        if (c != '\r') text += c;
-    return text;
-}
-
-struct RefusedInvocation {
-    const char* name;
-    std::vector<std::string> arguments;  // "$DIR" stands for a scratch directory
-    int status;
-    std::string errors;                  // "$DIR" as above
-};
-void PrintTo(const RefusedInvocation& c, std::ostream* os) { *os << c.name; }
-
 class RefusedInvocations : public ::testing::TestWithParam<RefusedInvocation> {};
 
-std::string WithDirectory(std::string text, const std::string& dir) {
-    for (std::size_t at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR", at + dir.size()))
-        text.replace(at, 4, dir);
-    return text;
-}
-
 TEST_P(RefusedInvocations, SayWhyOnStandardErrorAndPrintNothing) {
-    ScratchDirectory dir;
-    std::vector<std::string> arguments;
-    for (const std::string& argument : GetParam().arguments) arguments.push_back(WithDirectory(argument, dir.path()));
-    const std::string expected = WithDirectory(GetParam().errors, dir.path());
-    ToolRun run = Dump(arguments);
-    EXPECT_EQ(run.status, GetParam().status);
-    EXPECT_TRUE(run.errors(expected.substr(0, expected.size() - 1))) << run.child->errors();
-    EXPECT_EQ(ErrorLines(run), expected);
-    EXPECT_EQ(run.child->output(), "");
+    ExpectRefused(BuildProgram("companions/oplogdump", OPLOGDUMP_NAME), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,7 +127,7 @@ TEST(OpLogDump, RecordOfAnUnknownPhaseIsARemarkNamingItAndTheStatusStaysZero) {
                                ": remark: record 2 (DirCreated) has the phase 7, which is not 0, 1 or 2; the log "
                                "reader accepts it, with state=Kept";
     EXPECT_TRUE(run.errors(remark)) << run.child->errors();
-    EXPECT_EQ(ErrorLines(run), remark + "\n");
+    EXPECT_EQ(run.errorLines(), remark + "\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/installer/script/script_writer.h"
 #include "tests/installer_script/script_samples.h"
+#include "tests/support/refused_invocation.h"
 #include "tests/support/test_files.h"
 #include "tests/support/tool_run.h"
 
@@ -15,13 +16,16 @@ namespace {
 
 using ::testing::HasSubstr;
 using pellam::test::BuildProgram;
+using pellam::test::ExpectRefused;
+using pellam::test::RefusedInvocation;
 using pellam::test::RunTool;
 using pellam::test::ScratchDirectory;
 using pellam::test::ToolRun;
 
-ToolRun Dump(const std::string& path) {
-    return RunTool(BuildProgram("companions/scriptdump", SCRIPTDUMP_NAME), {path});
+ToolRun Dump(const std::vector<std::string>& arguments) {
+    return RunTool(BuildProgram("companions/scriptdump", SCRIPTDUMP_NAME), arguments);
 }
+ToolRun Dump(const std::string& path) { return Dump(std::vector<std::string>{path}); }
 
 TEST(ScriptDump, PrintsEveryEventOnALineWithItsFields) {
     ScratchDirectory dir;
@@ -53,6 +57,30 @@ TEST(ScriptDump, DamagedScriptSaysWhereAndWhy) {
     run = Dump(dir.file("missing.inf"));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.errors("the file cannot be opened"));
+}
+
+class RefusedInvocations : public ::testing::TestWithParam<RefusedInvocation> {};
+
+TEST_P(RefusedInvocations, SayWhyOnStandardErrorAndPrintNothing) {
+    ExpectRefused(BuildProgram("companions/scriptdump", SCRIPTDUMP_NAME), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptDump, RefusedInvocations,
+    ::testing::Values(
+        // The same words on every platform, where Linux would open it and fail the read.
+        RefusedInvocation{"Directory", {"$DIR"}, 1, "scriptdump: $DIR: this is a directory, not a script file\n"},
+        RefusedInvocation{"NoScript", {}, 2, "usage: scriptdump SCRIPTFILE\n"},
+        RefusedInvocation{"TwoScripts", {"$DIR", "$DIR"}, 2, "usage: scriptdump SCRIPTFILE\n"},
+        RefusedInvocation{"EmptyName", {""}, 2, "usage: scriptdump SCRIPTFILE\n"},
+        RefusedInvocation{"Option", {"-v"}, 2, "usage: scriptdump SCRIPTFILE\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptDump, HelpPrintsTheUsageOnStandardOutput) {
+    ToolRun run = Dump(std::vector<std::string>{"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.output("usage: scriptdump SCRIPTFILE")) << run.child->output();
+    EXPECT_EQ(run.child->errors(), "");
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ bool ToolRun::output(const std::string& text) { return child && child->waitForOu
 
 bool ToolRun::errors(const std::string& text) { return child && child->waitForErrors(text, 10s); }
 
+std::string ToolRun::errorLines() const {
+    std::string lines;
+    if (!child) return lines;
+    for (const char c : child->errors())
+        if (c != '\r') lines += c;
+    return lines;
+}
+
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments) {
     ChildOptions options;
     options.argv.push_back(program);

@@ -20,6 +20,8 @@ struct ToolRun {
     // Whether the stream shows `text` within a few seconds.
     bool output(const std::string& text);
     bool errors(const std::string& text);
+    // Standard error so far as text lines, without Windows' carriage returns.
+    std::string errorLines() const;
 };
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments);

@@ -1,5 +1,7 @@
 #include "core/installer/porttype/porttype.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace pellam::installer {
@@ -212,6 +214,11 @@ bool FileInputStream::failed() const { return std::ferror(file_) != 0; }
 
 bool FileOutputStream::writeBytes(const void* data, std::size_t count) {
     return std::fwrite(data, 1, count, file_) == count;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 OwnedFile::OwnedFile(const std::string& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {}
