@@ -44,8 +44,13 @@ void PrintLayout(const pellam::authoring::Project& project, const pellam::author
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char usage[] = "usage: cvauthor <project file> <output directory>\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: cvauthor <project file> <output directory>\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     pellam::authoring::Project project;

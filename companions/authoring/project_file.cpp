@@ -490,6 +490,13 @@ bool ReadProjectText(const std::string& path, const std::string& text, Project& 
 }
 
 bool ReadProjectFile(const std::string& path, Project& project, ProjectError& error) {
+    // Linux opens a directory and reads nothing from it, which would pass
+    // for an empty project.
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) {
+        error.text = path + ": this is a directory, not a project file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error.text = path + ": cannot open the project file: " + std::strerror(errno);
@@ -497,6 +504,10 @@ bool ReadProjectFile(const std::string& path, Project& project, ProjectError& er
     }
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) {
+        error.text = path + ": cannot read the project file";
+        return false;
+    }
     return ReadProjectText(path, text.str(), project, error);
 }
 

@@ -400,5 +400,43 @@ TEST_F(Packaging, TheToolPrintsTheLayoutOrRefusesTheProjectWithFileLineAndReason
     EXPECT_EQ(usage.status, 2);
 }
 
+TEST_F(Packaging, TheToolRefusesAWrongCommandLineOrADirectoryForTheProjectAndMakesNothing) {
+    const std::string usage = "usage: cvauthor <project file> <output directory>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string errors;  // a line of standard error; empty: none
+        std::string output;  // a line of standard output; empty: none
+    } cases[] = {
+        {"NoArguments", {}, 2, usage, ""},
+        {"OneArgument", {scratch.file("p.cvp")}, 2, usage, ""},
+        {"ThreeArguments", {scratch.file("p.cvp"), scratch.file("out"), "x"}, 2, usage, ""},
+        {"Help", {"--help"}, 0, "", usage},
+        // Linux reads nothing from a directory, which passed for an empty project.
+        {"ProjectIsADirectory",
+         {scratch.path(), scratch.file("out")},
+         1,
+         "cvauthor: " + scratch.path() + ": this is a directory, not a project file",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ToolRun run = test::RunTool("authoring", "cvauthor", c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        if (c.errors.empty()) {
+            EXPECT_EQ(run.child->errors(), "");
+        } else {
+            EXPECT_TRUE(run.child->waitForErrors(c.errors, 10s)) << run.child->errors();
+        }
+        if (c.output.empty()) {
+            EXPECT_EQ(run.child->output(), "");
+        } else {
+            EXPECT_TRUE(run.child->waitForOutput(c.output, 10s)) << run.child->output();
+        }
+        EXPECT_FALSE(fs::exists(scratch.file("out")));
+    }
+}
+
 }  // namespace
 }  // namespace pellam::authoring

@@ -347,8 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
         TargetRefusal{"LinesWithAnArgument", {"lines", "extra"}, 64, "pty_target: lines takes no arguments\n"},
         TargetRefusal{"WaitInputUnknownMode", {"wait-input", "/tmp/unused", "linger"}, 64,
                       "pty_target: wait-input: the last argument must be ignore or survive, not \"linger\"\n"},
-        TargetRefusal{"WaitInputFileInMissingDirectory", {"wait-input", "/nonexistent/dir/f"}, 1,
-                      "pty_target: wait-input: cannot create /nonexistent/dir/f: No such file or directory\n"}),
+        TargetRefusal{"WaitInputFileInMissingDirectory", {"wait-input", "/proc/no-such-directory/f"}, 1,
+                      "pty_target: wait-input: cannot create /proc/no-such-directory/f: No such file or directory\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
