@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) return Usage();
     const std::string path = argv[1];
 
-    if (IsDirectory(path)) {
+    if (PathIsADirectory(path)) {
         std::fprintf(stderr, "oplogdump: %s: this is a directory, not a log file\n", path.c_str());
         return 1;
     }

@@ -270,20 +270,54 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     }
 }
 
+const char kUsage[] =
+    "usage: progmanpeer [--service NAME] [--class NAME] [--journal FILE] [--extra-ack] [--refuse-items]\n"
+    "                   [--ignore-executes] [--silent-after-additem] [--hidden]\n";
+
+// Reads the command line into `options`; a wrong one is refused before any
+// window or DDE service exists, so it cannot stand in for anything by mistake.
+bool ReadOptions(int argc, char** argv, std::string& problem) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::string* value = arg == "--service" ? &options.service
+                             : arg == "--class"  ? &options.windowClass
+                             : arg == "--journal" ? &options.journal
+                                                  : nullptr;
+        if (value) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                problem = arg + " needs a value";
+                return false;
+            }
+            *value = argv[++i];
+        } else if (arg == "--extra-ack") {
+            options.extraAck = true;
+        } else if (arg == "--refuse-items") {
+            options.refuseItems = true;
+        } else if (arg == "--ignore-executes") {
+            options.ignoreExecutes = true;
+        } else if (arg == "--silent-after-additem") {
+            options.silentAfterAddItem = true;
+        } else if (arg == "--hidden") {
+            options.hidden = true;
+        } else {
+            problem = "unknown option \"" + arg + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    for (int i = 1; i < __argc; ++i) {
-        std::string arg = __argv[i];
-        auto next = [&]() { return i + 1 < __argc ? std::string(__argv[++i]) : std::string(); };
-        if (arg == "--service") options.service = next();
-        else if (arg == "--class") options.windowClass = next();
-        else if (arg == "--journal") options.journal = next();
-        else if (arg == "--extra-ack") options.extraAck = true;
-        else if (arg == "--refuse-items") options.refuseItems = true;
-        else if (arg == "--ignore-executes") options.ignoreExecutes = true;
-        else if (arg == "--silent-after-additem") options.silentAfterAddItem = true;
-        else if (arg == "--hidden") options.hidden = true;
+    if (__argc == 2 && (std::strcmp(__argv[1], "--help") == 0 || std::strcmp(__argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    std::string problem;
+    if (!ReadOptions(__argc, __argv, problem)) {
+        std::fprintf(stderr, "progmanpeer: %s\n%s", problem.c_str(), kUsage);
+        return 2;
     }
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = WindowProcedure;
@@ -292,7 +326,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     RegisterClassA(&windowClass);
     peerWindow = CreateWindowExA(0, options.windowClass.c_str(), "Program Manager", WS_OVERLAPPEDWINDOW, 0, 0, 300,
                                  200, nullptr, nullptr, instance, nullptr);
-    if (!peerWindow) return 1;
+    if (!peerWindow) {
+        std::fprintf(stderr, "progmanpeer: cannot create its window (error %lu)\n", GetLastError());
+        return 1;
+    }
     if (!options.hidden) ShowWindow(peerWindow, showCommand);
     Journal("ready");
     pellam::win32::RunMessageLoop();

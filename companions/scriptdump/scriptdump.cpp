@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     }
     if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) return Usage();
     const std::string path = argv[1];
-    if (IsDirectory(path)) {
+    if (PathIsADirectory(path)) {
         std::fprintf(stderr, "scriptdump: %s: this is a directory, not a script file\n", path.c_str());
         return 1;
     }

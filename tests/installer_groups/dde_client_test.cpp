@@ -6,8 +6,10 @@
 
 #include <dde.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "installer/dderaw/dde_client.h"
 #include "tests/installer_groups/groups_test_support.h"
@@ -97,6 +99,54 @@ TEST(DdeClient, ServerThatGoesAwayEndsTheWaitEarly) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.Execute("[CreateGroup(\"Alpha\")]"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+}
+
+// A wrong command line ends the stand-in before it has a window or a DDE
+// service: nothing answers in its name.
+TEST(ProgmanPeerCommandLine, WrongOneIsRefusedBeforeAnythingAnswers) {
+    const std::string usage =
+        "usage: progmanpeer [--service NAME] [--class NAME] [--journal FILE] [--extra-ack] [--refuse-items]\n"
+        "                   [--ignore-executes] [--silent-after-additem] [--hidden]\n";
+    const std::string service = UniqueName("PELLAMREFUSED");
+    const std::string windowClass = UniqueName("PellamRefusedPeer");
+    const std::string known = " --service " + service + " --class " + windowClass;
+    struct Case {
+        const char* name;
+        std::string arguments;  // after the program's name
+        int status;
+        std::string output, errors;
+    } cases[] = {
+        {"Help", " --help", 0, usage, ""},
+        {"UnknownOption", known + " --hiden", 2, "", "progmanpeer: unknown option \"--hiden\"\n" + usage},
+        {"StrayWord", known + " PROGMAN", 2, "", "progmanpeer: unknown option \"PROGMAN\"\n" + usage},
+        {"MissingValue", known + " --journal", 2, "", "progmanpeer: --journal needs a value\n" + usage},
+        {"EmptyValue", known + " --journal \"\"", 2, "", "progmanpeer: --journal needs a value\n" + usage},
+    };
+    const std::string program = pellam::test::BuildDirectory() + "\\installer\\companions\\progmanpeer.exe";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pellam::test::ChildOptions options;
+        options.argv = {program};
+        options.rawCommandLine = "\"" + program + "\"" + c.arguments;
+        auto peer = pellam::test::ChildProcess::Start(options);
+        ASSERT_TRUE(peer);
+        EXPECT_EQ(peer->waitForExit(std::chrono::seconds(10)), c.status);
+        auto lines = [](std::string text) {
+            text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+            return text;
+        };
+        if (!c.output.empty()) {
+            EXPECT_TRUE(peer->waitForOutput("[--hidden]", std::chrono::seconds(5)));
+        }
+        if (!c.errors.empty()) {
+            EXPECT_TRUE(peer->waitForErrors("[--hidden]", std::chrono::seconds(5)));
+        }
+        EXPECT_EQ(lines(peer->output()), c.output);
+        EXPECT_EQ(lines(peer->errors()), c.errors);
+        EXPECT_EQ(FindWindowA(windowClass.c_str(), nullptr), nullptr);
+        DdeClient client(500);
+        EXPECT_FALSE(client.Connect(service, service));
+    }
 }
 
 }  // namespace

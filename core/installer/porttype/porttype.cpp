@@ -216,7 +216,7 @@ bool FileOutputStream::writeBytes(const void* data, std::size_t count) {
     return std::fwrite(data, 1, count, file_) == count;
 }
 
-bool IsDirectory(const std::string& path) {
+bool PathIsADirectory(const std::string& path) {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }

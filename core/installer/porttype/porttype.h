@@ -166,6 +166,6 @@ private:
 // Whether `path` names a directory (false for a file or nothing there). The
 // readers ask first: Linux opens a directory and fails its first read,
 // Windows refuses to open it, and a user should hear the same from both.
-bool IsDirectory(const std::string& path);
+bool PathIsADirectory(const std::string& path);
 
 }  // namespace pellam::installer
