@@ -20,13 +20,18 @@
 //   "%PID%" in the line stands for the stand-in's own process id, so that
 //   wedge2 can be started directly with this process as its parent.
 //   Exit status: 0 when wedge ended (or the stand-in left), 1 when wedge
-//   could not be started, 2 on time-out.
+//   could not be started or the command line is wrong (an unknown option, a
+//   missing value, milliseconds that are not a whole number from 0 to
+//   2147483647, a line file that cannot be read), 2 on time-out.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+
+#include "wedge/common/environment_block.h"
 
 namespace {
 
@@ -92,10 +97,10 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
-std::string ReadFileText(const char* path) {
+std::optional<std::string> ReadFileText(const char* path) {
     std::string text;
     FILE* file = fopen(path, "rb");
-    if (!file) return text;
+    if (!file) return std::nullopt;
     char buffer[4096];
     size_t got;
     while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
@@ -104,36 +109,61 @@ std::string ReadFileText(const char* path) {
     return text;
 }
 
-[[noreturn]] void Usage(const char* problem) {
-    fprintf(stderr, "wedgeide: %s\n", problem);
+const char kUsage[] = "usage: wedgeide --wedge PATH (--line TEXT | --line-file FILE) [--input TEXT] [--stdin]\n"
+                      "                [--close-input] [--leave-on TEXT] [--leave-after MS] [--pid-file FILE]\n"
+                      "                [--wait MS] [--stream-file FILE] [--detached]\n";
+
+[[noreturn]] void Usage(const std::string& problem) {
+    fprintf(stderr, "wedgeide: %s\n%s", problem.c_str(), kUsage);
+    fflush(stderr);
     ExitProcess(1);
+}
+
+// Milliseconds as the options take them: a whole number, nothing around it.
+long Milliseconds(const std::string& option, const std::string& text) {
+    const auto value = text.empty() || text.find_first_of(" \t") != std::string::npos
+                           ? std::nullopt
+                           : pellam::wedge::ReadDecimal(text, nullptr, true);
+    if (!value || *value < 0 || *value > 2147483647LL)
+        Usage(option + " takes a whole number of milliseconds from 0 to 2147483647, not \"" + text + "\"");
+    return static_cast<long>(*value);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     std::string wedge, line, input, leaveOn, pidFile, streamFile;
     bool haveLine = false, relayStdin = false, closeInput = false, detached = false;
     long leaveAfter = -1, waitLimit = 60000;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) Usage(("missing value for " + option).c_str());
+            if (i + 1 >= argc) Usage("missing value for " + option);
             return argv[++i];
         };
         if (option == "--wedge") wedge = value();
         else if (option == "--line") line = value(), haveLine = true;
-        else if (option == "--line-file") line = ReadFileText(value().c_str()), haveLine = true;
+        else if (option == "--line-file") {
+            const std::string path = value();
+            const auto text = ReadFileText(path.c_str());
+            if (!text) Usage("cannot read the line file " + path);
+            line = *text;
+            haveLine = true;
+        }
         else if (option == "--input") input = Unescape(value());
         else if (option == "--stdin") relayStdin = true;
         else if (option == "--close-input") closeInput = true;
         else if (option == "--leave-on") leaveOn = Unescape(value());
-        else if (option == "--leave-after") leaveAfter = atol(value().c_str());
+        else if (option == "--leave-after") leaveAfter = Milliseconds(option, value());
         else if (option == "--pid-file") pidFile = value();
-        else if (option == "--wait") waitLimit = atol(value().c_str());
+        else if (option == "--wait") waitLimit = Milliseconds(option, value());
         else if (option == "--detached") detached = true;
         else if (option == "--stream-file") streamFile = value();
-        else Usage(("unknown option " + option).c_str());
+        else Usage("unknown option " + option);
     }
     if (wedge.empty() || !haveLine) Usage("give --wedge and --line or --line-file");
 
@@ -144,8 +174,10 @@ int main(int argc, char** argv) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
     if (!CreatePipe(&inRead, &inWrite, &inherit, 0) || !CreatePipe(&outRead, &outWrite, &inherit, 0) ||
-        !CreatePipe(&errRead, &errWrite, &inherit, 0))
-        Usage("could not create pipes");
+        !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+        fprintf(stderr, "wedgeide: could not create pipes: error %lu\n", GetLastError());
+        return 1;
+    }
     SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);

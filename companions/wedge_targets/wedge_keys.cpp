@@ -5,14 +5,19 @@
 //   wedgekeys PID keys TEXT   key press and release per character (\r \n \\ escapes)
 //   wedgekeys PID mouse       one mouse button event
 //   wedgekeys PID title       prints the console's title
-// Exit status 0 on success, 1 when the console cannot be reached.
+// Exit status 0 on success, 1 when the console cannot be reached or the
+// command line is wrong (the usage, or a process id that is not a whole
+// number above 0).
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "wedge/common/environment_block.h"
 
 namespace {
 
@@ -32,12 +37,27 @@ std::string Unescape(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: wedgekeys PID keys TEXT | mouse | title\n");
+    const char usage[] = "usage: wedgekeys PID keys TEXT | mouse | title\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        fputs(usage, stdout);
+        return 0;
+    }
+    const std::string action = argc >= 3 ? argv[2] : "";
+    const int wanted = action == "keys" ? 4 : 3;
+    if (argc != wanted || (action != "keys" && action != "mouse" && action != "title")) {
+        fputs(usage, stderr);
         return 1;
     }
-    DWORD pid = strtoul(argv[1], nullptr, 10);
-    std::string action = argv[2];
+    // A process id is a whole number; 0 would attach to no process in particular.
+    const std::string pidText = argv[1];
+    const auto pidValue = pidText.find_first_of(" \t") != std::string::npos
+                              ? std::nullopt
+                              : pellam::wedge::ReadDecimal(pidText, nullptr, true);
+    if (!pidValue || *pidValue <= 0) {
+        fprintf(stderr, "wedgekeys: the process id must be a whole number above 0, not \"%s\"\n", argv[1]);
+        return 1;
+    }
+    const DWORD pid = static_cast<DWORD>(*pidValue);
     FreeConsole();
     if (!AttachConsole(pid)) {
         fprintf(stderr, "wedgekeys: cannot attach to the console of %lu (%lu)\n", pid, GetLastError());
@@ -63,7 +83,7 @@ int main(int argc, char** argv) {
         record.Event.MouseEvent.dwMousePosition = {3, 3};
         record.Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
         records.push_back(record);
-    } else if (action == "keys" && argc > 3) {
+    } else {
         for (char c : Unescape(argv[3])) {
             SHORT key = VkKeyScanA(c);
             for (int down = 1; down >= 0; --down) {
@@ -78,9 +98,6 @@ int main(int argc, char** argv) {
                 records.push_back(record);
             }
         }
-    } else {
-        fprintf(stderr, "wedgekeys: unknown action %s\n", action.c_str());
-        return 1;
     }
     DWORD written = 0;
     if (!WriteConsoleInputA(input, records.data(), static_cast<DWORD>(records.size()), &written)) {

@@ -46,7 +46,9 @@
 //   bytes:N              N bytes of a repeating pattern to stdout
 //   exit:N               end with code N (also the default 0 after the last step)
 // Arguments that begin with '-' are no steps; they are only there to be seen
-// by "args".
+// by "args". All steps are checked before the first runs: an unknown one, a
+// number that is not whole or out of range, or a choice other than those
+// listed ends the program with a message and status 99, having done nothing.
 
 #include <windows.h>
 
@@ -54,6 +56,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "wedge/common/environment_block.h"
 
 namespace {
 
@@ -286,8 +291,85 @@ extern "C" {
 __attribute__((section(".CRT$XLB"), used)) PIMAGE_TLS_CALLBACK g_wedgeTargetTlsCallback = OnTlsEvent;
 }
 
+// What a step's value must be, for the check before anything runs: up to
+// two ':'-separated whole numbers, each in its range, or one of a few words.
+struct Range {
+    long long low, high;
+};
+struct StepForm {
+    const char* name;
+    std::vector<Range> numbers;
+    std::vector<std::string> choices;  // when there are no numbers
+    const char* allowed;               // the choices as the message names them
+};
+
+constexpr long long kIntMax = 2147483647LL;
+const Range kCount{0, kIntMax};
+const StepForm kStepForms[] = {
+    {"keys", {kCount}, {}, nullptr},
+    {"until-topmost", {kCount}, {}, nullptr},
+    {"sleep", {kCount}, {}, nullptr},
+    {"wca-threads", {{0, 64}, kCount}, {}, nullptr},
+    {"wca-timed", {kCount}, {}, nullptr},
+    {"cursor", {{0, 32767}, {0, 32767}}, {}, nullptr},
+    {"bytes", {{0, 4294967295LL}}, {}, nullptr},
+    {"exit", {{-kIntMax - 1, kIntMax}}, {}, nullptr},
+    {"ctrl-c", {}, {"ignore", "die"}, "ctrl-c:ignore or ctrl-c:die"},
+    {"window", {}, {"", "ignore-close"}, "window or window:ignore-close"},
+};
+const char* const kFreeSteps[] = {"out", "err", "args", "env", "cwd", "console", "console-window", "read",
+                                  "fgets", "readfile", "record", "hang", "child", "child-console", "wca",
+                                  "wca-exit", "wcw", "wcoc", "early-int3", "load", "int3", "hold-loader-lock"};
+
+// A number as the steps take it: digits with an optional sign, nothing around them.
+bool IsWholeNumber(const std::string& text, const Range& range) {
+    if (text.empty() || text.find_first_of(" \t") != std::string::npos) return false;
+    const auto value = pellam::wedge::ReadDecimal(text, nullptr, true);
+    return value && *value >= range.low && *value <= range.high;
+}
+
+// The problem with one step, or nothing.
+std::string StepProblem(const std::string& step) {
+    if (step.empty() || step[0] == '-') return std::string();
+    const size_t colon = step.find(':');
+    const std::string name = step.substr(0, colon);
+    const std::string value = colon == std::string::npos ? "" : step.substr(colon + 1);
+    for (const char* free : kFreeSteps) {
+        if (name == free) return std::string();
+    }
+    for (const StepForm& form : kStepForms) {
+        if (name != form.name) continue;
+        if (form.numbers.empty()) {
+            for (const std::string& choice : form.choices) {
+                if (value == choice) return std::string();
+            }
+            return "step " + step + ": give " + form.allowed;
+        }
+        std::string rest = value;
+        bool fits = true;
+        for (size_t n = 0; n < form.numbers.size(); ++n) {
+            const bool last = n + 1 == form.numbers.size();
+            const size_t next = last ? std::string::npos : rest.find(':');
+            fits = fits && (last || next != std::string::npos) && IsWholeNumber(rest.substr(0, next), form.numbers[n]);
+            rest = next == std::string::npos ? "" : rest.substr(next + 1);
+        }
+        if (fits) return std::string();
+        std::string ranges;
+        for (const Range& range : form.numbers)
+            ranges += (ranges.empty() ? "" : ":") + std::to_string(range.low) + ".." + std::to_string(range.high);
+        return "step " + step + ": give " + name + ":" + ranges + ", whole numbers";
+    }
+    return "unknown step " + step;
+}
+
 int main(int argc, char** argv) {
     InitializeCriticalSection(&g_recordLock);
+    for (int i = 1; i < argc; ++i) {
+        const std::string problem = StepProblem(argv[i]);
+        if (problem.empty()) continue;
+        Write(STD_ERROR_HANDLE, "wedgetarget: " + problem + "\n");
+        ExitProcess(99);
+    }
     for (int i = 1; i < argc; ++i) {
         std::string step = argv[i];
         size_t colon = step.find(':');
@@ -460,10 +542,7 @@ int main(int argc, char** argv) {
             Bytes(atoll(value.c_str()));
         } else if (name == "exit") {
             End(atoi(value.c_str()));
-        } else if (step.empty() || step[0] != '-') {
-            Write(STD_ERROR_HANDLE, "wedgetarget: unknown step " + step + "\n");
-            End(99);
-        }
+        }  // anything else begins with '-' (checked above): only there to be seen
     }
     End(0);
 }

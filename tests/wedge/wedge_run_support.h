@@ -31,6 +31,7 @@ struct IdeResult {
 std::string WedgePath();
 std::string TargetPath();
 std::string IdePath();
+std::string KeysPath();
 
 std::string Quote(const std::string& argument);
 // "<block> <flags> <cwd> <command> <steps...>", each field quoted as needed.

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <regex>
 
 namespace pellam::wedge::test {
@@ -45,6 +47,90 @@ const StreamCase kStreamCases[] = {
      " ----PELLAM wedge2: CLASSPATH is \"C:\\\\cp\".\n"
      "(.|\n)*exit code for process is 0.\n"},
 };
+
+// ---- the stand-ins refuse a wrong command line before doing anything ----
+
+enum class StandIn { Target, Ide, Keys };
+
+struct RefusalCase {
+    const char* name;
+    StandIn program;
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;  // exact, in lines
+    std::string output;  // exact, in lines
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+const char kIdeUsage[] =
+    "usage: wedgeide --wedge PATH (--line TEXT | --line-file FILE) [--input TEXT] [--stdin]\n"
+    "                [--close-input] [--leave-on TEXT] [--leave-after MS] [--pid-file FILE]\n"
+    "                [--wait MS] [--stream-file FILE] [--detached]\n";
+const char kKeysUsage[] = "usage: wedgekeys PID keys TEXT | mouse | title\n";
+const std::string kExitRange = "give exit:-2147483648..2147483647, whole numbers\n";
+
+const RefusalCase kRefusalCases[] = {
+    {"TargetUnknownStepRunsNoStep", StandIn::Target, {"out:seen", "bogus"}, 99, "wedgetarget: unknown step bogus\n", ""},
+    {"TargetExitWord", StandIn::Target, {"out:seen", "exit:x"}, 99, "wedgetarget: step exit:x: " + kExitRange, ""},
+    {"TargetExitTrailingText", StandIn::Target, {"exit:3x"}, 99, "wedgetarget: step exit:3x: " + kExitRange, ""},
+    {"TargetSleepNegative", StandIn::Target, {"sleep:-1"}, 99,
+     "wedgetarget: step sleep:-1: give sleep:0..2147483647, whole numbers\n", ""},
+    {"TargetThreadsWithoutLines", StandIn::Target, {"wca-threads:4"}, 99,
+     "wedgetarget: step wca-threads:4: give wca-threads:0..64:0..2147483647, whole numbers\n", ""},
+    {"TargetMoreThreadsThanItStarts", StandIn::Target, {"wca-threads:65:1"}, 99,
+     "wedgetarget: step wca-threads:65:1: give wca-threads:0..64:0..2147483647, whole numbers\n", ""},
+    {"TargetCtrlCChoice", StandIn::Target, {"ctrl-c:maybe"}, 99,
+     "wedgetarget: step ctrl-c:maybe: give ctrl-c:ignore or ctrl-c:die\n", ""},
+    {"IdeHelp", StandIn::Ide, {"--help"}, 0, "", kIdeUsage},
+    {"IdeUnknownOption", StandIn::Ide, {"--fast"}, 1, std::string("wedgeide: unknown option --fast\n") + kIdeUsage, ""},
+    {"IdeWaitWord", StandIn::Ide, {"--wait", "soon"}, 1,
+     std::string("wedgeide: --wait takes a whole number of milliseconds from 0 to 2147483647, not \"soon\"\n") +
+         kIdeUsage,
+     ""},
+    {"IdeLeaveAfterNegative", StandIn::Ide, {"--leave-after", "-5"}, 1,
+     std::string("wedgeide: --leave-after takes a whole number of milliseconds from 0 to 2147483647, not \"-5\"\n") +
+         kIdeUsage,
+     ""},
+    {"IdeLineFileMissing", StandIn::Ide, {"--line-file", "C:\\no-such-directory\\line.txt"}, 1,
+     std::string("wedgeide: cannot read the line file C:\\no-such-directory\\line.txt\n") + kIdeUsage, ""},
+    {"KeysProcessIdWord", StandIn::Keys, {"x", "title"}, 1,
+     "wedgekeys: the process id must be a whole number above 0, not \"x\"\n", ""},
+    {"KeysProcessIdZero", StandIn::Keys, {"0", "title"}, 1,
+     "wedgekeys: the process id must be a whole number above 0, not \"0\"\n", ""},
+    {"KeysWithoutText", StandIn::Keys, {"123", "keys"}, 1, kKeysUsage, ""},
+    {"KeysUnknownAction", StandIn::Keys, {"123", "press"}, 1, kKeysUsage, ""},
+};
+
+class StandInRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+std::string WithoutCarriageReturns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+TEST_P(StandInRefusal, EndsWithItsStatusAndMessage) {
+    const RefusalCase& c = GetParam();
+    pellam::test::ChildOptions options;
+    options.argv = {c.program == StandIn::Target ? TargetPath() : c.program == StandIn::Ide ? IdePath() : KeysPath()};
+    options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
+    auto child = pellam::test::ChildProcess::Start(options);
+    ASSERT_TRUE(child);
+    child->closeInput();
+    EXPECT_EQ(child->waitForExit(std::chrono::seconds(20)), c.status);
+    // What it wrote may still be on its way through the pipes.
+    const std::string lastErrors = c.errors.empty() ? "" : c.errors.substr(c.errors.rfind('\n', c.errors.size() - 2) + 1);
+    if (!c.errors.empty()) {
+        EXPECT_TRUE(child->waitForErrors(lastErrors.substr(0, lastErrors.size() - 1), std::chrono::seconds(5)));
+    }
+    if (!c.output.empty()) {
+        EXPECT_TRUE(child->waitForOutput("[--detached]", std::chrono::seconds(5)));
+    }
+    EXPECT_EQ(WithoutCarriageReturns(child->errors()), c.errors);
+    EXPECT_EQ(WithoutCarriageReturns(child->output()), c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StandInRefusal, ::testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class WedgeStream : public WedgeRun, public ::testing::WithParamInterface<StreamCase> {};
 
