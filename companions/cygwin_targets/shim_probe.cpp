@@ -10,7 +10,10 @@
 //   line         reads one line from fd 0, writes "line=<text>" to fd 1
 //   bytes:N      writes N bytes ('a' to 'z' over and over) to fd 1
 //   exit:N       ends through the shim with exit code N
-// Without an exit step it ends through the shim with 0.
+// Without an exit step it ends through the shim with 0. The steps are checked
+// before the first runs: an unknown one, or a number that is not a whole
+// number in its range, is named on fd 2 and ends it with 99, having done
+// nothing else.
 
 #include "wedge/cygwin/winelib_shim.h"
 
@@ -40,10 +43,43 @@ std::string ReadLine() {
     return line;
 }
 
+// A number as the steps take it: decimal digits only, within 0 to `high`.
+bool IsWholeNumber(const std::string& text, unsigned long long high) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10) return false;
+    return std::strtoull(text.c_str(), nullptr, 10) <= high;
+}
+
+constexpr unsigned long long kMostBytes = 1ull << 30;  // kept in memory at once
+constexpr unsigned long long kMostExitCode = 4294967295ull;
+
+// The problem with one step, or nothing.
+std::string StepProblem(const std::string& step) {
+    const std::string value = step.substr(step.find(':') + 1);
+    for (const char* prefix : {"env:", "cwd-is:", "chdir:", "err:"}) {
+        if (step.rfind(prefix, 0) == 0) return std::string();
+    }
+    if (step == "line") return std::string();
+    if (step.rfind("bytes:", 0) == 0) {
+        if (IsWholeNumber(value, kMostBytes)) return std::string();
+        return "step " + step + ": give bytes:0.." + std::to_string(kMostBytes) + ", a whole number";
+    }
+    if (step.rfind("exit:", 0) == 0) {
+        if (IsWholeNumber(value, kMostExitCode)) return std::string();
+        return "step " + step + ": give exit:0.." + std::to_string(kMostExitCode) + ", a whole number";
+    }
+    return "unknown step " + step;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     pellam::wedgec::StartWinelibShim();
+    for (int i = 1; i < argc; ++i) {
+        const std::string problem = StepProblem(argv[i]);
+        if (problem.empty()) continue;
+        Write(STDERR_FILENO, "shim_probe: " + problem + "\n");
+        pellam::wedgec::ExitThroughWin32(99);
+    }
     for (int i = 1; i < argc; ++i) {
         std::string step = argv[i];
         std::string value = step.substr(step.find(':') + 1);
@@ -62,11 +98,11 @@ int main(int argc, char** argv) {
         } else if (step == "line") {
             Write(STDOUT_FILENO, "line=" + ReadLine() + "\n");
         } else if (step.rfind("bytes:", 0) == 0) {
-            std::string bytes(std::strtoul(value.c_str(), nullptr, 10), ' ');
+            std::string bytes(static_cast<size_t>(std::strtoull(value.c_str(), nullptr, 10)), ' ');
             for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('a' + k % 26);
             Write(STDOUT_FILENO, bytes);
         } else if (step.rfind("exit:", 0) == 0) {
-            pellam::wedgec::ExitThroughWin32(static_cast<unsigned>(std::atoi(value.c_str())));
+            pellam::wedgec::ExitThroughWin32(static_cast<unsigned>(std::strtoull(value.c_str(), nullptr, 10)));
         }
     }
     pellam::wedgec::ExitThroughWin32(0);

@@ -39,6 +39,36 @@ ProbeRun Probe(ChildOptions options, const std::string& input = "") {
     return run;
 }
 
+// A wrong step is named before any step runs: nothing on fd 1, status 99.
+struct ProbeRefusal {
+    const char* name;
+    std::vector<std::string> steps;
+    std::string errors;
+};
+void PrintTo(const ProbeRefusal& c, std::ostream* os) { *os << c.name; }
+
+class ShimProbeRefusal : public ::testing::TestWithParam<ProbeRefusal> {};
+
+TEST_P(ShimProbeRefusal, NamesTheStepAndRunsNone) {
+    ChildOptions options;
+    options.argv = GetParam().steps;
+    ProbeRun run = Probe(options);
+    EXPECT_EQ(run.status, 99);
+    EXPECT_EQ(run.errors, GetParam().errors);
+    EXPECT_EQ(run.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WinelibShim, ShimProbeRefusal,
+    ::testing::Values(
+        ProbeRefusal{"UnknownStep", {"bytes:3", "jump"}, "shim_probe: unknown step jump\n"},
+        ProbeRefusal{"BytesWord", {"bytes:x"}, "shim_probe: step bytes:x: give bytes:0..1073741824, a whole number\n"},
+        ProbeRefusal{"BytesTooMany", {"bytes:99999999999"},
+                     "shim_probe: step bytes:99999999999: give bytes:0..1073741824, a whole number\n"},
+        ProbeRefusal{"ExitNegative", {"bytes:3", "exit:-1"},
+                     "shim_probe: step exit:-1: give exit:0..4294967295, a whole number\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Everything written just before the exit has reached the Win32 pipes
 // when the parent sees the exit code.
 TEST(WinelibShim, ExitCodeAndEveryByteReachTheParent) {
