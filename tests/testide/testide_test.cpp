@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pellam::test {
 namespace {
 
@@ -78,6 +80,38 @@ TEST(TestIde, ExitBehaviours) {
         else
 #endif
         EXPECT_EQ(*code, c.expectedCode) << c.behaviour;
+    }
+}
+
+// A behaviour the IDE does not understand is refused before its start is
+// recorded, so that a mistyped test fails instead of running something else.
+TEST(TestIde, RefusesABehaviourItDoesNotUnderstand) {
+    const std::string counted = " takes a whole number from 0 to 2147483647\n";
+    struct Case {
+        const char* behaviour;
+        std::string errors;
+    } cases[] = {
+        {"exit=x", "testide: TESTIDE_BEHAVIOUR: \"exit=x\": exit" + counted},
+        {"lines=3,exit=3x", "testide: TESTIDE_BEHAVIOUR: \"exit=3x\": exit" + counted},
+        {"exit-delay=-5", "testide: TESTIDE_BEHAVIOUR: \"exit-delay=-5\": exit-delay" + counted},
+        {"long-line=99999999999", "testide: TESTIDE_BEHAVIOUR: \"long-line=99999999999\": long-line" + counted},
+        {"lines", "testide: TESTIDE_BEHAVIOUR: \"lines\": lines" + counted},
+        {"ignore-exit=1", "testide: TESTIDE_BEHAVIOUR: \"ignore-exit=1\": ignore-exit takes no value\n"},
+        {"exit=0,hang", "testide: TESTIDE_BEHAVIOUR: unknown item \"hang\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        ScratchDirectory dir;
+        auto ide = ChildProcess::Start(IdeOptions(dir, c.behaviour));
+        ASSERT_TRUE(ide);
+        ide->closeInput();
+        EXPECT_EQ(ide->waitForExit(20s), 64);
+        EXPECT_TRUE(ide->waitForErrors(c.errors.substr(0, c.errors.size() - 1), 5s)) << ide->errors();
+        std::string errors = ide->errors();
+        errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(ide->output(), "");
+        EXPECT_EQ(ReadWholeFile(dir.file("record.txt")), "");
     }
 }
 

@@ -50,6 +50,14 @@ public final class Vantor {
         stream.flush();
     }
 
+    // A value as the behaviour items take it: decimal digits only, 0 to
+    // 2147483647; -1 for anything else.
+    private static int count(String text) {
+        if (text.isEmpty() || text.length() > 10 || !text.chars().allMatch(c -> c >= '0' && c <= '9')) return -1;
+        long value = Long.parseLong(text);
+        return value > Integer.MAX_VALUE ? -1 : (int) value;
+    }
+
     public static void main(String[] args) throws IOException {
         if (!env("TESTIDE_RECORD").isEmpty()) {
             record = new FileOutputStream(env("TESTIDE_RECORD"), true);
@@ -57,9 +65,28 @@ public final class Vantor {
         int exitAtOnce = -1, exitDelay = 0, lines = 0, longLine = 0;
         boolean ignoreExit = false, ctrlCOnly = false;
         for (String item : env("TESTIDE_BEHAVIOUR").split(",")) {
+            if (item.isEmpty()) continue;
             String[] kv = item.split("=", 2);
-            int value = kv.length > 1 ? Integer.parseInt(kv[1].trim()) : 0;
-            switch (kv[0]) {
+            String key = kv[0];
+            boolean counted = key.equals("exit") || key.equals("exit-delay") || key.equals("lines")
+                    || key.equals("long-line");
+            boolean flag = key.equals("ignore-exit") || key.equals("ctrl-c-only");
+            String problem = null;
+            int value = 0;
+            if (counted) {
+                value = kv.length > 1 ? count(kv[1]) : -1;
+                if (value < 0) problem = "\"" + item + "\": " + key + " takes a whole number from 0 to 2147483647";
+            } else if (flag) {
+                if (kv.length > 1) problem = "\"" + item + "\": " + key + " takes no value";
+            } else {
+                problem = "unknown item \"" + item + "\"";
+            }
+            if (problem != null) {
+                // Refused before the start is recorded: a mistyped test fails plainly.
+                write(System.err, "testide: TESTIDE_BEHAVIOUR: " + problem + "\n");
+                Runtime.getRuntime().halt(64);
+            }
+            switch (key) {
                 case "exit": exitAtOnce = value; break;
                 case "ignore-exit": ignoreExit = true; break;
                 case "exit-delay": exitDelay = value; break;

@@ -68,18 +68,44 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-Behaviour ReadBehaviour() {
+// A value as the items take it: decimal digits only, 0 to 2147483647.
+bool ReadCount(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
+    if (number > 2147483647ULL) return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+// The items of TESTIDE_BEHAVIOUR; a problem (an unknown item, a value
+// missing, not wanted, or not a whole number) is described in `problem`.
+Behaviour ReadBehaviour(std::string& problem) {
     Behaviour b;
     for (const std::string& item : Split(GetEnvironmentValue("TESTIDE_BEHAVIOUR").value_or(""), ',')) {
         size_t eq = item.find('=');
         std::string key = item.substr(0, eq);
-        int value = eq == std::string::npos ? 0 : std::atoi(item.c_str() + eq + 1);
-        if (key == "exit") b.exitAtOnce = value;
-        else if (key == "ignore-exit") b.ignoreExit = true;
-        else if (key == "exit-delay") b.exitDelayMs = value;
-        else if (key == "ctrl-c-only") b.ctrlCOnly = true;
-        else if (key == "lines") b.lines = value;
-        else if (key == "long-line") b.longLine = value;
+        const bool hasValue = eq != std::string::npos;
+        int* counted = key == "exit" ? &b.exitAtOnce
+                       : key == "exit-delay" ? &b.exitDelayMs
+                       : key == "lines" ? &b.lines
+                       : key == "long-line" ? &b.longLine
+                                            : nullptr;
+        bool* flag = key == "ignore-exit" ? &b.ignoreExit : key == "ctrl-c-only" ? &b.ctrlCOnly : nullptr;
+        if (counted) {
+            if (!hasValue || !ReadCount(item.substr(eq + 1), *counted)) {
+                problem = "\"" + item + "\": " + key + " takes a whole number from 0 to 2147483647";
+                return b;
+            }
+        } else if (flag) {
+            if (hasValue) {
+                problem = "\"" + item + "\": " + key + " takes no value";
+                return b;
+            }
+            *flag = true;
+        } else {
+            problem = "unknown item \"" + item + "\"";
+            return b;
+        }
     }
     return b;
 }
@@ -130,7 +156,13 @@ int main() {
         g_record.reset(CreateFileA(path->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     }
-    const Behaviour behaviour = ReadBehaviour();
+    std::string problem;
+    const Behaviour behaviour = ReadBehaviour(problem);
+    if (!problem.empty()) {
+        // Refused before the start is recorded: a mistyped test fails plainly.
+        WriteAll(STD_ERROR_HANDLE, "testide: TESTIDE_BEHAVIOUR: " + problem + "\n");
+        return 64;
+    }
     if (behaviour.ctrlCOnly) {
         // A process in a new group starts with Ctrl+C disabled.
         SetConsoleCtrlHandler(nullptr, FALSE);
