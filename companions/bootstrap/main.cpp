@@ -87,11 +87,22 @@ bool ReadCommandLine(const std::string& arguments, SetupOptions& options, Contro
         report.beUnattended(request.logPath);
     }
     if (!fit || options.help) return fit;
+    if (request.unattended) {
+        const DWORD attributes = GetFileAttributesA(request.logPath.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            problem = "The log " + request.logPath + " is a directory, not a file to append to.";
+            return false;
+        }
+    }
     if (!options.answers.empty()) {
         request.answersPath = FullPath(options.answers);
         const DWORD attributes = GetFileAttributesA(request.answersPath.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
             problem = "The answers file " + request.answersPath + " does not exist.";
+            return false;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            problem = "The answers file " + request.answersPath + " is a directory, not an answers file.";
             return false;
         }
     }

@@ -64,6 +64,8 @@ const Refusal kRefusals[] = {
     {"LogAttended", "--log=a.log", "The option /log is for an unattended installation; give /unattended as well."},
     {"MissingAnswersFile", "/unattended /answers=missing.ini",
      "The answers file %s\\missing.ini does not exist."},
+    {"AnswersFileIsADirectory", "/unattended /answers=.", "The answers file %s is a directory, not an answers file."},
+    {"LogIsADirectory", "/unattended /log=.", "The log %s is a directory, not a file to append to."},
 };
 
 class BootstrapRefusal : public Bootstrap, public ::testing::WithParamInterface<Refusal> {};
