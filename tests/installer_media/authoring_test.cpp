@@ -15,7 +15,7 @@
 #include "tests/installer_media/media_fixture.h"
 #include "companions/authoring/packager.h"
 #include "companions/authoring/project_file.h"
-#include "tests/installer_media/tool_run.h"
+#include "tests/support/tool_run.h"
 
 namespace pellam::authoring {
 namespace {
@@ -25,7 +25,6 @@ using installer::DiskMap;
 using installer::DiskMapEntry;
 using installer::PackageReader;
 using ::testing::HasSubstr;
-using namespace std::chrono_literals;
 
 TEST(ProjectFile, SettingsDisksAndFilesWithTheirFlags) {
     Project project;
@@ -367,17 +366,18 @@ TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
 }
 
 TEST_F(Packaging, TheToolPrintsTheLayoutOrRefusesTheProjectWithFileLineAndReason) {
+    const std::string cvauthor = test::BuildProgram("companions/authoring", CVAUTHOR_NAME);
     test::WriteWholeFile(scratch.file("p.cvp"), projectText("disk-size = 6000\nfirst-disk-reserve = 1500"));
-    test::ToolRun good = test::RunTool("authoring", "cvauthor", {scratch.file("p.cvp"), scratch.file("out")});
+    test::ToolRun good = test::RunTool(cvauthor, {scratch.file("p.cvp"), scratch.file("out")});
     EXPECT_EQ(good.status, 0);
-    EXPECT_TRUE(good.child->waitForOutput("random.dat: disk ", 10s)) << good.child->output();
+    EXPECT_TRUE(good.output("random.dat: disk ")) << good.child->output();
     EXPECT_TRUE(fs::exists(scratch.file("out/disk002/setup.001")));
     // The script takes the first disk's reserve.
-    EXPECT_TRUE(good.child->waitForOutput("install script: ", 10s)) << good.child->output();
+    EXPECT_TRUE(good.output("install script: ")) << good.child->output();
     EXPECT_TRUE(fs::exists(scratch.file("out/disk001/install.inf")));
     EXPECT_LE(diskBytes(scratch.file("out/disk001")), 6000);
     // Beside it the checksums of the files the script packages, in its order.
-    EXPECT_TRUE(good.child->waitForOutput("checksums: ", 10s)) << good.child->output();
+    EXPECT_TRUE(good.output("checksums: ")) << good.child->output();
     installer::FileChecksums checksums;
     std::string error;
     ASSERT_TRUE(installer::ParseFileChecksums(test::ReadWholeFile(scratch.file("out/disk001/install.crc")), checksums,
@@ -390,13 +390,12 @@ TEST_F(Packaging, TheToolPrintsTheLayoutOrRefusesTheProjectWithFileLineAndReason
     EXPECT_NE(checksums.files[2].storedCrc, checksums.files[2].installedCrc);
 
     test::WriteWholeFile(scratch.file("bad.cvp"), "[settings]\nbootstrap = setup.exe\nlevel = 12\n");
-    test::ToolRun bad = test::RunTool("authoring", "cvauthor", {scratch.file("bad.cvp"), scratch.file("out2")});
+    test::ToolRun bad = test::RunTool(cvauthor, {scratch.file("bad.cvp"), scratch.file("out2")});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(bad.child->waitForErrors("cvauthor: " + scratch.file("bad.cvp") + ":3: level is larger than 9", 10s))
-        << bad.child->errors();
+    EXPECT_TRUE(bad.errors("cvauthor: " + scratch.file("bad.cvp") + ":3: level is larger than 9")) << bad.child->errors();
     EXPECT_FALSE(fs::exists(scratch.file("out2")));
 
-    test::ToolRun usage = test::RunTool("authoring", "cvauthor", {});
+    test::ToolRun usage = test::RunTool(cvauthor, {});
     EXPECT_EQ(usage.status, 2);
 }
 
