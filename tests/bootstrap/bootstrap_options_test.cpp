@@ -66,7 +66,7 @@ const Refusal kRefusals[] = {
      "The answers file %s\\missing.ini does not exist."},
 };
 
-class BootstrapRefusal : public Bootstrap, public ::testing::WithParamInterface<Refusal> {};
+using BootstrapRefusal = BootstrapCases<Refusal>;
 
 std::string WithScratch(const char* text, const std::string& directory) {
     std::string result = text;
@@ -85,8 +85,7 @@ TEST_P(BootstrapRefusal, IsReportedAndStartsNothing) {
     EXPECT_TRUE(temporaryDirectoryGone());
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, BootstrapRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, BootstrapRefusal, ::testing::ValuesIn(kRefusals), CaseName());
 
 TEST_F(Bootstrap, ARefusalOfAnUnattendedRunGoesIntoItsLogAsWell) {
     const std::string log = scratch.file("setup.log");
@@ -122,7 +121,7 @@ const KeysCase kKeys[] = {
     {"InstallationWordsUnattended", "/Dir \"C:\\my dir\" /unattended /log: /helpme --LOGS=x", "1", "", ""},
 };
 
-class BootstrapKeys : public Bootstrap, public ::testing::WithParamInterface<KeysCase> {};
+using BootstrapKeys = BootstrapCases<KeysCase>;
 
 TEST_P(BootstrapKeys, ReachCvmainInTheControlFile) {
     const KeysCase& keys = GetParam();
@@ -146,8 +145,7 @@ TEST_P(BootstrapKeys, ReachCvmainInTheControlFile) {
     EXPECT_TRUE(temporaryDirectoryGone());
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, BootstrapKeys, ::testing::ValuesIn(kKeys),
-                         [](const ::testing::TestParamInfo<KeysCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, BootstrapKeys, ::testing::ValuesIn(kKeys), CaseName());
 
 }  // namespace
 }  // namespace pellam::test
