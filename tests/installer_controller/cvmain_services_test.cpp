@@ -128,11 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, CvmainLogPlacement,
 TEST_F(CvmainServices, NoFreeLogNumberArrangesNoRollback) {
     CreateDirectoryA(product.target.c_str(), nullptr);
     CreateDirectoryA(uninstallDir.c_str(), nullptr);
-    for (int n = 0; n < 1000; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "cvlog3.%03d", n);
-        ASSERT_TRUE(WriteWholeFile(uninstallDir + "\\" + name, ""));
-    }
+    ASSERT_NO_FATAL_FAILURE(TakeEveryLogNumber(uninstallDir));
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, sizeof windows);
     const std::string order = std::string(windows) + "\\cvmove.ini";
