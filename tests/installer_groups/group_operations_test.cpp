@@ -29,29 +29,16 @@ using pellam::test::ScratchDirectory;
 
 // An operations object logging into a working log of its own, with the
 // reported errors collected.
-class GroupOperationsTest : public ::testing::Test {
+class GroupOperationsTest : public GroupLogTest {
 public:
     void SetUp() override {
-        OpLogHeader header;
-        header.productName = "Pellam";
-        writer = FileOpLogWriter::Create(logDirectory.path(), header);
-        ASSERT_TRUE(writer);
-        operations = std::make_unique<GroupOperations>(*writer, [this](const std::string& text) {
+        ASSERT_NO_FATAL_FAILURE(GroupLogTest::SetUp());
+        operations = std::make_unique<GroupOperations>(*log, [this](const std::string& text) {
             errors.push_back(text);
         });
     }
-    void TearDown() override {
-        while (GroupServiceUsers() > 0) ReleaseGroupService(false);
-        SetGroupServiceSettings(GroupServiceSettings());
-    }
 
-    OpLogRecordList records() {
-        writer->close();
-        OpLogHeader header;
-        OpLogRecordList list;
-        EXPECT_TRUE(ReadOpLogFile(writer->path(), header, list).ok());
-        return list;
-    }
+    OpLogRecordList records() { return closeAndRead(); }
 
     // The kinds of the records, with their group and item names.
     static std::vector<std::string> Describe(const OpLogRecordList& list) {
@@ -78,8 +65,6 @@ public:
     }
 
 public:
-    ScratchDirectory logDirectory;
-    std::unique_ptr<FileOpLogWriter> writer;
     std::unique_ptr<GroupOperations> operations;
     std::vector<std::string> errors;
 };
@@ -403,7 +388,7 @@ TEST_F(GroupOperationsTest, TheOperationsObjectLogsThroughItsWriterAndReportsAsI
         ASSERT_TRUE(peer.started());
         SetGroupServiceSettings(peer.settings());
         const std::string group = UniqueName("Pellam Owned ");
-        install.attachWriter(*writer);
+        install.attachWriter(*log);
         ASSERT_TRUE(install.groups().createGroupItem({group, "Tool", "C:\\TOOL.EXE", "", 0, "", false}));
         install.restoreWriter();
         ASSERT_TRUE(install.groups().deleteGroup(group)) << "done, but not logged: the null writer is back";

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "installer/groups/group_service_holder.h"
+
 namespace pellam::installer::test {
 
 using namespace std::chrono_literals;
@@ -121,6 +123,26 @@ void CloseWindowsTitled(const std::string& title) {
         PostMessageA(window, WM_CLOSE, 0, 0);
         Sleep(50);
     }
+}
+
+void GroupLogTest::SetUp() {
+    OpLogHeader header;
+    header.productName = "Pellam";
+    log = FileOpLogWriter::Create(logDirectory.path(), header);
+    ASSERT_TRUE(log);
+}
+
+void GroupLogTest::TearDown() {
+    while (GroupServiceUsers() > 0) ReleaseGroupService(false);
+    SetGroupServiceSettings(GroupServiceSettings());
+}
+
+OpLogRecordList GroupLogTest::closeAndRead() {
+    log->close();
+    OpLogHeader header;
+    OpLogRecordList records;
+    EXPECT_TRUE(ReadOpLogFile(log->path(), header, records).ok());
+    return records;
 }
 
 }  // namespace pellam::installer::test

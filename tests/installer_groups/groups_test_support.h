@@ -1,7 +1,9 @@
 #pragma once
 // What the program-group tests share: the Program Manager stand-in as a
-// running process, names no other test uses, and a look at link files that
-// does not go through the code under test.
+// running process, names no other test uses, a look at link files that
+// does not go through the code under test, and a working log to record into.
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "core/installer/oplog/oplog_reader.h"
+#include "core/installer/oplog/oplog_writer.h"
 #include "installer/groups/group_service_settings.h"
 #include "tests/support/test_files.h"
 
@@ -72,5 +76,18 @@ bool DirectoryExists(const std::string& path);
 // Closes the top-level windows titled `title` (the folder windows Wine's
 // shell opens for a group it creates or shows).
 void CloseWindowsTitled(const std::string& title);
+
+// A working log of its own for the product "Pellam"; after the test the
+// group service is given back and its settings are the default again.
+class GroupLogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The records logged, the log closed to read them.
+    OpLogRecordList closeAndRead();
+
+    pellam::test::ScratchDirectory logDirectory;
+    std::unique_ptr<FileOpLogWriter> log;
+};
 
 }  // namespace pellam::installer::test

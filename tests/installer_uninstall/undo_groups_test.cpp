@@ -75,26 +75,12 @@ private:
     HANDLE thread_;
 };
 
-class UndoGroups : public ::testing::Test {
+class UndoGroups : public GroupLogTest {
 protected:
-    void SetUp() override {
-        OpLogHeader header;
-        header.productName = "Pellam";
-        log = FileOpLogWriter::Create(logDirectory.path(), header);
-        ASSERT_TRUE(log);
-    }
-    void TearDown() override {
-        while (GroupServiceUsers() > 0) ReleaseGroupService(false);
-        SetGroupServiceSettings(GroupServiceSettings());
-    }
-
     // Every record undone, newest first, as an uninstallation does; false
     // for a record whose undo failed.
     std::vector<bool> undoAll() {
-        log->close();
-        OpLogHeader header;
-        OpLogRecordList records;
-        EXPECT_TRUE(ReadOpLogFile(log->path(), header, records).ok());
+        OpLogRecordList records = closeAndRead();
         std::vector<bool> results(records.size());
         BoxAnswerer boxes;
         BoxPrompts prompts;
@@ -107,8 +93,6 @@ protected:
         return results;
     }
 
-    ScratchDirectory logDirectory;
-    std::unique_ptr<FileOpLogWriter> log;
     InstallOperations operations;
 };
 
