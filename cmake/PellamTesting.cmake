@@ -72,12 +72,12 @@ endfunction()
 
 # pellam_add_wine_drive(<name> FIXTURE <fixture> MOUNT <dir> [LETTER l SIZE s] [FOR tests...])
 # A drive of the Wine prefix that is a tmpfs mounted at <dir>
-# (tests/installer_ops/small_drive.sh; drive T: of 256 KB unless LETTER and
+# (tests/support/small_drive.sh; drive T: of 256 KB unless LETTER and
 # SIZE say otherwise): the tests <name>_setup and <name>_cleanup around the
 # tests that require <fixture>, those of FOR among them.
 function(pellam_add_wine_drive name)
   cmake_parse_arguments(D "" "FIXTURE;MOUNT;LETTER;SIZE" "FOR" ${ARGN})
-  set(_drive sh ${PROJECT_SOURCE_DIR}/tests/installer_ops/small_drive.sh)
+  set(_drive sh ${PROJECT_SOURCE_DIR}/tests/support/small_drive.sh)
   set(_places ${D_MOUNT} ${CMAKE_BINARY_DIR}/wine/prefix ${D_LETTER} ${D_SIZE})
   add_test(NAME ${name}_setup COMMAND ${_drive} setup ${_places})
   add_test(NAME ${name}_cleanup COMMAND ${_drive} cleanup ${_places})
