@@ -186,9 +186,7 @@ bool RunMoveFileEvent(InstallOperations& operations, const std::string& from, co
 }
 
 bool RunDeleteFileEvent(InstallOperations& operations, const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return operations.removeTree(path);
+    if (win32::IsDirectory(path)) return operations.removeTree(path);
     return operations.deleteFile(path);
 }
 
