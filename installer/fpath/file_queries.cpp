@@ -8,6 +8,8 @@ namespace pellam::installer {
 
 namespace {
 
+constexpr int kNamedBackups = 1000;
+
 std::string FullPath(const PathName& path) {
     char full[MAX_PATH];
     char* name = nullptr;
@@ -61,6 +63,19 @@ bool sameFile(const PathName& a, const PathName& b) {
 
 std::optional<PathName> uniqueName(const PathName& directory, std::string_view stem) {
     return uniqueName(directory, stem, [](const PathName& candidate) { return exists(candidate); });
+}
+
+std::optional<std::string> BackupNameFor(const std::string& path) {
+    const auto name = PathName::From(path);
+    if (!name) return std::nullopt;
+    for (int n = 0; n < kNamedBackups; ++n) {
+        const std::string candidate = path + ".cvbak" + (n == 0 ? std::string() : std::to_string(n));
+        if (candidate.size() > PathName::kMaxLength) break;
+        if (!win32::PathExists(candidate)) return candidate;
+    }
+    const auto fallback = uniqueName(directoryOf(*name), "cvbak");
+    if (!fallback) return std::nullopt;
+    return fallback->text();
 }
 
 std::optional<std::uint32_t> driveFreeUnits(const std::string& root, FreeSpaceCall call) {

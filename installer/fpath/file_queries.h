@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace pellam::installer {
 
@@ -23,6 +24,10 @@ bool setFileTime(const PathName& path, const SYSTEMTIME& localTime);
 bool sameFile(const PathName& a, const PathName& b);
 // The first free "stemNNN.NNN" in the directory.
 std::optional<PathName> uniqueName(const PathName& directory, std::string_view stem);
+// A free name for the backup of `path` in its directory, one a user
+// recognises as the installer's: "name.cvbak", then "name.cvbak1" up to
+// "name.cvbak999"; "cvbakNNN.NNN" where those would not fit.
+std::optional<std::string> BackupNameFor(const std::string& path);
 
 // Which system call reads a drive's free space: GetDiskFreeSpaceExA where
 // the system has it (looked up when first needed, so that the program

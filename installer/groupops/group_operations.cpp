@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "installer/fpath/file_queries.h"
 #include "installer/groups/group_service_holder.h"
 #include "core/installer/groups/progman_commands.h"
 
@@ -96,13 +97,19 @@ bool GroupOperations::createGroupItem(const GroupItemDefinition& request) {
         return false;
     }
     // An item of the same name is replaced; the log keeps it for the undo.
+    // An item that is a file is kept itself, so that the undo gives back
+    // the very file (a link made again from its fields differs from it);
+    // an item only the Program Manager holds is kept as its fields.
     ItemRecord previous;
+    std::optional<SetAsideItem> aside;
     if (service->ReadItem(request.group, request.item, previous)) {
-        if (!service->DeleteItem(request.item)) {
+        if (const auto file = service->ItemFile(request.group, request.item)) {
+            aside = setAside(*file, request);
+            if (!aside) return false;
+        } else if (!service->DeleteItem(request.item)) {
             report(kGroupItemDeleteFailed, request.item, request.group);
             return false;
-        }
-        if (!writer_->logGroupItemDeleted(request.group, ToGroupItemBlock(previous))) {
+        } else if (!writer_->logGroupItemDeleted(request.group, ToGroupItemBlock(previous))) {
             service->AddItemRecord(previous);
             return logFailed();
         }
@@ -116,6 +123,7 @@ bool GroupOperations::createGroupItem(const GroupItemDefinition& request) {
                 AddItemTo(*service, request);
     }
     if (!added) {
+        if (aside) putBack(*aside);
         report(kGroupItemAddFailed, request.item, request.group);
         return false;
     }
@@ -124,6 +132,55 @@ bool GroupOperations::createGroupItem(const GroupItemDefinition& request) {
         return logFailed();
     }
     return true;
+}
+
+std::optional<GroupOperations::SetAsideItem> GroupOperations::setAside(const std::string& file,
+                                                                        const GroupItemDefinition& request) {
+    SetAsideItem aside;
+    aside.file = file;
+    aside.attributes = GetFileAttributesA(file.c_str());
+    const auto backup = BackupNameFor(file);
+    if (aside.attributes == INVALID_FILE_ATTRIBUTES || !backup) {
+        report(kGroupItemDeleteFailed, request.item, request.group);
+        return std::nullopt;
+    }
+    aside.backup = *backup;
+    // Every file of a group's folder is a menu entry: the backup is hidden.
+    aside.hidden = (aside.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_HIDDEN;
+    // Each record goes ahead of its change: a run that ends between the
+    // two leaves a move whose undo finds the file where it was.
+    if (!writer_->logFileMoved(file, aside.backup)) {
+        logFailed();
+        return std::nullopt;
+    }
+    if (!MoveFileA(file.c_str(), aside.backup.c_str())) {
+        report(kGroupItemDeleteFailed, request.item, request.group);
+        return std::nullopt;
+    }
+    if (!writer_->logAttributesChanged(aside.backup, static_cast<std::int32_t>(aside.attributes),
+                                       static_cast<std::int32_t>(aside.hidden))) {
+        MoveFileA(aside.backup.c_str(), file.c_str());
+        logFailed();
+        return std::nullopt;
+    }
+    SetFileAttributesA(aside.backup.c_str(), aside.hidden);
+    return aside;
+}
+
+void GroupOperations::putBack(const SetAsideItem& aside) {
+    // Logged as well, so that the records cancel: undone newest first they
+    // find the file where each says it is.
+    if (!writer_->logAttributesChanged(aside.backup, static_cast<std::int32_t>(aside.hidden),
+                                       static_cast<std::int32_t>(aside.attributes))) {
+        logFailed();
+        return;
+    }
+    SetFileAttributesA(aside.backup.c_str(), aside.attributes);
+    if (!writer_->logFileMoved(aside.backup, aside.file)) {
+        logFailed();
+        return;
+    }
+    MoveFileA(aside.backup.c_str(), aside.file.c_str());
 }
 
 bool GroupOperations::deleteGroupItem(const std::string& group, const std::string& item) {

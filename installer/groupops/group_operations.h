@@ -12,8 +12,10 @@
 // group's item list, as Wine's shell does) cannot be described in the log:
 // deleting such an item, or a group holding such items, still deletes them,
 // but writes no item record, so an uninstall cannot bring them back. Where
-// items can be read, every deleted or replaced item is logged with all its
-// fields, and `restoreGroupItem` puts it back as it was.
+// items can be read, every deleted item is logged with all its fields, and
+// `restoreGroupItem` puts it back as it was; a replaced link is kept whole.
+
+#include <windows.h>
 
 #include <functional>
 #include <optional>
@@ -50,7 +52,10 @@ public:
     void setLogFailureReporter(std::function<void()> report) { reportLogFailure_ = std::move(report); }
 
     // Creates the group if needed (logged), replaces an item of the same
-    // name (logged as deleted), adds the item (logged).
+    // name, adds the item (logged). A replaced item that is a file (a link)
+    // is moved aside to a hidden backup beside it (logged as a move and an
+    // attribute change), so that the undo puts the very file back; one the
+    // Program Manager holds is logged as deleted, with its fields.
     bool createGroupItem(const GroupItemDefinition& request);
     // Nothing to do when the group or the item is not there. Beside a
     // Program Manager, the item's link in the group's folder of the
@@ -74,6 +79,18 @@ public:
     bool restoreGroupItem(const std::string& group, const GroupItemBlock& item);
 
 private:
+    // A replaced item's file under its backup name, hidden.
+    struct SetAsideItem {
+        std::string file;
+        std::string backup;
+        DWORD attributes = 0;
+        DWORD hidden = 0;
+    };
+    // Moves the file aside and hides it, both logged; nothing after
+    // reporting why it could not.
+    std::optional<SetAsideItem> setAside(const std::string& file, const GroupItemDefinition& request);
+    // The file back in its place, as it was, both logged.
+    void putBack(const SetAsideItem& aside);
     // The held service, or nothing after reporting that it cannot be reached.
     ProgramGroupService* connected(const GroupServiceUse& use);
     bool deleteItemOf(ProgramGroupService& service, const std::string& group, const std::string& item);

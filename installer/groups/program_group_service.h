@@ -37,6 +37,9 @@ public:
     virtual bool ItemExists(const std::string& group, const std::string& item) = 0;
     virtual bool ReadItem(const std::string& group, const std::string& item, ItemRecord& record) = 0;
     virtual bool ListItems(const std::string& group, std::vector<ItemRecord>& items) = 0;
+    // The file that is the item, for a service whose items are files (shell
+    // links); nothing when there is none or the service keeps its own.
+    virtual std::optional<std::string> ItemFile(const std::string&, const std::string&) { return std::nullopt; }
     // The names of the groups separated by "\r\n"; nothing when they cannot be had.
     virtual std::optional<std::string> ListGroups() = 0;
 };

@@ -59,6 +59,13 @@ bool RemoveTree(const std::string& folder) {
     return RemoveDirectoryA(folder.c_str()) != 0;
 }
 
+// A link or a program information file: the names an item's file has.
+bool IsItemFileName(const std::string& name) {
+    if (name.size() <= 4) return false;
+    const std::string extension = name.substr(name.size() - 4);
+    return _stricmp(extension.c_str(), ".lnk") == 0 || _stricmp(extension.c_str(), ".pif") == 0;
+}
+
 // The show command as the link file itself stores it (offset 60 of its
 // 76-byte header). Wine's link object answers 1 after loading whatever the
 // file holds, so the file is asked first.
@@ -193,17 +200,21 @@ bool ShellLinkGroups::DeleteItem(const std::string& name) {
     return true;
 }
 
+std::optional<std::string> ShellLinkGroups::ItemFile(const std::string& group, const std::string& item) {
+    for (const char* extension : {".lnk", ".pif"}) {
+        auto file = itemFile(group, item, extension);
+        if (file && win32::IsFile(*file)) return file;
+    }
+    return std::nullopt;
+}
+
 bool ShellLinkGroups::GroupExists(const std::string& group) {
     auto folder = groupFolder(group);
     return folder && win32::IsDirectory(*folder);
 }
 
 bool ShellLinkGroups::ItemExists(const std::string& group, const std::string& item) {
-    for (const char* extension : {".lnk", ".pif"}) {
-        auto file = itemFile(group, item, extension);
-        if (file && win32::IsFile(*file)) return true;
-    }
-    return false;
+    return ItemFile(group, item).has_value();
 }
 
 bool ShellLinkGroups::readLink(const std::string& file, ItemRecord& record) const {
@@ -257,8 +268,11 @@ bool ShellLinkGroups::ListItems(const std::string& group, std::vector<ItemRecord
     items.clear();
     for (const WIN32_FIND_DATAA& entry : FolderEntries(*folder)) {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        // Every file counts (the folder holds it), but only a link is an
+        // item with a name: a replaced link set aside under its backup name
+        // is none.
         ItemRecord record;
-        if (!readLink(*folder + "\\" + entry.cFileName, record)) record = ItemRecord();
+        if (!IsItemFileName(entry.cFileName) || !readLink(*folder + "\\" + entry.cFileName, record)) record = ItemRecord();
         items.push_back(record);
     }
     return true;

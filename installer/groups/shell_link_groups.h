@@ -36,6 +36,7 @@ public:
     bool ItemExists(const std::string& group, const std::string& item) override;
     bool ReadItem(const std::string& group, const std::string& item, ItemRecord& record) override;
     bool ListItems(const std::string& group, std::vector<ItemRecord>& items) override;
+    std::optional<std::string> ItemFile(const std::string& group, const std::string& item) override;
     std::optional<std::string> ListGroups() override;
 
     const std::string& programsFolder() const { return programsFolder_; }

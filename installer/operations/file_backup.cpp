@@ -11,8 +11,6 @@ namespace pellam::installer {
 
 namespace {
 
-constexpr int kNamedBackups = 1000;
-
 // Whether `path` may be renamed now: opened for its deletion, sharing
 // everything, it refuses where a rename would. `error`: the reason.
 bool MayRename(const std::string& path, DWORD& error) {
@@ -24,19 +22,6 @@ bool MayRename(const std::string& path, DWORD& error) {
 }
 
 }  // namespace
-
-std::optional<std::string> BackupNameFor(const std::string& path) {
-    const auto name = PathName::From(path);
-    if (!name) return std::nullopt;
-    for (int n = 0; n < kNamedBackups; ++n) {
-        const std::string candidate = path + ".cvbak" + (n == 0 ? std::string() : std::to_string(n));
-        if (candidate.size() > PathName::kMaxLength) break;
-        if (!win32::PathExists(candidate)) return candidate;
-    }
-    const auto fallback = uniqueName(directoryOf(*name), "cvbak");
-    if (!fallback) return std::nullopt;
-    return fallback->text();
-}
 
 SetAside SetAsideUnlogged(const std::string& path) {
     SetAside aside;

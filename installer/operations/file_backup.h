@@ -10,14 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "installer/fpath/file_queries.h"
+
 namespace pellam::installer {
 
 class InstallOperations;
-
-// A free name for the backup of `path` in its directory, one a user
-// recognises as the installer's: "name.cvbak", then "name.cvbak1" up to
-// "name.cvbak999"; "cvbakNNN.NNN" where those would not fit.
-std::optional<std::string> BackupNameFor(const std::string& path);
 
 // What became of setting a file aside.
 struct SetAside {

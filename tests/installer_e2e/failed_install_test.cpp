@@ -510,12 +510,8 @@ TEST_P(FailedInstallation, IsUndoneCompletely) {
     // Wine's mount manager makes the key of its drive types for the drive
     // and leaves it when the drive goes: the test's doing, not the installer's.
     if (!driveKeyThere) RemoveEmptyKey(kWineDrivesKey);
-    std::vector<std::string> residue;
-    for (const std::string& line : Residue(changesSinceSetUp(), point.helperStays ? std::vector<LastingChange>{kSharedHelper}
-                                                                                   : std::vector<LastingChange>{}))
-        // The first installation's program items: see the reinstallation tests.
-        if (!point.overAnInstallation || line.find(ProgramsFolder() + "\\" + kGroup + "\\") == std::string::npos)
-            residue.push_back(line);
+    const std::vector<std::string> residue = Residue(
+        changesSinceSetUp(), point.helperStays ? std::vector<LastingChange>{kSharedHelper} : std::vector<LastingChange>{});
     EXPECT_TRUE(residue.empty()) << (point.overAnInstallation ? "the first installation is not whole:\n" : "left behind:\n")
                                  << Lines(residue);
     if (!point.overAnInstallation) return;

@@ -35,12 +35,10 @@ protected:
     }
 
     // The second installation undone: the machine is as the first left it,
-    // which its own uninstaller then removes completely. The program items
-    // are left to the test of their own below.
+    // its program items included, which its own uninstaller then removes
+    // completely.
     void expectFirstWholeThenGone(const std::string& what) {
-        std::vector<std::string> changed;
-        for (const std::string& line : ChangesSince(first_))
-            if (line.find(ProgramsFolder() + "\\" + kRoadGroup + "\\") == std::string::npos) changed.push_back(line);
+        const std::vector<std::string> changed = ChangesSince(first_);
         EXPECT_TRUE(changed.empty()) << what << ": the first installation is not whole:\n" << Lines(changed);
         std::string log;
         EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
@@ -60,28 +58,21 @@ protected:
     MachineSnapshot first_;
 };
 
+// The second installation's items replace the first's of the same names:
+// undone, it gives back the first's very link files. A link made again from
+// its fields would differ: the ID list a link holds stamps each folder on
+// the way to the program with its time of last change, which the second
+// installation moved on.
 TEST_F(Reinstall, TheSecondUndoneLeavesTheFirstWhole) {
     installFirst();
     std::string log;
     ASSERT_EQ(install(answersFile(kRoadAnswers), log).status, 0u) << log;
+    ExpectInstalled(kRoadTarget, kRoadGroup);
     EXPECT_TRUE(PathExists(Installed("bin\\pellam.exe.cvbak"))) << "the first one's program, set aside";
+    const std::string link = ProgramsFolder() + "\\" + kRoadGroup + "\\Pellam.lnk.cvbak";
+    EXPECT_TRUE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_HIDDEN) << "the first one's link, set aside";
     EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
     EXPECT_FALSE(PathExists(Installed("cvlog3.001")));
-    expectFirstWholeThenGone("after the second's uninstallation");
-}
-
-// The second installation's items replace the first's of the same names;
-// undone, it puts them back from the log's item records. The links come back
-// with the first's program paths, but the ID list a link holds stamps each
-// folder on the way to the program with its time of last change, which the
-// second installation moved on (C:\PellamE2E, its bin): those bytes still
-// differ. Enabled once they do not.
-TEST_F(Reinstall, DISABLED_TheFirstsProgramItemsSurviveTheSecond) {
-    installFirst();
-    std::string log;
-    ASSERT_EQ(install(answersFile(kRoadAnswers), log).status, 0u) << log;
-    EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
-    ExpectInstalled(kRoadTarget, kRoadGroup);
     expectFirstWholeThenGone("after the second's uninstallation");
 }
 

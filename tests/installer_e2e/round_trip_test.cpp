@@ -193,11 +193,9 @@ TEST_F(RoundTrip, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) {
     uninstall(kTarget, false);
     EXPECT_FALSE(PathExists(std::string(kTarget) + "\\cvlog3.001")) << "undone in place and gone";
     EXPECT_TRUE(PathExists(std::string(kTarget) + "\\cvlog3.000"));
-    // What the second replaced is back: the first is as it was, file by file
-    // (its program items: see the reinstallation tests).
-    std::vector<std::string> changed;
-    for (const std::string& line : ChangesSince(first))
-        if (line.find(ProgramsFolder() + "\\" + kGroup + "\\") == std::string::npos) changed.push_back(line);
+    // What the second replaced is back: the first is as it was, file by
+    // file, its program items included.
+    const std::vector<std::string> changed = ChangesSince(first);
     EXPECT_TRUE(changed.empty()) << "the first installation is not whole:\n" << Lines(changed);
     uninstall(kTarget, true);
     const auto residue = Residue(changesSinceSetUp(), {kSharedHelper});

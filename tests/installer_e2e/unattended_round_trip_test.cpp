@@ -69,11 +69,8 @@ TEST_F(Unattended, TwoInstallationsIntoOneDirectoryUninstalledOneAfterTheOther) 
     EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
     EXPECT_FALSE(PathExists(std::string(kRoadTarget) + "\\cvlog3.001")) << "the newest undone first";
     EXPECT_TRUE(PathExists(std::string(kRoadTarget) + "\\cvlog3.000"));
-    // The first as it was, file by file (its program items: see the
-    // reinstallation tests).
-    std::vector<std::string> changed;
-    for (const std::string& line : ChangesSince(first))
-        if (line.find(ProgramsFolder() + "\\" + kRoadGroup + "\\") == std::string::npos) changed.push_back(line);
+    // The first as it was, file by file, its program items included.
+    const std::vector<std::string> changed = ChangesSince(first);
     EXPECT_TRUE(changed.empty()) << "the first installation is not whole:\n" << Lines(changed);
     EXPECT_EQ(uninstall(kRoadTarget, log).status, 0u) << log;
     EXPECT_FALSE(PathExists(kRoadTarget));

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "installer/uninstaller/undo_actions.h"
 #include "platform/win32/path_exists.h"
 #include "tests/settings/dialog_driver.h"
+#include "tests/support/refusing_op_log.h"
 
 namespace pellam::installer::test {
 namespace {
@@ -96,6 +98,9 @@ protected:
         OpLogHeader header;
         OpLogRecordList records;
         EXPECT_TRUE(ReadOpLogFile(log->path(), header, records).ok());
+        return undo(records);
+    }
+    static std::vector<bool> undo(const OpLogRecordList& records) {
         std::vector<bool> results(records.size());
         BoxAnswerer boxes;
         BoxPrompts prompts;
@@ -121,11 +126,20 @@ TEST_F(UndoGroups, Win98RoadShellLinksAreAsBeforeTheInstallation) {
     settings.progmanCommand = "pellam-no-such-progman.exe";
     settings.programsFolder = programs.path();
     SetGroupServiceSettings(settings);
+    ScratchDirectory tools;
+    const std::string tool = tools.file("tool.exe");
+    ASSERT_TRUE(pellam::test::WriteWholeFile(tool, "MZ"));
     GroupOperations& groups = operations.groups();
     ASSERT_TRUE(groups.createGroupItem({"Old", "Keep", "C:\\windows\\notepad.exe", "", 0, "", false}));
-    ASSERT_TRUE(groups.createGroupItem({"Old", "Replace", "C:\\windows\\regedit.exe", "C:\\windows\\regedit.exe", 4, "",
-                                        false}));
+    ASSERT_TRUE(groups.createGroupItem({"Old", "Replace", tool, "C:\\windows\\regedit.exe", 4, "", false}));
     ASSERT_TRUE(groups.createGroupItem({"Gone", "Inside", "C:\\windows\\notepad.exe -x", "", 0, "", true}));
+    const std::string replaced = programs.file("Old\\Replace.lnk");
+    const std::string replacedBytes = pellam::test::ReadWholeFile(replaced);
+    const DWORD replacedAttributes = GetFileAttributesA(replaced.c_str());
+    // The link holds its folders' times of last change (two-second steps),
+    // which the installation that replaces it moves on.
+    pellam::test::SleepMilliseconds(2100);
+    ASSERT_TRUE(pellam::test::WriteWholeFile(tools.file("later.txt"), "later"));
     operations.attachWriter(*log);
     ASSERT_TRUE(groups.createGroupItem({"Pellam", "Pellam", "C:\\windows\\winhelp.exe", "", 0, "", false}));
     ASSERT_TRUE(groups.createGroupItem({"Old", "Replace", "C:\\windows\\winhelp.exe", "", 0, "", false}));
@@ -136,20 +150,58 @@ TEST_F(UndoGroups, Win98RoadShellLinksAreAsBeforeTheInstallation) {
     const std::string folder = programs.path();
     ASSERT_TRUE(win32::IsFile(folder + "\\Pellam\\Pellam.lnk"));
     ASSERT_FALSE(win32::IsDirectory(folder + "\\Gone"));
+    const std::string backup = replaced + ".cvbak";
+    EXPECT_EQ(pellam::test::ReadWholeFile(backup), replacedBytes) << "the replaced link, set aside";
+    EXPECT_TRUE(GetFileAttributesA(backup.c_str()) & FILE_ATTRIBUTE_HIDDEN) << "no menu entry of its own";
 
     for (const bool undone : undoAll()) EXPECT_TRUE(undone);
 
     EXPECT_FALSE(win32::IsDirectory(folder + "\\Pellam"));
     const LinkOnDisk keep = ReadLinkOnDisk(folder + "\\Old\\Keep.lnk");
     EXPECT_TRUE(keep.loaded) << "the deleted item back";
-    const LinkOnDisk replace = ReadLinkOnDisk(folder + "\\Old\\Replace.lnk");
-    ASSERT_TRUE(replace.loaded);
-    EXPECT_NE(replace.target.find("regedit"), std::string::npos) << "the replaced item as it was: " << replace.target;
-    EXPECT_EQ(replace.iconIndex, 4);
+    EXPECT_EQ(pellam::test::ReadWholeFile(replaced), replacedBytes) << "the replaced item, the very file";
+    EXPECT_EQ(GetFileAttributesA(replaced.c_str()), replacedAttributes);
+    EXPECT_FALSE(pellam::test::PathExists(backup));
     const LinkOnDisk inside = ReadLinkOnDisk(folder + "\\Gone\\Inside.lnk");
     ASSERT_TRUE(inside.loaded) << "the deleted group back with its item";
     EXPECT_EQ(inside.arguments, "-x");
     EXPECT_EQ(inside.showCommand, SW_SHOWMINNOACTIVE);
+}
+
+// A link replaced while the log refuses its records from each one in turn
+// (a disk that fills up): the operation fails, and undoing what the log
+// holds gives back the very file, with nothing beside it.
+TEST_F(UndoGroups, Win98RoadAReplacedLinkComesBackWhicheverRecordTheLogRefuses) {
+    if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
+    ScratchDirectory programs;
+    GroupServiceSettings settings;
+    settings.ddeService = UniqueName("PELLAMNOBODY");
+    settings.progmanCommand = "pellam-no-such-progman.exe";
+    settings.programsFolder = programs.path();
+    SetGroupServiceSettings(settings);
+    ASSERT_TRUE(operations.groups().createGroupItem({"Old", "Replace", "C:\\windows\\regedit.exe", "", 0, "", false}));
+    const std::string replaced = programs.file("Old\\Replace.lnk");
+    const std::string bytes = pellam::test::ReadWholeFile(replaced);
+    const DWORD attributes = GetFileAttributesA(replaced.c_str());
+    // The set-aside move, the backup hidden, the new item.
+    for (int refused = 1; refused <= 3; ++refused) {
+        SCOPED_TRACE("the log refusing from record " + std::to_string(refused));
+        pellam::test::RefusingOpLog log(refused);
+        GroupOperations refusing(log, [](const std::string&) {});
+        int reported = 0;
+        refusing.setLogFailureReporter([&] { ++reported; });
+        EXPECT_FALSE(refusing.createGroupItem({"Old", "Replace", "C:\\windows\\winhelp.exe", "", 0, "", false}));
+        EXPECT_EQ(reported, 1);
+        OpLogRecordList records;
+        ASSERT_TRUE(log.read(records));
+        for (const bool undone : undo(records)) EXPECT_TRUE(undone);
+        EXPECT_EQ(pellam::test::ReadWholeFile(replaced), bytes);
+        EXPECT_EQ(GetFileAttributesA(replaced.c_str()), attributes);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(programs.file("Old")))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"Replace.lnk"});
+    }
 }
 
 // A Program Manager that took the group but fell silent at the item (as
