@@ -18,6 +18,7 @@
 #include "companions/bootstrap/setup_status.h"
 #include "companions/bootstrap/temporary_directory.h"
 #include "platform/win32/owned_handle.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::bootstrap {
 
@@ -89,8 +90,7 @@ bool ReadCommandLine(const std::string& arguments, SetupOptions& options, Contro
     if (!fit || options.help) return fit;
     if (!options.answers.empty()) {
         request.answersPath = FullPath(options.answers);
-        const DWORD attributes = GetFileAttributesA(request.answersPath.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        if (!win32::IsFile(request.answersPath)) {
             problem = "The answers file " + request.answersPath + " does not exist.";
             return false;
         }

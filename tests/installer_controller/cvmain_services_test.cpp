@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/installer_controller/cvmain_fixture.h"
+#include "platform/win32/path_exists.h"
 #include "tests/installer_controller/cvmain_run.h"
 #include "tests/installer_ops/pending_renames.h"
 #include "tests/support/test_files.h"
@@ -57,8 +58,7 @@ TEST_F(CvmainServices, TheDestinationPromptCreatesAndLogsTheDirectoryChosen) {
     CvmainRun run(script, product);
     ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {{"Choose the directory", IDOK}}); }), 0);
     EXPECT_EQ(run.result(), 0);
-    const DWORD attributes = GetFileAttributesA((product.target + "\\chosen").c_str());
-    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_TRUE(win32::IsDirectory(product.target + "\\chosen"));
     EXPECT_EQ(LogKinds(run.installerDirectory() + "\\cvlog3.nnn"),
               (std::vector<OpLogKind>{OpLogKind::DirCreated, OpLogKind::DirCreated}));
 }

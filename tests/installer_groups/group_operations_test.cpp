@@ -16,6 +16,7 @@
 #include "installer/groups/group_service_holder.h"
 #include "installer/groups/short_path.h"
 #include "installer/groups/shell_link_groups.h"
+#include "platform/win32/path_exists.h"
 #include "tests/installer_groups/groups_test_support.h"
 #include "core/installer/groups/group_names.h"
 #include "core/installer/oplog/oplog_records.h"
@@ -105,7 +106,7 @@ void RoundTrip(GroupOperationsTest& test, GroupOperations& operations, const std
 
     const std::string folder = programs + "\\" + group;
     if (!programs.empty()) {
-        ASSERT_TRUE(DirectoryExists(folder));
+        ASSERT_TRUE(win32::IsDirectory(folder));
         LinkOnDisk link = ReadLinkOnDisk(folder + "\\Tool.lnk");
         ASSERT_TRUE(link.loaded);
         EXPECT_TRUE(SameNameIgnoringCase(link.target, program)) << link.target;
@@ -118,7 +119,7 @@ void RoundTrip(GroupOperationsTest& test, GroupOperations& operations, const std
     ASSERT_TRUE(operations.deleteGroupItem(group, "Quiet"));
     EXPECT_FALSE(service->ItemExists(group, "Quiet"));
     if (!programs.empty()) {
-        EXPECT_FALSE(FileExists(folder + "\\Quiet.lnk"));
+        EXPECT_FALSE(win32::IsFile(folder + "\\Quiet.lnk"));
     }
     // Deleting what is gone is no error and writes nothing.
     EXPECT_TRUE(operations.deleteGroupItem(group, "Quiet"));
@@ -126,7 +127,7 @@ void RoundTrip(GroupOperationsTest& test, GroupOperations& operations, const std
     ASSERT_TRUE(operations.deleteGroup(group));
     EXPECT_FALSE(service->GroupExists(group));
     if (!programs.empty()) {
-        EXPECT_FALSE(DirectoryExists(folder));
+        EXPECT_FALSE(win32::IsDirectory(folder));
     }
     EXPECT_TRUE(test.errors.empty());
 
@@ -208,10 +209,10 @@ TEST_F(GroupOperationsTest, Win98RoadUnreadablePifItemIsDeletedWithoutARecord) {
     ASSERT_TRUE(operations->createGroup(group));
     ASSERT_TRUE(pellam::test::WriteWholeFile(folder + "\\Old Tool.pif", std::string(545, '\0')));
     EXPECT_TRUE(operations->deleteGroupItem(group, "Old Tool"));
-    EXPECT_FALSE(FileExists(folder + "\\Old Tool.pif"));
+    EXPECT_FALSE(win32::IsFile(folder + "\\Old Tool.pif"));
     EXPECT_TRUE(operations->deleteGroupItem(group, "Old Tool"));
     EXPECT_TRUE(operations->deleteGroup(group));
-    EXPECT_FALSE(DirectoryExists(folder));
+    EXPECT_FALSE(win32::IsDirectory(folder));
     EXPECT_EQ(Describe(records()), (std::vector<std::string>{"GroupCreated " + group, "GroupDeleted " + group}));
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

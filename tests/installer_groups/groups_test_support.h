@@ -70,9 +70,6 @@ LinkOnDisk ReadLinkOnDisk(const std::string& path);
 // True when Wine reports the Windows 95 family (the run as Windows 98).
 bool RunsAsWindows95Family();
 
-bool FileExists(const std::string& path);
-bool DirectoryExists(const std::string& path);
-
 // Closes the top-level windows titled `title` (the folder windows Wine's
 // shell opens for a group it creates or shows).
 void CloseWindowsTitled(const std::string& title);

@@ -19,6 +19,7 @@
 #include "installer/operations/install_operations.h"
 #include "installer/uninstaller/questions.h"
 #include "installer/uninstaller/undo_actions.h"
+#include "platform/win32/path_exists.h"
 #include "tests/settings/dialog_driver.h"
 #include "tests/support/refusing_op_log.h"
 
@@ -128,15 +129,15 @@ TEST_F(UndoGroups, Win98RoadShellLinksAreAsBeforeTheInstallation) {
     operations.restoreWriter();
     ASSERT_FALSE(operations.errorOccurred());
     const std::string folder = programs.path();
-    ASSERT_TRUE(FileExists(folder + "\\Pellam\\Pellam.lnk"));
-    ASSERT_FALSE(DirectoryExists(folder + "\\Gone"));
+    ASSERT_TRUE(win32::IsFile(folder + "\\Pellam\\Pellam.lnk"));
+    ASSERT_FALSE(win32::IsDirectory(folder + "\\Gone"));
     const std::string backup = replaced + ".cvbak";
     EXPECT_EQ(pellam::test::ReadWholeFile(backup), replacedBytes) << "the replaced link, set aside";
     EXPECT_TRUE(GetFileAttributesA(backup.c_str()) & FILE_ATTRIBUTE_HIDDEN) << "no menu entry of its own";
 
     for (const bool undone : undoAll()) EXPECT_TRUE(undone);
 
-    EXPECT_FALSE(DirectoryExists(folder + "\\Pellam"));
+    EXPECT_FALSE(win32::IsDirectory(folder + "\\Pellam"));
     const LinkOnDisk keep = ReadLinkOnDisk(folder + "\\Old\\Keep.lnk");
     EXPECT_TRUE(keep.loaded) << "the deleted item back";
     EXPECT_EQ(pellam::test::ReadWholeFile(replaced), replacedBytes) << "the replaced item, the very file";
@@ -203,7 +204,7 @@ TEST_F(UndoGroups, AnItemThatBecameALinkIsUndoneAsALink) {
         operations.attachWriter(*log);
         ASSERT_TRUE(operations.groups().createGroupItem({"Pellam", "Pellam", "C:\\windows\\notepad.exe", "", 0, "", false}));
         operations.restoreWriter();
-        ASSERT_TRUE(FileExists(folder + "\\Pellam.lnk"));
+        ASSERT_TRUE(win32::IsFile(folder + "\\Pellam.lnk"));
     }
     ProgmanPeer later({"--hidden"}, service);
     ASSERT_TRUE(later.started());
@@ -217,8 +218,8 @@ TEST_F(UndoGroups, AnItemThatBecameALinkIsUndoneAsALink) {
 
     for (const bool undone : undoAll()) EXPECT_TRUE(undone);
 
-    EXPECT_FALSE(FileExists(folder + "\\Pellam.lnk"));
-    EXPECT_FALSE(DirectoryExists(folder));
+    EXPECT_FALSE(win32::IsFile(folder + "\\Pellam.lnk"));
+    EXPECT_FALSE(win32::IsDirectory(folder));
     GroupServiceUse use;
     ASSERT_NE(use.service(), nullptr);
     EXPECT_FALSE(use.service()->GroupExists("Pellam")) << later.journal();

@@ -4,6 +4,8 @@
 
 #include "tests/launcher/launcher_harness.h"
 
+#include "platform/win32/path_exists.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -875,7 +877,7 @@ TEST_F(Pellam, OnWindows2000ThePersonalFolderMustBeADirectory) {
         std::string command = Command(tree->jdkJava, "..\\flgl;.");
         if (folder.empty()) command.erase(command.find(" -s "));
         EXPECT_NE(tree->Record().find("cmdline=" + command + "\n"), std::string::npos) << tree->Record();
-        if (c.created) EXPECT_NE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        if (c.created) EXPECT_TRUE(win32::IsDirectory(folder));
         ShutDown(*launcher, monitor);
     }
     DeleteRegistryTree(HKEY_CURRENT_USER, std::string("Software\\Wine\\AppDefaults\\") + exeName);
