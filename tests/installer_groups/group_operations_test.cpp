@@ -182,10 +182,7 @@ TEST_F(GroupOperationsTest, RoundTripThroughProgramManager) {
 // Windows 98 with no Program Manager answering: shell links in the user's
 // Programs folder, which this gives.
 std::optional<std::string> ShellLinksRoad() {
-    GroupServiceSettings settings;
-    settings.ddeService = UniqueName("PELLAMNOBODY");
-    settings.progmanCommand = "pellam-no-such-progman.exe";
-    SetGroupServiceSettings(settings);
+    SetGroupServiceSettings(NoProgramManager());
     return ProgramsFolderFromRegistry();
 }
 
@@ -284,11 +281,7 @@ TEST_F(GroupOperationsTest, ReplacedItemIsLoggedAsDeletedFirst) {
 TEST_F(GroupOperationsTest, FailuresAreReportedAndLogNothing) {
     if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
     {
-        GroupServiceSettings nobody;
-        nobody.ddeService = UniqueName("PELLAMNOBODY");
-        nobody.progmanCommand = "pellam-no-such-progman.exe";
-        nobody.ddeTimeoutMs = 500;
-        SetGroupServiceSettings(nobody);
+        SetGroupServiceSettings(NoProgramManager(std::string(), 500));
         EXPECT_FALSE(operations->createGroupItem({"G", "I", "C:\\P.EXE", "", 0, "", false}));
         EXPECT_FALSE(operations->deleteGroup("G"));
         EXPECT_FALSE(operations->listGroups());
@@ -397,11 +390,7 @@ TEST_F(GroupOperationsTest, TheOperationsObjectLogsThroughItsWriterAndReportsAsI
                   (std::vector<std::string>{"GroupCreated " + group, "GroupItemCreated " + group + "/Tool"}));
         EXPECT_FALSE(install.errorOccurred());
     }
-    GroupServiceSettings nobody;
-    nobody.ddeService = UniqueName("PELLAMNOBODY");
-    nobody.progmanCommand = "pellam-no-such-progman.exe";
-    nobody.ddeTimeoutMs = 500;
-    SetGroupServiceSettings(nobody);
+    SetGroupServiceSettings(NoProgramManager(std::string(), 500));
     install.setQuiet(true);
     EXPECT_FALSE(install.groups().createGroup("Quiet"));
     EXPECT_TRUE(install.errorOccurred()) << "flagged";

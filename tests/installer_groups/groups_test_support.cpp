@@ -18,6 +18,15 @@ std::string UniqueName(const std::string& prefix) {
     return prefix + std::to_string(GetCurrentProcessId()) + "x" + std::to_string(counter++);
 }
 
+GroupServiceSettings NoProgramManager(const std::string& programsFolder, DWORD ddeTimeoutMs) {
+    GroupServiceSettings settings;
+    settings.ddeService = UniqueName("PELLAMNOBODY");
+    settings.progmanCommand = "pellam-no-such-progman.exe";
+    settings.ddeTimeoutMs = ddeTimeoutMs;
+    settings.programsFolder = programsFolder;
+    return settings;
+}
+
 std::string ProgmanPeer::CommandLine(const std::string& service, const std::string& windowClass,
                                      const std::string& journal) {
     return "\"" + pellam::test::BuildDirectory() + "\\installer\\companions\\progmanpeer.exe\" --service " + service +

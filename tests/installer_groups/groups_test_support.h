@@ -22,6 +22,12 @@ namespace pellam::installer::test {
 // A name no other test (or earlier run) uses: prefix, process id, counter.
 std::string UniqueName(const std::string& prefix);
 
+// Settings under which no Program Manager answers and none can be started:
+// on the Windows 95 family the items are then links in `programsFolder`
+// (empty: the user's own Programs folder).
+GroupServiceSettings NoProgramManager(const std::string& programsFolder = std::string(),
+                                      DWORD ddeTimeoutMs = kDdeTimeoutMs);
+
 // progmanpeer.exe, answering under a service name of its own (or the one
 // given), with its journal in a scratch directory.
 class ProgmanPeer {

@@ -102,11 +102,7 @@ protected:
 TEST_F(UndoGroups, Win98RoadShellLinksAreAsBeforeTheInstallation) {
     if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
     ScratchDirectory programs;
-    GroupServiceSettings settings;
-    settings.ddeService = UniqueName("PELLAMNOBODY");
-    settings.progmanCommand = "pellam-no-such-progman.exe";
-    settings.programsFolder = programs.path();
-    SetGroupServiceSettings(settings);
+    SetGroupServiceSettings(NoProgramManager(programs.path()));
     ScratchDirectory tools;
     const std::string tool = tools.file("tool.exe");
     ASSERT_TRUE(pellam::test::WriteWholeFile(tool, "MZ"));
@@ -155,11 +151,7 @@ TEST_F(UndoGroups, Win98RoadShellLinksAreAsBeforeTheInstallation) {
 TEST_F(UndoGroups, Win98RoadAReplacedLinkComesBackWhicheverRecordTheLogRefuses) {
     if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
     ScratchDirectory programs;
-    GroupServiceSettings settings;
-    settings.ddeService = UniqueName("PELLAMNOBODY");
-    settings.progmanCommand = "pellam-no-such-progman.exe";
-    settings.programsFolder = programs.path();
-    SetGroupServiceSettings(settings);
+    SetGroupServiceSettings(NoProgramManager(programs.path()));
     ASSERT_TRUE(operations.groups().createGroupItem({"Old", "Replace", "C:\\windows\\regedit.exe", "", 0, "", false}));
     const std::string replaced = programs.file("Old\\Replace.lnk");
     const std::string bytes = pellam::test::ReadWholeFile(replaced);
