@@ -762,11 +762,14 @@ bool InstallController::runProgram(const RunProgramRequest& request) {
     if (request.waitMode == 1 && process) {
         const int priority = GetThreadPriority(GetCurrentThread());
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-        DWORD code = STILL_ACTIVE;
-        while (GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE) {
+        // The handle says when the program has ended: its exit code may be
+        // STILL_ACTIVE's own value (259), which a program may return.
+        while (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
             win32::DispatchWaitingMessages();
             Sleep(20);
         }
+        DWORD code = 0;
+        GetExitCodeProcess(process.get(), &code);
         SetThreadPriority(GetCurrentThread(), priority);
         if (request.exitCode != nullptr) *request.exitCode = static_cast<std::int32_t>(code);
     } else if (request.waitMode == 2) {

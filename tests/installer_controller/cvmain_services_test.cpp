@@ -543,6 +543,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, CvmainRunProgram,
     testing::Values(ProgramRun{"NoWait", 0, "sleep:3000 exit:3", 0},
                     ProgramRun{"UntilItEnds", 1, "sleep:500 exit:7", 7},
+                    ProgramRun{"UntilItEndsWithTheCodeThatMeansStillActive", 1, "exit:259", 259},
                     ProgramRun{"UntilItsWindowComesAndGoes", 2, "window hang", 0},
                     ProgramRun{"FromADirectoryWithABlank", 1, "exit:5", 5, false, true},
                     ProgramRun{"ThroughTheShell", 1, "exit:6", 6, true, false},
