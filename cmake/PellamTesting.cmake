@@ -70,6 +70,25 @@ function(pellam_add_gtest name)
   endif()
 endfunction()
 
+# pellam_add_wine_drive(<name> FIXTURE <fixture> MOUNT <dir> [LETTER l SIZE s] [FOR tests...])
+# A drive of the Wine prefix that is a tmpfs mounted at <dir>
+# (tests/support/small_drive.sh; drive T: of 256 KB unless LETTER and
+# SIZE say otherwise): the tests <name>_setup and <name>_cleanup around the
+# tests that require <fixture>, those of FOR among them.
+function(pellam_add_wine_drive name)
+  cmake_parse_arguments(D "" "FIXTURE;MOUNT;LETTER;SIZE" "FOR" ${ARGN})
+  set(_drive sh ${PROJECT_SOURCE_DIR}/tests/support/small_drive.sh)
+  set(_places ${D_MOUNT} ${CMAKE_BINARY_DIR}/wine/prefix ${D_LETTER} ${D_SIZE})
+  add_test(NAME ${name}_setup COMMAND ${_drive} setup ${_places})
+  add_test(NAME ${name}_cleanup COMMAND ${_drive} cleanup ${_places})
+  # After the session's start: a prefix made afresh would lose the drive.
+  set_tests_properties(${name}_setup PROPERTIES FIXTURES_SETUP ${D_FIXTURE} FIXTURES_REQUIRED wine_session)
+  set_tests_properties(${name}_cleanup PROPERTIES FIXTURES_CLEANUP ${D_FIXTURE} FIXTURES_REQUIRED wine_session)
+  if(D_FOR)
+    set_property(TEST ${D_FOR} APPEND PROPERTY FIXTURES_REQUIRED ${D_FIXTURE})
+  endif()
+endfunction()
+
 # pellam_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n])
 # A libFuzzer target, built only in the sanitizer tree; its ctest test runs it
 # for a short fixed time over a copy of the seed corpus kept in the tree.

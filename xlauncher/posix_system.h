@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/posix/descriptor_io.h"
+
 namespace pellam::xlauncher {
 
 // A pipe whose two ends are not inherited across exec (pipe2 is not on every
@@ -28,17 +30,7 @@ inline bool MakePipe(int fds[2]) {
 inline void SetCloseOnExec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
 // Writes everything, going on after interruptions and short writes.
-inline bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
+using posix::WriteAll;
 inline void WriteAll(int fd, const std::string& text) { WriteAll(fd, text.data(), text.size()); }
 
 inline bool PathExists(const std::string& path) {

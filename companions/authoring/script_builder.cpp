@@ -87,26 +87,15 @@ public:
     bool assignIndexes(const char* name, std::vector<std::int32_t>& values) override {
         const std::string field = name;
         const bool files = field == "files" || field == "uninstallerFiles";
-        bool given = false;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (lines_[i].path != fieldPath(name)) continue;
-            if (!given) values.clear();
-            given = true;
-            used_[i] = true;
-            if (files ? !fileReferences(lines_[i], values) : !numbers(lines_[i], values)) return false;
-        }
-        return true;
+        return eachLineOf(name, values, [&](const ScriptFieldLine& line) {
+            return files ? fileReferences(line, values) : numbers(line, values);
+        });
     }
     bool assignTexts(const char* name, std::vector<std::string>& values) override {
-        bool given = false;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (lines_[i].path != fieldPath(name)) continue;
-            if (!given) values.clear();
-            given = true;
-            used_[i] = true;
-            values.push_back(lines_[i].value);
-        }
-        return true;
+        return eachLineOf(name, values, [&](const ScriptFieldLine& line) {
+            values.push_back(line.value);
+            return true;
+        });
     }
 
     // After the walk: a line that no field took is refused.
@@ -118,6 +107,20 @@ public:
     }
 
 private:
+    // A list field takes every line of its path, in order; the lines given
+    // replace what it held.
+    template <typename List, typename Take>
+    bool eachLineOf(const char* name, List& values, Take take) {
+        bool given = false;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].path != fieldPath(name)) continue;
+            if (!given) values.clear();
+            given = true;
+            used_[i] = true;
+            if (!take(lines_[i])) return false;
+        }
+        return true;
+    }
     bool fail(const ScriptFieldLine& line, const std::string& reason) {
         error_ = project_.path + ":" + std::to_string(line.line) + ": " + reason;
         return false;

@@ -18,6 +18,7 @@
 #include "companions/bootstrap/setup_status.h"
 #include "companions/bootstrap/temporary_directory.h"
 #include "platform/win32/owned_handle.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::bootstrap {
 
@@ -87,22 +88,18 @@ bool ReadCommandLine(const std::string& arguments, SetupOptions& options, Contro
         report.beUnattended(request.logPath);
     }
     if (!fit || options.help) return fit;
-    if (request.unattended) {
-        const DWORD attributes = GetFileAttributesA(request.logPath.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            problem = "The log " + request.logPath + " is a directory, not a file to append to.";
-            return false;
-        }
+    if (request.unattended && win32::IsDirectory(request.logPath)) {
+        problem = "The log " + request.logPath + " is a directory, not a file to append to.";
+        return false;
     }
     if (!options.answers.empty()) {
         request.answersPath = FullPath(options.answers);
-        const DWORD attributes = GetFileAttributesA(request.answersPath.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-            problem = "The answers file " + request.answersPath + " does not exist.";
+        if (win32::IsDirectory(request.answersPath)) {
+            problem = "The answers file " + request.answersPath + " is a directory, not an answers file.";
             return false;
         }
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            problem = "The answers file " + request.answersPath + " is a directory, not an answers file.";
+        if (!win32::IsFile(request.answersPath)) {
+            problem = "The answers file " + request.answersPath + " does not exist.";
             return false;
         }
     }

@@ -60,6 +60,8 @@
 
 #include "wedge/common/environment_block.h"
 
+#include "platform/win32/message_loop.h"
+
 namespace {
 
 HANDLE g_record = INVALID_HANDLE_VALUE;
@@ -157,15 +159,17 @@ DWORD WINAPI WindowThread(void*) {
     InterlockedExchange(&g_windowTried, 1);
     SetTimer(g_window, 1, 50, nullptr);
     bool toldTopmost = false;
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (message.message == WM_TIMER && !toldTopmost &&
-            (GetWindowLongA(g_window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
-            toldTopmost = true;
-            Record("topmost");
-        }
-        DispatchMessageA(&message);
-    }
+    // The timer's ticks look at the window on their way to it.
+    pellam::win32::RunMessageLoop(
+        [&toldTopmost](MSG& message) {
+            if (message.message == WM_TIMER && !toldTopmost &&
+                (GetWindowLongA(g_window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+                toldTopmost = true;
+                Record("topmost");
+            }
+            return false;
+        },
+        pellam::win32::KeyTranslation::Off);
     return 0;
 }
 

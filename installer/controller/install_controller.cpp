@@ -40,11 +40,6 @@ constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 constexpr char kLogNotPlaced[] =
     "The installation's log could not be put beside the uninstaller; the installation is undone";
 
-bool DirectoryExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // Waits for `milliseconds` since `since` while the screen stays responsive.
 void PumpUntil(DWORD since, DWORD milliseconds) {
     while (GetTickCount() - since < milliseconds) {
@@ -215,7 +210,7 @@ bool InstallController::switchDisk(int diskIndex, bool force) {
             }
             // A disk directory that is not there is named, not taken for a
             // disk without the file.
-            while (!DirectoryExists(sourceDir_)) {
+            while (!win32::IsDirectory(sourceDir_)) {
                 const std::string label = DiskLabel(diskMap_.diskLabels, diskIndex);
                 if (unattended_) {
                     unattended_->error(MissingDiskText(label, sourceDir_));
@@ -767,11 +762,14 @@ bool InstallController::runProgram(const RunProgramRequest& request) {
     if (request.waitMode == 1 && process) {
         const int priority = GetThreadPriority(GetCurrentThread());
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-        DWORD code = STILL_ACTIVE;
-        while (GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE) {
+        // The handle says when the program has ended: its exit code may be
+        // STILL_ACTIVE's own value (259), which a program may return.
+        while (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
             win32::DispatchWaitingMessages();
             Sleep(20);
         }
+        DWORD code = 0;
+        GetExitCodeProcess(process.get(), &code);
         SetThreadPriority(GetCurrentThread(), priority);
         if (request.exitCode != nullptr) *request.exitCode = static_cast<std::int32_t>(code);
     } else if (request.waitMode == 2) {

@@ -1,5 +1,7 @@
 #include "installer/dialogs/message_pump.h"
 
+#include "platform/win32/message_loop.h"
+
 namespace pellam::installer {
 
 bool MessagePump::addModeless(HWND dialog) {
@@ -29,41 +31,26 @@ void MessagePump::setAccelerators(HACCEL table, HWND window) {
     acceleratorWindow_ = window;
 }
 
-void MessagePump::process(MSG& message) {
-    if (hook_ != nullptr && hook_(message)) return;
-    if (mdiClient_ != nullptr && TranslateMDISysAccel(mdiClient_, &message)) return;
-    if (accelerators_ != nullptr && TranslateAcceleratorA(acceleratorWindow_, accelerators_, &message)) return;
+bool MessagePump::takes(MSG& message) {
+    if (hook_ != nullptr && hook_(message)) return true;
+    if (mdiClient_ != nullptr && TranslateMDISysAccel(mdiClient_, &message)) return true;
+    if (accelerators_ != nullptr && TranslateAcceleratorA(acceleratorWindow_, accelerators_, &message)) return true;
     for (std::size_t i = 0; i < count_; ++i) {
-        if (IsWindow(modeless_[i]) && IsDialogMessageA(modeless_[i], &message)) return;
+        if (IsWindow(modeless_[i]) && IsDialogMessageA(modeless_[i], &message)) return true;
     }
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-}
-
-bool MessagePump::pumpOne() {
-    MSG message;
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
-    if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        return false;
-    }
-    process(message);
-    return true;
+    return false;
 }
 
 void MessagePump::pumpPending() {
-    while (pumpOne()) {
-    }
+    win32::DispatchWaitingMessagesBeforeQuit([this](MSG& message) { return takes(message); });
 }
 
-int MessagePump::run() {
-    MSG message;
-    for (;;) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-        if (got == 0 || got == -1) break;
-        process(message);
-    }
-    return static_cast<int>(message.wParam);
+bool MessagePump::runUntil(const std::function<bool()>& done) {
+    return win32::RunMessageLoopUntil(done, [this](MSG& message) { return takes(message); });
+}
+
+std::optional<int> MessagePump::run() {
+    return win32::RunMessageLoop([this](MSG& message) { return takes(message); });
 }
 
 MessagePump& Pump() {

@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 
 namespace pellam::installer {
 
@@ -27,18 +29,20 @@ public:
     void setMdiClient(HWND client) { mdiClient_ = client; }
     void setHook(Hook hook) { hook_ = hook; }
 
-    // Takes one waiting message if there is one; answers whether it did.
-    // A WM_QUIT taken here is posted again for the loop that owns it.
-    bool pumpOne();
-    // Every waiting message.
+    // Every waiting message, up to a WM_QUIT, which is posted again for the
+    // loop that owns it.
     void pumpPending();
-    // GetMessage loop until WM_QUIT; answers its exit code.
-    int run();
-
-    // The filters and dispatch of one message.
-    void process(MSG& message);
+    // Until `done` answers true (asked before each wait) or a WM_QUIT
+    // arrives, posted again as above; answers whether `done` ended it.
+    bool runUntil(const std::function<bool()>& done);
+    // GetMessage loop until WM_QUIT; answers its exit code, or nothing when
+    // GetMessage fails.
+    std::optional<int> run();
 
 private:
+    // The filters before dispatch: whether one of them took the message.
+    bool takes(MSG& message);
+
     HWND modeless_[kCapacity] = {};
     std::size_t count_ = 0;
     HACCEL accelerators_ = nullptr;

@@ -27,10 +27,7 @@ win32::OwnedHandle OpenForAttributes(const PathName& path, DWORD access) {
 
 bool exists(const PathName& path) { return win32::PathExists(path.text()); }
 
-bool isDirectory(const PathName& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool isDirectory(const PathName& path) { return win32::IsDirectory(path.text()); }
 
 std::optional<std::uint64_t> fileSize(const PathName& path) {
     // The find functions would answer for the first of several matches.

@@ -7,8 +7,6 @@
 
 namespace pellam::installer {
 
-bool IsExistingFile(const std::string& path);
-
 // The command line split into program and arguments, the program's blanks
 // read as Windows reads them (the shortest run of words that is a file).
 // A program named without a directory (notepad.exe) is looked for as the

@@ -12,6 +12,7 @@
 #include "installer/groups/short_path.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/owned_handle.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 
@@ -20,11 +21,6 @@ namespace {
 const char kShellFoldersKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr std::size_t kPathSize = 260;
 constexpr std::size_t kArgumentsSize = 1024;
-
-bool IsDirectory(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // The file name in UTF-16 from the ANSI code page, at most 260 characters.
 bool WidePath(const std::string& path, WCHAR (&wide)[kPathSize]) {
@@ -143,12 +139,12 @@ std::optional<std::string> ShellLinkGroups::itemFile(const std::string& group, c
 bool ShellLinkGroups::CreateGroup(const std::string& group) {
     auto folder = groupFolder(group);
     if (!folder) return false;
-    return IsDirectory(*folder) || CreateDirectoryA(folder->c_str(), nullptr) != 0;
+    return win32::IsDirectory(*folder) || CreateDirectoryA(folder->c_str(), nullptr) != 0;
 }
 
 bool ShellLinkGroups::DeleteGroup(const std::string& group) {
     auto folder = groupFolder(group);
-    return folder && IsDirectory(*folder) && RemoveTree(*folder);
+    return folder && win32::IsDirectory(*folder) && RemoveTree(*folder);
 }
 
 bool ShellLinkGroups::ShowGroup(const std::string& group, int) {
@@ -199,7 +195,7 @@ bool ShellLinkGroups::DeleteItem(const std::string& name) {
     for (const char* extension : {".lnk", ".pif"}) {
         auto file = itemFile(currentGroup_, name, extension);
         if (!file) return false;
-        if (IsExistingFile(*file)) return DeleteFileA(file->c_str()) != 0;
+        if (win32::IsFile(*file)) return DeleteFileA(file->c_str()) != 0;
     }
     return true;
 }
@@ -207,14 +203,14 @@ bool ShellLinkGroups::DeleteItem(const std::string& name) {
 std::optional<std::string> ShellLinkGroups::ItemFile(const std::string& group, const std::string& item) {
     for (const char* extension : {".lnk", ".pif"}) {
         auto file = itemFile(group, item, extension);
-        if (file && IsExistingFile(*file)) return file;
+        if (file && win32::IsFile(*file)) return file;
     }
     return std::nullopt;
 }
 
 bool ShellLinkGroups::GroupExists(const std::string& group) {
     auto folder = groupFolder(group);
-    return folder && IsDirectory(*folder);
+    return folder && win32::IsDirectory(*folder);
 }
 
 bool ShellLinkGroups::ItemExists(const std::string& group, const std::string& item) {
@@ -268,7 +264,7 @@ bool ShellLinkGroups::ReadItem(const std::string& group, const std::string& item
 
 bool ShellLinkGroups::ListItems(const std::string& group, std::vector<ItemRecord>& items) {
     auto folder = groupFolder(group);
-    if (!folder || !IsDirectory(*folder)) return false;
+    if (!folder || !win32::IsDirectory(*folder)) return false;
     items.clear();
     for (const WIN32_FIND_DATAA& entry : FolderEntries(*folder)) {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
@@ -283,7 +279,7 @@ bool ShellLinkGroups::ListItems(const std::string& group, std::vector<ItemRecord
 }
 
 std::optional<std::string> ShellLinkGroups::ListGroups() {
-    if (!IsDirectory(programsFolder_)) return std::nullopt;
+    if (!win32::IsDirectory(programsFolder_)) return std::nullopt;
     std::string names;
     for (const WIN32_FIND_DATAA& entry : FolderEntries(programsFolder_)) {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;

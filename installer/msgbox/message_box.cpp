@@ -122,16 +122,8 @@ int MessageBox::run(HWND owner) {
     if (!createModeless(name.c_str(), owner, TemplateSource::Program)) return -1;
     ShowWindow(window(), SW_SHOW);
     Pump().addModeless(window());
-    while (!answered_ && window() != nullptr) {
-        MSG message;
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-        if (got == 0 || got == -1) {
-            // Leave the quit request for the program's own loop.
-            if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        Pump().process(message);
-    }
+    // A quit request ends the wait and stays for the program's own loop.
+    Pump().runUntil([this] { return answered_ || window() == nullptr; });
     return result_;
 }
 

@@ -5,15 +5,12 @@
 #include <utility>
 
 #include "core/installer/controller/install_media.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 
 namespace {
 
-bool DirectoryExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 }  // namespace
 
@@ -63,7 +60,7 @@ void CheckedEntrySource::noteSourceFault() {
         // A part whose disk directory is not there at all: the disk is missing.
         if (fault_ == MediaFault::kPartAbsent) {
             const std::string directory = SourceDirectoryOf(faultPath_);
-            if (!directory.empty() && !DirectoryExists(directory)) {
+            if (!directory.empty() && !win32::IsDirectory(directory)) {
                 fault_ = MediaFault::kDiskAbsent;
                 faultPath_ = directory;
             }

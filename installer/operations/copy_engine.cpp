@@ -265,7 +265,7 @@ void RunCopy(InstallOperations& operations, CopyJob& job) {
     if (!exists || job.destination.writesInPlace()) return WriteDirect(operations, job, job.destPath);
 
     // A directory of that name is no file to replace or to set aside.
-    if (GetFileAttributesA(job.destPath.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+    if (win32::IsDirectory(job.destPath)) {
         operations.reportError("Unable to create file %s", job.destPath.c_str());
         return;
     }

@@ -15,12 +15,6 @@ namespace pellam::installer {
 
 namespace {
 
-std::string Joined(const std::string& directory, const std::string& name) {
-    const auto dir = PathName::From(directory);
-    const auto path = dir ? join(*dir, name) : std::nullopt;
-    return path ? path->text() : directory + "\\" + name;
-}
-
 SYSTEMTIME ToSystemTime(const PortableDate& date) {
     SYSTEMTIME time = {};
     time.wYear = static_cast<WORD>(date.year);
@@ -107,8 +101,8 @@ bool CopyOne(InstallOperations& operations, const CopyFilesRequest& request, Cop
 
 bool CopyPlainFile(InstallOperations& operations, const CopyFilesRequest& request, CopyFilesContext& context) {
     FileCopy file;
-    const std::string source = Joined(request.sourceDir, request.sourceName);
-    file.destination = Joined(request.destDir, request.destName);
+    const std::string source = JoinPath(request.sourceDir, request.sourceName);
+    file.destination = JoinPath(request.destDir, request.destName);
     if (request.event.storedAsIs == 0) {
         file.decompressing = true;
         if (!ReadSizeTrailer(source, file.bytes)) file.bytes = 0;
@@ -150,7 +144,7 @@ bool CopyPackagedFiles(InstallOperations& operations, const CopyFilesRequest& re
         // name: the directory itself is no destination.
         const std::string& ownName = request.destName.empty() ? project.fileName : request.destName;
         file.destination =
-            Joined(request.destDir, base ? PathBelowBase(project.projectPath, *base, project.fileName) : ownName);
+            JoinPath(request.destDir, base ? PathBelowBase(project.projectPath, *base, project.fileName) : ownName);
         const bool unpack = entry->compressed && event.storedAsIs == 0;
         file.decompressing = unpack;
         file.bytes = static_cast<std::uint32_t>(unpack ? entry->unpackedSize : entry->packagedSize());
@@ -186,9 +180,7 @@ bool RunMoveFileEvent(InstallOperations& operations, const std::string& from, co
 }
 
 bool RunDeleteFileEvent(InstallOperations& operations, const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return operations.removeTree(path);
+    if (win32::IsDirectory(path)) return operations.removeTree(path);
     return operations.deleteFile(path);
 }
 

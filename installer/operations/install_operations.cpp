@@ -25,11 +25,6 @@ namespace {
 constexpr DWORD kClearedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 constexpr int kMaxDirectoryDepth = 128;
 
-bool IsDirectoryPath(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Units of 10 KB as KB, saturated where a large drive would wrap around.
 std::int32_t Kilobytes(std::uint32_t units) {
     const std::uint64_t kb = static_cast<std::uint64_t>(units) * 10;
@@ -124,14 +119,14 @@ void InstallOperations::reportLogFailure() {
 int InstallOperations::createDirectory(const std::string& path) { return createDirectoryLogged(path, 0); }
 
 int InstallOperations::createDirectoryLogged(const std::string& path, int depth) {
-    if (IsDirectoryPath(path)) return kDirectoryExisted;
+    if (win32::IsDirectory(path)) return kDirectoryExisted;
     const std::string parent = ParentOf(path);
-    if (!path.empty() && depth < kMaxDirectoryDepth && !parent.empty() && !IsDirectoryPath(parent) &&
+    if (!path.empty() && depth < kMaxDirectoryDepth && !parent.empty() && !win32::IsDirectory(parent) &&
         createDirectoryLogged(parent, depth + 1) == kDirectoryFailed)
         return kDirectoryFailed;
     if (path.empty() || path.size() > PathName::kMaxLength || !CreateDirectoryA(path.c_str(), nullptr)) {
         // Someone else may have made it meanwhile; that is not ours to log.
-        if (IsDirectoryPath(path)) return kDirectoryExisted;
+        if (win32::IsDirectory(path)) return kDirectoryExisted;
         reportError("Unable to create directory %s", path.c_str());
         return kDirectoryFailed;
     }

@@ -21,6 +21,7 @@
 #include "installer/uninstaller/undo_actions.h"
 #include "installer/uninstaller/undo_dialogs.h"
 #include "installer/groups/group_service_holder.h"
+#include "platform/win32/message_loop.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/path_exists.h"
 
@@ -67,20 +68,12 @@ public:
         if (frequency_.QuadPart <= 0 || !QueryPerformanceCounter(&count)) return GetTickCount();
         return static_cast<std::uint32_t>(count.QuadPart / (frequency_.QuadPart / 1000));
     }
+    // The dialog a message is for keeps its keyboard navigation.
     void pumpBriefly() override {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(message.wParam));
-                break;
-            }
+        win32::DispatchWaitingMessagesThenWait(2, [](MSG& message) {
             HWND top = GetAncestor(message.hwnd, GA_ROOT);
-            if (top == nullptr || !IsDialogMessageA(top, &message)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+            return top != nullptr && IsDialogMessageA(top, &message);
+        });
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/settings/dialog_driver.h"
+#include "tests/support/tool_run.h"
 
 namespace pellam::test {
 
@@ -151,6 +152,20 @@ SilentRun Bootstrap::runSilently(const std::string& arguments, bool closeBoxes) 
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     return result;
+}
+
+std::string Bootstrap::authorDistribution(const std::string& project) {
+    if (!WriteWholeFile(scratch.file("p.cvp"), project)) {
+        ADD_FAILURE() << "the project file cannot be written";
+        return std::string();
+    }
+    ToolRun author =
+        RunTool(BuildFile("companions\\authoring\\cvauthor.exe"), {scratch.file("p.cvp"), scratch.file("out")});
+    if (author.status != 0) {
+        ADD_FAILURE() << "cvauthor ended with " << author.status << ": " << (author.child ? author.child->errors() : "");
+        return std::string();
+    }
+    return scratch.file("out\\setup.exe");
 }
 
 bool Bootstrap::temporaryDirectoryGone() const {

@@ -65,10 +65,28 @@ protected:
     // default unattended log.
     bool temporaryDirectoryGone() const;
 
+    // The distribution the authoring tool makes of `project` (a project
+    // file's text, its paths from the scratch directory) in the scratch
+    // directory's "out": the path of its bootstrap, empty when the tool
+    // failed (the failure is reported).
+    std::string authorDistribution(const std::string& project);
+
     ScratchDirectory scratch;
     std::string disk;
     std::string temp;
     std::string report;
+};
+
+// A table of cases run over the fixture, one test a case.
+template <class Case>
+class BootstrapCases : public Bootstrap, public ::testing::WithParamInterface<Case> {};
+
+// Names each case's test after the case's `name`.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return info.param.name;
+    }
 };
 
 }  // namespace pellam::test

@@ -68,7 +68,7 @@ const Refusal kRefusals[] = {
     {"LogIsADirectory", "/unattended /log=.", "The log %s is a directory, not a file to append to."},
 };
 
-class BootstrapRefusal : public Bootstrap, public ::testing::WithParamInterface<Refusal> {};
+using BootstrapRefusal = BootstrapCases<Refusal>;
 
 std::string WithScratch(const char* text, const std::string& directory) {
     std::string result = text;
@@ -87,8 +87,7 @@ TEST_P(BootstrapRefusal, IsReportedAndStartsNothing) {
     EXPECT_TRUE(temporaryDirectoryGone());
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, BootstrapRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, BootstrapRefusal, ::testing::ValuesIn(kRefusals), CaseName());
 
 TEST_F(Bootstrap, ARefusalOfAnUnattendedRunGoesIntoItsLogAsWell) {
     const std::string log = scratch.file("setup.log");
@@ -124,7 +123,7 @@ const KeysCase kKeys[] = {
     {"InstallationWordsUnattended", "/Dir \"C:\\my dir\" /unattended /log: /helpme --LOGS=x", "1", "", ""},
 };
 
-class BootstrapKeys : public Bootstrap, public ::testing::WithParamInterface<KeysCase> {};
+using BootstrapKeys = BootstrapCases<KeysCase>;
 
 TEST_P(BootstrapKeys, ReachCvmainInTheControlFile) {
     const KeysCase& keys = GetParam();
@@ -148,8 +147,7 @@ TEST_P(BootstrapKeys, ReachCvmainInTheControlFile) {
     EXPECT_TRUE(temporaryDirectoryGone());
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, BootstrapKeys, ::testing::ValuesIn(kKeys),
-                         [](const ::testing::TestParamInfo<KeysCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, BootstrapKeys, ::testing::ValuesIn(kKeys), CaseName());
 
 }  // namespace
 }  // namespace pellam::test

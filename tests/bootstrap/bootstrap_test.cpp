@@ -50,33 +50,42 @@ TEST_F(Bootstrap, ArgumentsReachCvmainAsTheyWereGiven) {
     }
 }
 
-TEST_F(Bootstrap, ExitStatusFollowsTheResultAndTheTemporaryDirectoryGoesInEveryCase) {
-    struct Case {
-        const char* arguments;
-        int status;
-        const char* message;  // on standard error; "" for none
-    };
-    const Case cases[] = {
-        {"r=0", 0, ""},
-        {"r=1", 1, ""},
-        {"r=3", 1, "Setup: The installer's result 3 is not one it gives. What it changed has been undone."},
-        {"r=done", 1, "Setup: The installer's result \"done\" is not a number. What it changed has been undone."},
-        {"", 1, "Setup: The installer ended without a result (exit code 0). What it changed has been undone."},
-        {"crash", 1,
-         "Setup: The installer ended without a result (exit code 3221225477). What it changed has been undone."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        SetupRun setup = run(c.arguments);
-        EXPECT_EQ(setup.status, c.status);
-        if (*c.message == '\0') {
-            EXPECT_EQ(setup.errors(), "");
-        } else {
-            EXPECT_THAT(setup.errors(), HasSubstr(c.message));
-        }
-        EXPECT_TRUE(Empty(temp));
+// The stand-in's result and setup.exe's exit status with what it says.
+struct ResultCase {
+    const char* name;
+    const char* arguments;
+    int status;
+    const char* message;  // on standard error; "" for none
+};
+
+void PrintTo(const ResultCase& c, std::ostream* out) { *out << '"' << c.arguments << '"'; }
+
+const ResultCase kResults[] = {
+    {"Installed", "r=0", 0, ""},
+    {"Failed", "r=1", 1, ""},
+    {"UnknownResult", "r=3", 1, "Setup: The installer's result 3 is not one it gives. What it changed has been undone."},
+    {"ResultNotANumber", "r=done", 1,
+     "Setup: The installer's result \"done\" is not a number. What it changed has been undone."},
+    {"NoResult", "", 1, "Setup: The installer ended without a result (exit code 0). What it changed has been undone."},
+    {"Crashed", "crash", 1,
+     "Setup: The installer ended without a result (exit code 3221225477). What it changed has been undone."},
+};
+
+using BootstrapResult = BootstrapCases<ResultCase>;
+
+TEST_P(BootstrapResult, IsTheExitStatusAndTheTemporaryDirectoryGoes) {
+    const ResultCase& c = GetParam();
+    SetupRun setup = run(c.arguments);
+    EXPECT_EQ(setup.status, c.status);
+    if (*c.message == '\0') {
+        EXPECT_EQ(setup.errors(), "");
+    } else {
+        EXPECT_THAT(setup.errors(), HasSubstr(c.message));
     }
+    EXPECT_TRUE(Empty(temp));
 }
+
+INSTANTIATE_TEST_SUITE_P(Results, BootstrapResult, ::testing::ValuesIn(kResults), CaseName());
 
 TEST_F(Bootstrap, RefusesToStartWithoutCvmainOrWithArgumentsCvmainCannotTake) {
     SetupRun tooLong = run("r=0 report=" + report + " " + std::string(520, 'a'));
@@ -92,33 +101,40 @@ TEST_F(Bootstrap, RefusesToStartWithoutCvmainOrWithArgumentsCvmainCannotTake) {
     EXPECT_TRUE(Empty(temp));
 }
 
-TEST_F(Bootstrap, ARestartResultAsksTheUserAndStaysWhenTheUserDeclines) {
-    struct Case {
-        const char* arguments;
-        const char* question;
-    };
-    const Case cases[] = {
-        {"r=2", "Restart Windows now?"},
-        {"r=4", "Restart the computer now?"},
-        {"r=5", "Restart Windows now?"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        ChildOptions options;
-        options.argv = {disk + "\\setup.exe"};
-        options.rawCommandLine = "\"" + options.argv[0] + "\" " + c.arguments;
-        options.env = {{"TMP", temp}, {"TEMP", temp}};
-        auto child = ChildProcess::Start(options);
-        ASSERT_TRUE(child);
-        HWND box = WaitForDialog(static_cast<DWORD>(child->pid()), "Setup", 20s);
-        ASSERT_NE(box, nullptr);
-        EXPECT_THAT(MessageBoxText(box), HasSubstr(c.question));
-        // The installer's files are gone before the question is asked.
-        EXPECT_TRUE(Empty(temp));
-        PressButton(box, IDNO);
-        EXPECT_EQ(child->waitForExit(20s), 2);
-    }
+struct RestartCase {
+    const char* name;
+    const char* arguments;
+    const char* question;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.arguments; }
+
+const RestartCase kRestarts[] = {
+    {"RestartWindows", "r=2", "Restart Windows now?"},
+    {"RestartTheComputer", "r=4", "Restart the computer now?"},
+    {"RestartWindowsForced", "r=5", "Restart Windows now?"},
+};
+
+using BootstrapRestart = BootstrapCases<RestartCase>;
+
+TEST_P(BootstrapRestart, AsksTheUserAndStaysWhenTheUserDeclines) {
+    const RestartCase& c = GetParam();
+    ChildOptions options;
+    options.argv = {disk + "\\setup.exe"};
+    options.rawCommandLine = "\"" + options.argv[0] + "\" " + c.arguments;
+    options.env = {{"TMP", temp}, {"TEMP", temp}};
+    auto child = ChildProcess::Start(options);
+    ASSERT_TRUE(child);
+    HWND box = WaitForDialog(static_cast<DWORD>(child->pid()), "Setup", 20s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_THAT(MessageBoxText(box), HasSubstr(c.question));
+    // The installer's files are gone before the question is asked.
+    EXPECT_TRUE(Empty(temp));
+    PressButton(box, IDNO);
+    EXPECT_EQ(child->waitForExit(20s), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Results, BootstrapRestart, ::testing::ValuesIn(kRestarts), CaseName());
 
 TEST_F(Bootstrap, ARollbackResultStartsTheUninstallerTheOrderNames) {
     const std::string installed = scratch.file("app");
@@ -143,46 +159,47 @@ TEST_F(Bootstrap, ARollbackResultStartsTheUninstallerTheOrderNames) {
 }
 
 // After r=1 the installer undoes its working log, while the temporary
-// directory with the control file is still there.
-TEST_F(Bootstrap, AFailedInstallationIsUndoneBeforeItsDirectoryGoes) {
-    struct Case {
-        const char* arguments;
-        int status;
-        const char* message;  // on standard error; "" for none
-    };
-    const Case cases[] = {
-        {"r=1", 1, ""},
-        {"r=1 undo-exit=1", 4,
-         "Setup: The installation failed, and what it changed cannot be undone completely: Undoing it (cvmain.exe "
-         "/rollback /log=%s\\cvundo.log) ended with exit status 1.\r\n"},
-        // Killed or crashed: no result, undone all the same.
-        {"crash", 1, "Setup: The installer ended without a result (exit code 3221225477). What it changed has been "
-                     "undone.\r\n"},
-        {"crash undo-exit=1", 4,
-         "Setup: The installer ended without a result (exit code 3221225477). What it changed cannot be undone "
-         "completely: Undoing it (cvmain.exe /rollback /log=%s\\cvundo.log) ended with exit status 1.\r\n"},
-    };
+// directory with the control file is still there. The message's "%s" stands
+// for that directory.
+const ResultCase kFailures[] = {
+    {"Failed", "r=1", 1, ""},
+    {"FailedAndNotUndone", "r=1 undo-exit=1", 4,
+     "Setup: The installation failed, and what it changed cannot be undone completely: Undoing it (cvmain.exe "
+     "/rollback /log=%s\\cvundo.log) ended with exit status 1.\r\n"},
+    // Killed or crashed: no result, undone all the same.
+    {"Crashed", "crash", 1,
+     "Setup: The installer ended without a result (exit code 3221225477). What it changed has been undone.\r\n"},
+    {"CrashedAndNotUndone", "crash undo-exit=1", 4,
+     "Setup: The installer ended without a result (exit code 3221225477). What it changed cannot be undone "
+     "completely: Undoing it (cvmain.exe /rollback /log=%s\\cvundo.log) ended with exit status 1.\r\n"},
+};
+
+class BootstrapFailure : public BootstrapCases<ResultCase> {};
+
+TEST_P(BootstrapFailure, IsUndoneBeforeItsDirectoryGoes) {
+    const ResultCase& c = GetParam();
     const std::string undo = scratch.file("undo.txt");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        DeleteFileA(undo.c_str());
-        // The report first: "crash" ends the stand-in at once.
-        SetupRun setup = run("report=" + report + " " + c.arguments + " undo-report=" + undo);
-        EXPECT_EQ(setup.status, c.status);
-        auto installer = ReadReport(report);
-        auto undone = ReadReport(undo);
-        // The undo's log goes into the temporary directory, and with it.
-        std::string message = c.message;
-        if (const auto at = message.find("%s"); at != std::string::npos) message.replace(at, 2, installer["dir"]);
-        EXPECT_EQ(setup.errors(), message);
-        EXPECT_EQ(undone["args"], "/rollback " + QuoteCommandLineArgument("/log=" + installer["dir"] + "\\cvundo.log"));
-        EXPECT_EQ(undone["dir"], installer["dir"]) << "the installer's copy in the temporary directory";
-        EXPECT_EQ(undone["cwd"], installer["dir"]);
-        EXPECT_EQ(undone["r"], std::string(c.arguments).rfind("crash", 0) == 0 ? "<absent>" : "1")
-            << "the control file is still there";
-        EXPECT_TRUE(Empty(temp));
-    }
-    // Nothing is undone after a result that says the installation finished.
+    // The report first: "crash" ends the stand-in at once.
+    SetupRun setup = run("report=" + report + " " + c.arguments + " undo-report=" + undo);
+    EXPECT_EQ(setup.status, c.status);
+    auto installer = ReadReport(report);
+    auto undone = ReadReport(undo);
+    // The undo's log goes into the temporary directory, and with it.
+    std::string message = c.message;
+    if (const auto at = message.find("%s"); at != std::string::npos) message.replace(at, 2, installer["dir"]);
+    EXPECT_EQ(setup.errors(), message);
+    EXPECT_EQ(undone["args"], "/rollback " + QuoteCommandLineArgument("/log=" + installer["dir"] + "\\cvundo.log"));
+    EXPECT_EQ(undone["dir"], installer["dir"]) << "the installer's copy in the temporary directory";
+    EXPECT_EQ(undone["cwd"], installer["dir"]);
+    EXPECT_EQ(undone["r"], std::string(c.arguments).rfind("crash", 0) == 0 ? "<absent>" : "1")
+        << "the control file is still there";
+    EXPECT_TRUE(Empty(temp));
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, BootstrapFailure, ::testing::ValuesIn(kFailures), CaseName());
+
+TEST_F(Bootstrap, NothingIsUndoneAfterAResultThatSaysTheInstallationFinished) {
+    const std::string undo = scratch.file("undo.txt");
     for (const char* arguments : {"r=0", "r=6"}) {
         SCOPED_TRACE(arguments);
         DeleteFileA(undo.c_str());
@@ -200,42 +217,42 @@ TEST_F(Bootstrap, WithoutStandardErrorAMessageIsAMessageBox) {
     EXPECT_TRUE(Empty(temp));
 }
 
-TEST_F(Bootstrap, ARollbackThatCannotBeCarriedOutIsReported) {
-    struct Case {
-        const char* arguments;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"r=6", "There is no complete order in "},
-        {"bad-order", "is not the installer's rollback (it would delete "},
-        {"rollback=C:\\nowhere\\cvmain.exe", "The uninstaller C:\\nowhere\\cvmain.exe that "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        DeleteFileA(WindowsFile("cvmove.ini").c_str());
-        SetupRun setup = run(c.arguments);
-        EXPECT_EQ(setup.status, 4);
-        EXPECT_THAT(setup.errors(), HasSubstr("Setup: The installation failed, and what it changed cannot be undone: "));
-        EXPECT_THAT(setup.errors(), HasSubstr(c.message));
-        EXPECT_TRUE(Empty(temp));
-    }
-    // An unfit order stays for a look.
-    EXPECT_EQ(OrderEntry("f"), "C:\\nowhere\\cvmain.exe");
+struct UnfitRollbackCase {
+    const char* name;
+    const char* arguments;
+    const char* message;
+    const char* orderLeft;  // the order's entry left for a look; nullptr: not checked
+};
+
+void PrintTo(const UnfitRollbackCase& c, std::ostream* out) { *out << c.arguments; }
+
+const UnfitRollbackCase kUnfitRollbacks[] = {
+    {"NoCompleteOrder", "r=6", "There is no complete order in ", nullptr},
+    {"NotTheInstallersRollback", "bad-order", "is not the installer's rollback (it would delete ", nullptr},
+    {"NoUninstaller", "rollback=C:\\nowhere\\cvmain.exe", "The uninstaller C:\\nowhere\\cvmain.exe that ",
+     "C:\\nowhere\\cvmain.exe"},
+};
+
+using BootstrapUnfitRollback = BootstrapCases<UnfitRollbackCase>;
+
+TEST_P(BootstrapUnfitRollback, IsReported) {
+    const UnfitRollbackCase& c = GetParam();
+    SetupRun setup = run(c.arguments);
+    EXPECT_EQ(setup.status, 4);
+    EXPECT_THAT(setup.errors(), HasSubstr("Setup: The installation failed, and what it changed cannot be undone: "));
+    EXPECT_THAT(setup.errors(), HasSubstr(c.message));
+    EXPECT_TRUE(Empty(temp));
+    if (c.orderLeft) EXPECT_EQ(OrderEntry("f"), c.orderLeft);
 }
+
+INSTANTIATE_TEST_SUITE_P(Results, BootstrapUnfitRollback, ::testing::ValuesIn(kUnfitRollbacks), CaseName());
 
 TEST_F(Bootstrap, RunsAsTheFirstPackageWithTheDataBehindIt) {
     ASSERT_TRUE(WriteWholeFile(scratch.file("payload.txt"), "the data behind the bootstrap"));
-    ASSERT_TRUE(WriteWholeFile(scratch.file("p.cvp"), "[settings]\nproduct = Pellam\nbootstrap = disk\\setup.exe\n"
-                                                      "[first-disk]\ncopy = disk\\cvmain.exe\n"
-                                                      "[files]\nfile = payload.txt | stored\n"));
-    ChildOptions author;
-    author.argv = {BuildFile("companions\\authoring\\cvauthor.exe"), scratch.file("p.cvp"), scratch.file("out")};
-    auto tool = ChildProcess::Start(author);
-    ASSERT_TRUE(tool);
-    tool->closeInput();
-    ASSERT_EQ(tool->waitForExit(30s), 0) << tool->errors();
-
-    const std::string first = scratch.file("out\\setup.exe");
+    const std::string first = authorDistribution("[settings]\nproduct = Pellam\nbootstrap = disk\\setup.exe\n"
+                                                 "[first-disk]\ncopy = disk\\cvmain.exe\n"
+                                                 "[files]\nfile = payload.txt | stored\n");
+    ASSERT_FALSE(first.empty());
     SetupRun setup = run("r=0 report=" + report, std::string(), first);
     ASSERT_EQ(setup.status, 0) << setup.errors();
     auto found = ReadReport(report);
@@ -259,16 +276,10 @@ TEST_F(Bootstrap, RunsAsTheFirstPackageWithTheDataBehindIt) {
 // default one is named after the product of the script beside setup.exe,
 // and "/?" says which it is.
 TEST_F(Bootstrap, TheDefaultLogIsNamedAfterTheProductItInstalls) {
-    ASSERT_TRUE(WriteWholeFile(scratch.file("p.cvp"), "[settings]\nproduct = Tiny: App 1.0\nbootstrap = disk\\setup.exe\n"
-                                                      "[first-disk]\ncopy = disk\\cvmain.exe\n"
-                                                      "[files]\nfile = disk\\readme.txt\n"));
-    ChildOptions author;
-    author.argv = {BuildFile("companions\\authoring\\cvauthor.exe"), scratch.file("p.cvp"), scratch.file("out")};
-    auto tool = ChildProcess::Start(author);
-    ASSERT_TRUE(tool);
-    tool->closeInput();
-    ASSERT_EQ(tool->waitForExit(30s), 0) << tool->errors();
-    const std::string first = scratch.file("out\\setup.exe");
+    const std::string first = authorDistribution("[settings]\nproduct = Tiny: App 1.0\nbootstrap = disk\\setup.exe\n"
+                                                 "[first-disk]\ncopy = disk\\cvmain.exe\n"
+                                                 "[files]\nfile = disk\\readme.txt\n");
+    ASSERT_FALSE(first.empty());
 
     SetupRun help = run("/?", std::string(), first);
     EXPECT_EQ(help.status, 0);

@@ -51,7 +51,7 @@ const StatusCase kStatuses[] = {
      "error: setup: The installation failed, and what it changed cannot be undone: There is no complete order"},
 };
 
-class BootstrapUnattendedStatus : public Bootstrap, public ::testing::WithParamInterface<StatusCase> {};
+using BootstrapUnattendedStatus = BootstrapCases<StatusCase>;
 
 TEST_P(BootstrapUnattendedStatus, NeedsNobodyAndEndsWithTheStatus) {
     const StatusCase& c = GetParam();
@@ -69,8 +69,7 @@ TEST_P(BootstrapUnattendedStatus, NeedsNobodyAndEndsWithTheStatus) {
     EXPECT_TRUE(Empty(temp));
 }
 
-INSTANTIATE_TEST_SUITE_P(Unattended, BootstrapUnattendedStatus, ::testing::ValuesIn(kStatuses),
-                         [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Unattended, BootstrapUnattendedStatus, ::testing::ValuesIn(kStatuses), CaseName());
 
 TEST_F(Bootstrap, UnattendedMessagesGoToStandardErrorAndTheDefaultLog) {
     SetupRun setup = run("/unattended r=3");
@@ -113,7 +112,7 @@ const RollbackCase kRollbacks[] = {
     {"NotUndone", true, "1", 4},
 };
 
-class BootstrapUnattendedRollback : public Bootstrap, public ::testing::WithParamInterface<RollbackCase> {};
+using BootstrapUnattendedRollback = BootstrapCases<RollbackCase>;
 
 TEST_P(BootstrapUnattendedRollback, StartsTheUninstallerUnattended) {
     const RollbackCase& c = GetParam();
@@ -143,8 +142,7 @@ TEST_P(BootstrapUnattendedRollback, StartsTheUninstallerUnattended) {
     EXPECT_TRUE(Empty(temp));
 }
 
-INSTANTIATE_TEST_SUITE_P(Unattended, BootstrapUnattendedRollback, ::testing::ValuesIn(kRollbacks),
-                         [](const ::testing::TestParamInfo<RollbackCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Unattended, BootstrapUnattendedRollback, ::testing::ValuesIn(kRollbacks), CaseName());
 
 }  // namespace
 }  // namespace pellam::test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/support/child_process.h"
 #include "core/installer/script/script_writer.h"
 #include "tests/settings/dialog_driver.h"
@@ -25,10 +27,14 @@ BOOL CALLBACK NoteVisibleWindow(HWND window, LPARAM context) {
 
 }  // namespace
 
-UnattendedRun RunUnattended(CvmainRun& run, const std::string& answers, const std::string& log) {
+void MakeUnattended(const CvmainRun& run, const std::string& log) {
     WritePrivateProfileStringA("x", "unattended", "1", run.controlFile().c_str());
-    WritePrivateProfileStringA("x", "answers", answers.c_str(), run.controlFile().c_str());
     WritePrivateProfileStringA("x", "log", log.c_str(), run.controlFile().c_str());
+}
+
+UnattendedRun RunUnattended(CvmainRun& run, const std::string& answers, const std::string& log) {
+    MakeUnattended(run, log);
+    WritePrivateProfileStringA("x", "answers", answers.c_str(), run.controlFile().c_str());
     UnattendedRun result;
     const auto started = std::chrono::steady_clock::now();
     result.exit = run.run([&](DWORD pid) {
@@ -202,6 +208,14 @@ std::string TakeErrorBox(DWORD pid, std::chrono::milliseconds timeout) {
     const std::string text = pellam::test::MessageBoxText(box);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     return text;
+}
+
+void TakeEveryLogNumber(const std::string& directory) {
+    for (int n = 0; n < 1000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "cvlog3.%03d", n);
+        ASSERT_TRUE(WriteWholeFile(directory + "\\" + name, "")) << name;
+    }
 }
 
 std::vector<OpLogKind> LogKinds(const std::string& path) {

@@ -124,9 +124,16 @@ struct UnattendedRun {
     std::vector<std::string> shownWindows;
 };
 UnattendedRun RunUnattended(CvmainRun& run, const std::string& answers, const std::string& log);
+// Writes "unattended" and "log" into the control file of `run`, for a run
+// that goes on without the watchdog.
+void MakeUnattended(const CvmainRun& run, const std::string& log);
 // Nothing waited for a person: the run ended within the bound with `exit`
 // (1 only when it could not begin and wrote no "r"), and no window was shown.
 void ExpectUnattended(const UnattendedRun& run, int exit = 0);
+
+// Every log number of the uninstaller's directory `directory` taken
+// (cvlog3.000 to cvlog3.999 there): no further log finds a place.
+void TakeEveryLogNumber(const std::string& directory);
 
 std::vector<OpLogKind> LogKinds(const std::string& path);
 std::string RegistryText(HKEY root, const std::string& key, const char* name);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/installer_controller/cvmain_fixture.h"
+#include "platform/win32/path_exists.h"
 #include "tests/installer_controller/cvmain_run.h"
 #include "tests/installer_ops/pending_renames.h"
 #include "tests/support/test_files.h"
@@ -57,8 +58,7 @@ TEST_F(CvmainServices, TheDestinationPromptCreatesAndLogsTheDirectoryChosen) {
     CvmainRun run(script, product);
     ASSERT_EQ(run.run([](DWORD pid) { AnswerBoxes(pid, {{"Choose the directory", IDOK}}); }), 0);
     EXPECT_EQ(run.result(), 0);
-    const DWORD attributes = GetFileAttributesA((product.target + "\\chosen").c_str());
-    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_TRUE(win32::IsDirectory(product.target + "\\chosen"));
     EXPECT_EQ(LogKinds(run.installerDirectory() + "\\cvlog3.nnn"),
               (std::vector<OpLogKind>{OpLogKind::DirCreated, OpLogKind::DirCreated}));
 }
@@ -128,11 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, CvmainLogPlacement,
 TEST_F(CvmainServices, NoFreeLogNumberArrangesNoRollback) {
     CreateDirectoryA(product.target.c_str(), nullptr);
     CreateDirectoryA(uninstallDir.c_str(), nullptr);
-    for (int n = 0; n < 1000; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "cvlog3.%03d", n);
-        ASSERT_TRUE(WriteWholeFile(uninstallDir + "\\" + name, ""));
-    }
+    ASSERT_NO_FATAL_FAILURE(TakeEveryLogNumber(uninstallDir));
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, sizeof windows);
     const std::string order = std::string(windows) + "\\cvmove.ini";
@@ -547,6 +543,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, CvmainRunProgram,
     testing::Values(ProgramRun{"NoWait", 0, "sleep:3000 exit:3", 0},
                     ProgramRun{"UntilItEnds", 1, "sleep:500 exit:7", 7},
+                    ProgramRun{"UntilItEndsWithTheCodeThatMeansStillActive", 1, "exit:259", 259},
                     ProgramRun{"UntilItsWindowComesAndGoes", 2, "window hang", 0},
                     ProgramRun{"FromADirectoryWithABlank", 1, "exit:5", 5, false, true},
                     ProgramRun{"ThroughTheShell", 1, "exit:6", 6, true, false},

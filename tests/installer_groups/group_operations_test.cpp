@@ -16,6 +16,7 @@
 #include "installer/groups/group_service_holder.h"
 #include "installer/groups/short_path.h"
 #include "installer/groups/shell_link_groups.h"
+#include "platform/win32/path_exists.h"
 #include "tests/installer_groups/groups_test_support.h"
 #include "core/installer/groups/group_names.h"
 #include "core/installer/oplog/oplog_records.h"
@@ -29,29 +30,16 @@ using pellam::test::ScratchDirectory;
 
 // An operations object logging into a working log of its own, with the
 // reported errors collected.
-class GroupOperationsTest : public ::testing::Test {
+class GroupOperationsTest : public GroupLogTest {
 public:
     void SetUp() override {
-        OpLogHeader header;
-        header.productName = "Pellam";
-        writer = FileOpLogWriter::Create(logDirectory.path(), header);
-        ASSERT_TRUE(writer);
-        operations = std::make_unique<GroupOperations>(*writer, [this](const std::string& text) {
+        ASSERT_NO_FATAL_FAILURE(GroupLogTest::SetUp());
+        operations = std::make_unique<GroupOperations>(*log, [this](const std::string& text) {
             errors.push_back(text);
         });
     }
-    void TearDown() override {
-        while (GroupServiceUsers() > 0) ReleaseGroupService(false);
-        SetGroupServiceSettings(GroupServiceSettings());
-    }
 
-    OpLogRecordList records() {
-        writer->close();
-        OpLogHeader header;
-        OpLogRecordList list;
-        EXPECT_TRUE(ReadOpLogFile(writer->path(), header, list).ok());
-        return list;
-    }
+    OpLogRecordList records() { return closeAndRead(); }
 
     // The kinds of the records, with their group and item names.
     static std::vector<std::string> Describe(const OpLogRecordList& list) {
@@ -78,8 +66,6 @@ public:
     }
 
 public:
-    ScratchDirectory logDirectory;
-    std::unique_ptr<FileOpLogWriter> writer;
     std::unique_ptr<GroupOperations> operations;
     std::vector<std::string> errors;
 };
@@ -120,7 +106,7 @@ void RoundTrip(GroupOperationsTest& test, GroupOperations& operations, const std
 
     const std::string folder = programs + "\\" + group;
     if (!programs.empty()) {
-        ASSERT_TRUE(DirectoryExists(folder));
+        ASSERT_TRUE(win32::IsDirectory(folder));
         LinkOnDisk link = ReadLinkOnDisk(folder + "\\Tool.lnk");
         ASSERT_TRUE(link.loaded);
         EXPECT_TRUE(SameNameIgnoringCase(link.target, program)) << link.target;
@@ -133,7 +119,7 @@ void RoundTrip(GroupOperationsTest& test, GroupOperations& operations, const std
     ASSERT_TRUE(operations.deleteGroupItem(group, "Quiet"));
     EXPECT_FALSE(service->ItemExists(group, "Quiet"));
     if (!programs.empty()) {
-        EXPECT_FALSE(FileExists(folder + "\\Quiet.lnk"));
+        EXPECT_FALSE(win32::IsFile(folder + "\\Quiet.lnk"));
     }
     // Deleting what is gone is no error and writes nothing.
     EXPECT_TRUE(operations.deleteGroupItem(group, "Quiet"));
@@ -141,7 +127,7 @@ void RoundTrip(GroupOperationsTest& test, GroupOperations& operations, const std
     ASSERT_TRUE(operations.deleteGroup(group));
     EXPECT_FALSE(service->GroupExists(group));
     if (!programs.empty()) {
-        EXPECT_FALSE(DirectoryExists(folder));
+        EXPECT_FALSE(win32::IsDirectory(folder));
     }
     EXPECT_TRUE(test.errors.empty());
 
@@ -196,10 +182,7 @@ TEST_F(GroupOperationsTest, RoundTripThroughProgramManager) {
 // Windows 98 with no Program Manager answering: shell links in the user's
 // Programs folder, which this gives.
 std::optional<std::string> ShellLinksRoad() {
-    GroupServiceSettings settings;
-    settings.ddeService = UniqueName("PELLAMNOBODY");
-    settings.progmanCommand = "pellam-no-such-progman.exe";
-    SetGroupServiceSettings(settings);
+    SetGroupServiceSettings(NoProgramManager());
     return ProgramsFolderFromRegistry();
 }
 
@@ -223,10 +206,10 @@ TEST_F(GroupOperationsTest, Win98RoadUnreadablePifItemIsDeletedWithoutARecord) {
     ASSERT_TRUE(operations->createGroup(group));
     ASSERT_TRUE(pellam::test::WriteWholeFile(folder + "\\Old Tool.pif", std::string(545, '\0')));
     EXPECT_TRUE(operations->deleteGroupItem(group, "Old Tool"));
-    EXPECT_FALSE(FileExists(folder + "\\Old Tool.pif"));
+    EXPECT_FALSE(win32::IsFile(folder + "\\Old Tool.pif"));
     EXPECT_TRUE(operations->deleteGroupItem(group, "Old Tool"));
     EXPECT_TRUE(operations->deleteGroup(group));
-    EXPECT_FALSE(DirectoryExists(folder));
+    EXPECT_FALSE(win32::IsDirectory(folder));
     EXPECT_EQ(Describe(records()), (std::vector<std::string>{"GroupCreated " + group, "GroupDeleted " + group}));
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -298,11 +281,7 @@ TEST_F(GroupOperationsTest, ReplacedItemIsLoggedAsDeletedFirst) {
 TEST_F(GroupOperationsTest, FailuresAreReportedAndLogNothing) {
     if (RunsAsWindows95Family()) GTEST_SKIP() << "the NT run covers this";
     {
-        GroupServiceSettings nobody;
-        nobody.ddeService = UniqueName("PELLAMNOBODY");
-        nobody.progmanCommand = "pellam-no-such-progman.exe";
-        nobody.ddeTimeoutMs = 500;
-        SetGroupServiceSettings(nobody);
+        SetGroupServiceSettings(NoProgramManager(std::string(), 500));
         EXPECT_FALSE(operations->createGroupItem({"G", "I", "C:\\P.EXE", "", 0, "", false}));
         EXPECT_FALSE(operations->deleteGroup("G"));
         EXPECT_FALSE(operations->listGroups());
@@ -403,7 +382,7 @@ TEST_F(GroupOperationsTest, TheOperationsObjectLogsThroughItsWriterAndReportsAsI
         ASSERT_TRUE(peer.started());
         SetGroupServiceSettings(peer.settings());
         const std::string group = UniqueName("Pellam Owned ");
-        install.attachWriter(*writer);
+        install.attachWriter(*log);
         ASSERT_TRUE(install.groups().createGroupItem({group, "Tool", "C:\\TOOL.EXE", "", 0, "", false}));
         install.restoreWriter();
         ASSERT_TRUE(install.groups().deleteGroup(group)) << "done, but not logged: the null writer is back";
@@ -411,11 +390,7 @@ TEST_F(GroupOperationsTest, TheOperationsObjectLogsThroughItsWriterAndReportsAsI
                   (std::vector<std::string>{"GroupCreated " + group, "GroupItemCreated " + group + "/Tool"}));
         EXPECT_FALSE(install.errorOccurred());
     }
-    GroupServiceSettings nobody;
-    nobody.ddeService = UniqueName("PELLAMNOBODY");
-    nobody.progmanCommand = "pellam-no-such-progman.exe";
-    nobody.ddeTimeoutMs = 500;
-    SetGroupServiceSettings(nobody);
+    SetGroupServiceSettings(NoProgramManager(std::string(), 500));
     install.setQuiet(true);
     EXPECT_FALSE(install.groups().createGroup("Quiet"));
     EXPECT_TRUE(install.errorOccurred()) << "flagged";

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <chrono>
 #include <functional>
+#include <set>
 
 #include "installer/groups/group_service_holder.h"
 #include "tests/installer_groups/groups_test_support.h"
@@ -111,17 +115,38 @@ TEST_F(GroupServiceChoice, NothingAnswersAndNothingStartsOnNt) {
     EXPECT_FALSE(GroupServiceStartedProgman());
 }
 
-// Top-level windows on screen, of any process: the folder windows Wine's
-// shell opens for a group it is asked to create or show are among them.
-BOOL CALLBACK CountVisible(HWND window, LPARAM counter) {
-    if (IsWindowVisible(window)) ++*reinterpret_cast<int*>(counter);
+// The shell's windows on screen: the folder windows Wine's shell opens for
+// a group it is asked to create or show are among them. Only the shell's
+// processes count, so that other programs of the session may open theirs.
+std::set<DWORD> ShellProcesses() {
+    std::set<DWORD> shell;
+    win32::OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    if (!snapshot.valid() || !Process32First(snapshot.get(), &entry)) return shell;
+    do {
+        if (_stricmp(entry.szExeFile, "explorer.exe") == 0) shell.insert(entry.th32ProcessID);
+    } while (Process32Next(snapshot.get(), &entry));
+    return shell;
+}
+
+struct ShellWindowCount {
+    std::set<DWORD> shell = ShellProcesses();
+    int visible = 0;
+};
+
+BOOL CALLBACK CountShellWindow(HWND window, LPARAM data) {
+    auto& count = *reinterpret_cast<ShellWindowCount*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (IsWindowVisible(window) && count.shell.count(process) != 0) ++count.visible;
     return TRUE;
 }
 
-int VisibleTopLevelWindows() {
-    int count = 0;
-    EnumWindows(CountVisible, reinterpret_cast<LPARAM>(&count));
-    return count;
+int VisibleShellWindows() {
+    ShellWindowCount count;
+    EnumWindows(CountShellWindow, reinterpret_cast<LPARAM>(&count));
+    return count.visible;
 }
 
 // Wine's desktop answers as "PROGMAN" and opens a folder window for every
@@ -132,7 +157,7 @@ TEST_F(GroupServiceChoice, WinesShellAnsweringAsProgramManagerGivesShellLinks) {
     GroupServiceSettings settings;
     settings.ddeTimeoutMs = 3000;
     SetGroupServiceSettings(settings);
-    const int visibleBefore = VisibleTopLevelWindows();
+    const int visibleBefore = VisibleShellWindows();
     ASSERT_TRUE(AcquireGroupService());
     EXPECT_STREQ(CurrentGroupService()->implementationName(), "shell links");
     EXPECT_FALSE(GroupServiceStartedProgman());
@@ -142,7 +167,7 @@ TEST_F(GroupServiceChoice, WinesShellAnsweringAsProgramManagerGivesShellLinks) {
     EXPECT_TRUE(CurrentGroupService()->DeleteGroup(group));
     ReleaseGroupService(true);
     Sleep(300);
-    EXPECT_EQ(VisibleTopLevelWindows(), visibleBefore) << "a window appeared";
+    EXPECT_EQ(VisibleShellWindows(), visibleBefore) << "a window appeared";
     CloseWindowsTitled(group);
 }
 

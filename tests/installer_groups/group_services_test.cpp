@@ -8,6 +8,7 @@
 #include "installer/groups/progman_groups.h"
 #include "installer/groups/shell_link_groups.h"
 #include "installer/groups/short_path.h"
+#include "platform/win32/path_exists.h"
 #include "tests/installer_groups/groups_test_support.h"
 #include "core/installer/groups/group_names.h"
 #include "core/installer/groups/progman_commands.h"
@@ -102,7 +103,7 @@ TEST(ShortFormOfPath, ExistingLongComponentsOnly) {
     const std::string shortFolder = ShortFormOfPath(folder);
     EXPECT_NE(shortFolder, folder);
     EXPECT_EQ(shortFolder.find("Long Folder Name"), std::string::npos);
-    EXPECT_TRUE(DirectoryExists(shortFolder));
+    EXPECT_TRUE(win32::IsDirectory(shortFolder));
     // What does not exist stays as it is, below the part that does.
     EXPECT_EQ(ShortFormOfPath(folder + "\\No Such Part\\x y.exe"), shortFolder + "\\No Such Part\\x y.exe");
     EXPECT_EQ(ShortFormOfPath("C:\\"), "C:\\");
@@ -151,7 +152,7 @@ TEST(ProgmanGroupsWine, GroupsAreFoldersItemsAreLinksAndItemListsAreRefused) {
     ASSERT_TRUE(programs);
     const std::string group = UniqueName("Pellam Wine ");
     ASSERT_TRUE(groups.CreateGroup(group));
-    EXPECT_TRUE(DirectoryExists(*programs + "\\" + group));
+    EXPECT_TRUE(win32::IsDirectory(*programs + "\\" + group));
     EXPECT_TRUE(groups.GroupExists(group));
     std::vector<ItemRecord> items;
     EXPECT_FALSE(groups.ListItems(group, items));
@@ -161,12 +162,12 @@ TEST(ProgmanGroupsWine, GroupsAreFoldersItemsAreLinksAndItemListsAreRefused) {
     const std::string program = std::string(windows) + "\\notepad.exe";
     EXPECT_TRUE(groups.AddItem("Bare", program, "", 0, ""));
     EXPECT_TRUE(groups.AddItem("Placed", program, program, 0, windows));
-    EXPECT_TRUE(FileExists(*programs + "\\" + group + "\\Bare.lnk"));
-    EXPECT_TRUE(FileExists(*programs + "\\" + group + "\\Placed.lnk"));
+    EXPECT_TRUE(win32::IsFile(*programs + "\\" + group + "\\Bare.lnk"));
+    EXPECT_TRUE(win32::IsFile(*programs + "\\" + group + "\\Placed.lnk"));
     EXPECT_TRUE(groups.DeleteItem("Bare"));
     EXPECT_TRUE(groups.DeleteItem("Placed"));
     EXPECT_TRUE(groups.DeleteGroup(group));
-    EXPECT_FALSE(DirectoryExists(*programs + "\\" + group));
+    EXPECT_FALSE(win32::IsDirectory(*programs + "\\" + group));
     EXPECT_FALSE(groups.GroupExists(group));
     groups.Close(false);
     CloseWindowsTitled(group);
@@ -192,13 +193,13 @@ protected:
 
 TEST_F(ShellLinkGroupsTest, ShowGroupNineDoesNotCreateTheFolder) {
     EXPECT_TRUE(groups.ShowGroup("Later", kShowGroupCreate));
-    EXPECT_FALSE(DirectoryExists(groupFolder("Later")));
+    EXPECT_FALSE(win32::IsDirectory(groupFolder("Later")));
     EXPECT_FALSE(groups.GroupExists("Later"));
     EXPECT_FALSE(groups.AddItem("Item", "C:\\P.EXE", "", 0, ""));
     EXPECT_TRUE(groups.CreateGroup("Later"));
     EXPECT_TRUE(groups.CreateGroup("Later"));
     EXPECT_TRUE(groups.AddItem("Item", "C:\\P.EXE", "", 0, ""));
-    EXPECT_TRUE(FileExists(groupFolder("Later") + "\\Item.lnk"));
+    EXPECT_TRUE(win32::IsFile(groupFolder("Later") + "\\Item.lnk"));
 }
 
 TEST_F(ShellLinkGroupsTest, ProgramPathWithBlanksBecomesTheTarget) {
@@ -242,7 +243,7 @@ TEST_F(ShellLinkGroupsTest, PifFilesAreReadTestedAndDeleted) {
     EXPECT_TRUE(groups.ItemExists("Dos", "Old Tool"));
     ASSERT_TRUE(groups.ShowGroup("Dos", 1));
     EXPECT_TRUE(groups.DeleteItem("Old Tool"));
-    EXPECT_FALSE(FileExists(groupFolder("Dos") + "\\Old Tool.pif"));
+    EXPECT_FALSE(win32::IsFile(groupFolder("Dos") + "\\Old Tool.pif"));
     EXPECT_FALSE(groups.ItemExists("Dos", "Old Tool"));
     // Neither file: nothing to delete.
     EXPECT_TRUE(groups.DeleteItem("Old Tool"));
@@ -285,7 +286,7 @@ TEST_F(ShellLinkGroupsTest, GroupListAndDeletingAGroupWithEverythingInIt) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"One", "Two"}));
     EXPECT_TRUE(groups.DeleteGroup("Two"));
-    EXPECT_FALSE(DirectoryExists(groupFolder("Two")));
+    EXPECT_FALSE(win32::IsDirectory(groupFolder("Two")));
     EXPECT_FALSE(groups.DeleteGroup("Two"));
     EXPECT_EQ(groups.ListGroups().value_or("(nothing)"), "One");
 }
@@ -301,8 +302,8 @@ TEST_F(ShellLinkGroupsTest, NamesThatLeaveTheProgramsFolderAreRefused) {
         ASSERT_TRUE(groups.ShowGroup("Inside", 1));
         EXPECT_FALSE(groups.AddItem(name, "C:\\P.EXE", "", 0, ""));
     }
-    EXPECT_TRUE(DirectoryExists(programs.path()));
-    EXPECT_TRUE(DirectoryExists(groupFolder("Inside")));
+    EXPECT_TRUE(win32::IsDirectory(programs.path()));
+    EXPECT_TRUE(win32::IsDirectory(groupFolder("Inside")));
 }
 
 TEST(ProgramsFolder, ValueTypesTakenAsStored) {

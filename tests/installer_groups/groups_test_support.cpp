@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "installer/groups/group_service_holder.h"
+
 namespace pellam::installer::test {
 
 using namespace std::chrono_literals;
@@ -14,6 +16,15 @@ using namespace std::chrono_literals;
 std::string UniqueName(const std::string& prefix) {
     static unsigned counter = 0;
     return prefix + std::to_string(GetCurrentProcessId()) + "x" + std::to_string(counter++);
+}
+
+GroupServiceSettings NoProgramManager(const std::string& programsFolder, DWORD ddeTimeoutMs) {
+    GroupServiceSettings settings;
+    settings.ddeService = UniqueName("PELLAMNOBODY");
+    settings.progmanCommand = "pellam-no-such-progman.exe";
+    settings.ddeTimeoutMs = ddeTimeoutMs;
+    settings.programsFolder = programsFolder;
+    return settings;
 }
 
 std::string ProgmanPeer::CommandLine(const std::string& service, const std::string& windowClass,
@@ -104,15 +115,6 @@ bool RunsAsWindows95Family() {
     return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
-bool FileExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 void CloseWindowsTitled(const std::string& title) {
     for (int pass = 0; pass < 20; ++pass) {
@@ -121,6 +123,26 @@ void CloseWindowsTitled(const std::string& title) {
         PostMessageA(window, WM_CLOSE, 0, 0);
         Sleep(50);
     }
+}
+
+void GroupLogTest::SetUp() {
+    OpLogHeader header;
+    header.productName = "Pellam";
+    log = FileOpLogWriter::Create(logDirectory.path(), header);
+    ASSERT_TRUE(log);
+}
+
+void GroupLogTest::TearDown() {
+    while (GroupServiceUsers() > 0) ReleaseGroupService(false);
+    SetGroupServiceSettings(GroupServiceSettings());
+}
+
+OpLogRecordList GroupLogTest::closeAndRead() {
+    log->close();
+    OpLogHeader header;
+    OpLogRecordList records;
+    EXPECT_TRUE(ReadOpLogFile(log->path(), header, records).ok());
+    return records;
 }
 
 }  // namespace pellam::installer::test

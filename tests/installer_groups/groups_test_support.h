@@ -1,7 +1,9 @@
 #pragma once
 // What the program-group tests share: the Program Manager stand-in as a
-// running process, names no other test uses, and a look at link files that
-// does not go through the code under test.
+// running process, names no other test uses, a look at link files that
+// does not go through the code under test, and a working log to record into.
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "core/installer/oplog/oplog_reader.h"
+#include "core/installer/oplog/oplog_writer.h"
 #include "installer/groups/group_service_settings.h"
 #include "tests/support/test_files.h"
 
@@ -17,6 +21,12 @@ namespace pellam::installer::test {
 
 // A name no other test (or earlier run) uses: prefix, process id, counter.
 std::string UniqueName(const std::string& prefix);
+
+// Settings under which no Program Manager answers and none can be started:
+// on the Windows 95 family the items are then links in `programsFolder`
+// (empty: the user's own Programs folder).
+GroupServiceSettings NoProgramManager(const std::string& programsFolder = std::string(),
+                                      DWORD ddeTimeoutMs = kDdeTimeoutMs);
 
 // progmanpeer.exe, answering under a service name of its own (or the one
 // given), with its journal in a scratch directory.
@@ -66,11 +76,21 @@ LinkOnDisk ReadLinkOnDisk(const std::string& path);
 // True when Wine reports the Windows 95 family (the run as Windows 98).
 bool RunsAsWindows95Family();
 
-bool FileExists(const std::string& path);
-bool DirectoryExists(const std::string& path);
-
 // Closes the top-level windows titled `title` (the folder windows Wine's
 // shell opens for a group it creates or shows).
 void CloseWindowsTitled(const std::string& title);
+
+// A working log of its own for the product "Pellam"; after the test the
+// group service is given back and its settings are the default again.
+class GroupLogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The records logged, the log closed to read them.
+    OpLogRecordList closeAndRead();
+
+    pellam::test::ScratchDirectory logDirectory;
+    std::unique_ptr<FileOpLogWriter> log;
+};
 
 }  // namespace pellam::installer::test

@@ -17,7 +17,7 @@
 #include "companions/authoring/script_builder.h"
 #include "tests/installer_script/script_samples.h"
 #include "tests/support/test_files.h"
-#include "tests/installer_media/tool_run.h"
+#include "tests/support/tool_run.h"
 
 namespace pellam::authoring {
 namespace {
@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using installer::ScriptDocument;
 using ::testing::HasSubstr;
-using namespace std::chrono_literals;
 
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
@@ -126,7 +125,8 @@ TEST_P(EveryEventKind, RoundTripsThroughTheToolTheReaderAndScriptdump) {
     }
     test::WriteWholeFile(scratch.file("p.cvp"), project);
 
-    test::ToolRun run = test::RunTool("authoring", "cvauthor", {scratch.file("p.cvp"), scratch.file("out")});
+    test::ToolRun run =
+        test::RunTool(test::BuildProgram("companions/authoring", CVAUTHOR_NAME), {scratch.file("p.cvp"), scratch.file("out")});
     ASSERT_EQ(run.status, 0) << run.child->errors();
 
     installer::EventFactoryRegistry factories;
@@ -163,10 +163,11 @@ TEST_P(EveryEventKind, RoundTripsThroughTheToolTheReaderAndScriptdump) {
         EXPECT_TRUE(ok) << entry.fileName;
     }
 
-    test::ToolRun dump = test::RunTool("scriptdump", "scriptdump", {scratch.file("out/install.inf")});
+    test::ToolRun dump =
+        test::RunTool(test::BuildProgram("companions/scriptdump", SCRIPTDUMP_NAME), {scratch.file("out/install.inf")});
     EXPECT_EQ(dump.status, 0);
-    EXPECT_TRUE(dump.child->waitForOutput(EventLines(expected)[2], 10s)) << dump.child->output();
-    EXPECT_TRUE(dump.child->waitForOutput("52 events", 10s));
+    EXPECT_TRUE(dump.output(EventLines(expected)[2])) << dump.child->output();
+    EXPECT_TRUE(dump.output("52 events"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EveryEventKind,

@@ -15,7 +15,8 @@
 #include "tests/installer_media/media_fixture.h"
 #include "companions/authoring/packager.h"
 #include "companions/authoring/project_file.h"
-#include "tests/installer_media/tool_run.h"
+#include "tests/support/refused_invocation.h"
+#include "tests/support/tool_run.h"
 
 namespace pellam::authoring {
 namespace {
@@ -25,7 +26,6 @@ using installer::DiskMap;
 using installer::DiskMapEntry;
 using installer::PackageReader;
 using ::testing::HasSubstr;
-using namespace std::chrono_literals;
 
 TEST(ProjectFile, SettingsDisksAndFilesWithTheirFlags) {
     Project project;
@@ -367,17 +367,18 @@ TEST_F(Packaging, ProblemsWithTheFilesAreReportedAndNamed) {
 }
 
 TEST_F(Packaging, TheToolPrintsTheLayoutOrRefusesTheProjectWithFileLineAndReason) {
+    const std::string cvauthor = test::BuildProgram("companions/authoring", CVAUTHOR_NAME);
     test::WriteWholeFile(scratch.file("p.cvp"), projectText("disk-size = 6000\nfirst-disk-reserve = 1500"));
-    test::ToolRun good = test::RunTool("authoring", "cvauthor", {scratch.file("p.cvp"), scratch.file("out")});
+    test::ToolRun good = test::RunTool(cvauthor, {scratch.file("p.cvp"), scratch.file("out")});
     EXPECT_EQ(good.status, 0);
-    EXPECT_TRUE(good.child->waitForOutput("random.dat: disk ", 10s)) << good.child->output();
+    EXPECT_TRUE(good.output("random.dat: disk ")) << good.child->output();
     EXPECT_TRUE(fs::exists(scratch.file("out/disk002/setup.001")));
     // The script takes the first disk's reserve.
-    EXPECT_TRUE(good.child->waitForOutput("install script: ", 10s)) << good.child->output();
+    EXPECT_TRUE(good.output("install script: ")) << good.child->output();
     EXPECT_TRUE(fs::exists(scratch.file("out/disk001/install.inf")));
     EXPECT_LE(diskBytes(scratch.file("out/disk001")), 6000);
     // Beside it the checksums of the files the script packages, in its order.
-    EXPECT_TRUE(good.child->waitForOutput("checksums: ", 10s)) << good.child->output();
+    EXPECT_TRUE(good.output("checksums: ")) << good.child->output();
     installer::FileChecksums checksums;
     std::string error;
     ASSERT_TRUE(installer::ParseFileChecksums(test::ReadWholeFile(scratch.file("out/disk001/install.crc")), checksums,
@@ -390,52 +391,39 @@ TEST_F(Packaging, TheToolPrintsTheLayoutOrRefusesTheProjectWithFileLineAndReason
     EXPECT_NE(checksums.files[2].storedCrc, checksums.files[2].installedCrc);
 
     test::WriteWholeFile(scratch.file("bad.cvp"), "[settings]\nbootstrap = setup.exe\nlevel = 12\n");
-    test::ToolRun bad = test::RunTool("authoring", "cvauthor", {scratch.file("bad.cvp"), scratch.file("out2")});
+    test::ToolRun bad = test::RunTool(cvauthor, {scratch.file("bad.cvp"), scratch.file("out2")});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(bad.child->waitForErrors("cvauthor: " + scratch.file("bad.cvp") + ":3: level is larger than 9", 10s))
-        << bad.child->errors();
+    EXPECT_TRUE(bad.errors("cvauthor: " + scratch.file("bad.cvp") + ":3: level is larger than 9")) << bad.child->errors();
     EXPECT_FALSE(fs::exists(scratch.file("out2")));
 
-    test::ToolRun usage = test::RunTool("authoring", "cvauthor", {});
+    test::ToolRun usage = test::RunTool(cvauthor, {});
     EXPECT_EQ(usage.status, 2);
 }
 
-TEST_F(Packaging, TheToolRefusesAWrongCommandLineOrADirectoryForTheProjectAndMakesNothing) {
-    const std::string usage = "usage: cvauthor <project file> <output directory>";
-    struct Case {
-        const char* name;
-        std::vector<std::string> arguments;
-        int status;
-        std::string errors;  // a line of standard error; empty: none
-        std::string output;  // a line of standard output; empty: none
-    } cases[] = {
-        {"NoArguments", {}, 2, usage, ""},
-        {"OneArgument", {scratch.file("p.cvp")}, 2, usage, ""},
-        {"ThreeArguments", {scratch.file("p.cvp"), scratch.file("out"), "x"}, 2, usage, ""},
-        {"Help", {"--help"}, 0, "", usage},
+class CvauthorRefusal : public ::testing::TestWithParam<test::RefusedInvocation> {};
+
+TEST_P(CvauthorRefusal, SaysWhyOnStandardErrorAndPrintsNothing) {
+    test::ExpectRefused(test::BuildProgram("companions/authoring", CVAUTHOR_NAME), GetParam());
+}
+
+const char kCvauthorUsage[] = "usage: cvauthor <project file> <output directory>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cvauthor, CvauthorRefusal,
+    ::testing::Values(
+        test::RefusedInvocation{"NoArguments", {}, 2, kCvauthorUsage},
+        test::RefusedInvocation{"OneArgument", {"$DIR/p.cvp"}, 2, kCvauthorUsage},
+        test::RefusedInvocation{"ThreeArguments", {"$DIR/p.cvp", "$DIR/out", "x"}, 2, kCvauthorUsage},
         // Linux reads nothing from a directory, which passed for an empty project.
-        {"ProjectIsADirectory",
-         {scratch.path(), scratch.file("out")},
-         1,
-         "cvauthor: " + scratch.path() + ": this is a directory, not a project file",
-         ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::ToolRun run = test::RunTool("authoring", "cvauthor", c.arguments);
-        EXPECT_EQ(run.status, c.status);
-        if (c.errors.empty()) {
-            EXPECT_EQ(run.child->errors(), "");
-        } else {
-            EXPECT_TRUE(run.child->waitForErrors(c.errors, 10s)) << run.child->errors();
-        }
-        if (c.output.empty()) {
-            EXPECT_EQ(run.child->output(), "");
-        } else {
-            EXPECT_TRUE(run.child->waitForOutput(c.output, 10s)) << run.child->output();
-        }
-        EXPECT_FALSE(fs::exists(scratch.file("out")));
-    }
+        test::RefusedInvocation{"ProjectIsADirectory", {"$DIR", "$DIR/out"}, 1,
+                                "cvauthor: $DIR: this is a directory, not a project file\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cvauthor, HelpPrintsTheUsageOnStandardOutput) {
+    test::ToolRun run = test::RunTool(test::BuildProgram("companions/authoring", CVAUTHOR_NAME), {"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.output("usage: cvauthor <project file> <output directory>")) << run.child->output();
+    EXPECT_EQ(run.child->errors(), "");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <list>
 #include <memory>
 
 namespace pellam::installer {
@@ -92,9 +93,7 @@ protected:
         comparison.productHigh = productHigh;
         comparison.productLow = productLow;
         CreateWriter create;
-        MessageNotifier notifier;
-        NoPostStep none;
-        CopyJob job(source, comparison, writer ? *writer : create, notifier, none);
+        CopyJob job(source, comparison, writer ? *writer : create, messages, noStep);
         job.destPath = to;
         job.inUseMode = inUseMode;
         job.showErrors = showErrors;
@@ -107,7 +106,22 @@ protected:
         return job.result;
     }
 
+    // A job over `source` by `rule` to `to`, with a plain writer of its own
+    // (a writer remembers what it logged ahead), the message notifier, and
+    // `step` (none unless given) after the copy.
+    CopyJob Job(CopySource& source, ComparisonRule& rule, const std::string& to, PostCopyStep& step) {
+        CopyJob job(source, rule, writers.emplace_back(), messages, step);
+        job.destPath = to;
+        return job;
+    }
+    CopyJob Job(CopySource& source, ComparisonRule& rule, const std::string& to) {
+        return Job(source, rule, to, noStep);
+    }
+
     pellam::test::ScratchDirectory dir;
+    std::list<CreateWriter> writers;
+    MessageNotifier messages;
+    NoPostStep noStep;
     std::uint32_t productHigh = 0, productLow = 0;
     SYSTEMTIME packagedTime = {2020, 6, 0, 15, 12, 0, 0, 0};
     bool showErrors = false;
@@ -241,9 +255,7 @@ TEST_F(CopyEngine, StoppedBetweenTheBackupAndTheNewFilesRecordItIsStillUndone) {
     class NoRecord : public CreateWriter {
         bool complete(InstallOperations&, const std::string&) override { return true; }
     } writer;
-    MessageNotifier notifier;
-    NoPostStep none;
-    CopyJob job(source, rule, writer, notifier, none);
+    CopyJob job(source, rule, writer, messages, noStep);
     job.destPath = file("dest");
     RunCopy(operations, job);
     EXPECT_EQ(ReadFile(file("dest")), "new");
@@ -517,11 +529,8 @@ TEST_F(CopyEngine, RecordedVersionCopiesTheNewerProductAndRecordsIt) {
     ComparisonRule rule(4, *SelectorOfVersionRule(0));
     rule.productHigh = productHigh;
     rule.productLow = productLow;
-    CreateWriter writer;
-    MessageNotifier notifier;
     VersionRecordStep step(productHigh, productLow);
-    CopyJob job(source, rule, writer, notifier, step);
-    job.destPath = file("dest");
+    CopyJob job = Job(source, rule, file("dest"), step);
     EXPECT_TRUE(RunCopyReported(operations, job));
     EXPECT_EQ(job.result, CopyJob::kCopied);
     EXPECT_EQ(ReadFile(file("dest")), "new");
@@ -542,11 +551,8 @@ TEST_F(CopyEngine, TheVersionRecordGoesWithTheProduct) {
     ComparisonRule rule(4, *SelectorOfVersionRule(0));
     rule.productHigh = (1u << 16) | 2;
     rule.productLow = (3u << 16) | 4;
-    CreateWriter writer;
-    MessageNotifier notifier;
     VersionRecordStep step(rule.productHigh, rule.productLow);
-    CopyJob job(source, rule, writer, notifier, step);
-    job.destPath = file("dest");
+    CopyJob job = Job(source, rule, file("dest"), step);
     EXPECT_TRUE(RunCopyReported(operations, job));
     EXPECT_EQ(ReadVersionRecord(file("dest")), "1.2.3.4");
     const Lines records = log.take();
@@ -578,11 +584,8 @@ TEST_F(CopyEngine, ASharedFileOthersCountIsReplacedWithoutABackup) {
     WriteFile(file("src"), "new");
     PlainFileSource source(file("src"));
     ComparisonRule rule(0, 2);
-    CreateWriter writer;
-    MessageNotifier notifier;
     SharedCountStep step;
-    CopyJob job(source, rule, writer, notifier, step);
-    job.destPath = shared;
+    CopyJob job = Job(source, rule, shared, step);
     EXPECT_TRUE(RunCopyReported(operations, job));
     EXPECT_EQ(ReadFile(shared), "new");
     EXPECT_FALSE(PathExists(shared + ".cvbak"));
@@ -666,11 +669,7 @@ TEST_F(CopyEngine, VersionOfAnUnpackedStreamIsJudgedFromItsTemporaryFile) {
     const auto copy = [&](const std::string& packed) {
         UnpackingFileSource source(file(packed), BesideTest("cvunpack.dll"));
         ComparisonRule rule(3, *SelectorOfVersionRule(0));
-        CreateWriter writer;
-        MessageNotifier notifier;
-        NoPostStep none;
-        CopyJob job(source, rule, writer, notifier, none);
-        job.destPath = file("dest");
+        CopyJob job = Job(source, rule, file("dest"));
         RunCopyReported(operations, job);
         EXPECT_FALSE(PathExists(job.tempPath)) << packed;
         return job.result;
@@ -695,11 +694,7 @@ TEST_F(CopyEngine, AComparisonErrorAfterTheStreamWasWrittenFailsTheCopy) {
     questions.versionAnswer = kAnswerError;
     UnpackingFileSource source(file("deu.dl_"), BesideTest("cvunpack.dll"));
     ComparisonRule rule(3, *SelectorOfVersionRule(0));
-    CreateWriter writer;
-    MessageNotifier notifier;
-    NoPostStep none;
-    CopyJob job(source, rule, writer, notifier, none);
-    job.destPath = file("dest");
+    CopyJob job = Job(source, rule, file("dest"));
     EXPECT_FALSE(RunCopyReported(operations, job));
     EXPECT_EQ(job.result, CopyJob::kFailed);
     EXPECT_EQ(questions.conflicts.size(), 1u);
@@ -799,10 +794,9 @@ TEST_F(CopyEngine, AFailedCopyIsOfferedAgainWithRetry) {
 TEST_F(CopyEngine, ASourceThatFailsOrEndsEarlyLeavesNoDestination) {
     FailingSource failing;
     ComparisonRule rule(0, 2);
+    // One writer for both jobs, as for a copy tried again.
     CreateWriter writer;
-    MessageNotifier notifier;
-    NoPostStep none;
-    CopyJob job(failing, rule, writer, notifier, none);
+    CopyJob job(failing, rule, writer, messages, noStep);
     job.destPath = file("dest");
     EXPECT_FALSE(RunCopyReported(operations, job));
     EXPECT_FALSE(PathExists(file("dest")));
@@ -812,7 +806,7 @@ TEST_F(CopyEngine, ASourceThatFailsOrEndsEarlyLeavesNoDestination) {
     const auto packed = cvunpack::PackBytes(bytes.data(), bytes.size());
     WriteFile(file("cut.tx_"), std::string(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2)));
     UnpackingFileSource cut(file("cut.tx_"), BesideTest("cvunpack.dll"));
-    CopyJob unpacking(cut, rule, writer, notifier, none);
+    CopyJob unpacking(cut, rule, writer, messages, noStep);
     unpacking.destPath = file("dest");
     EXPECT_FALSE(RunCopyReported(operations, unpacking));
     EXPECT_FALSE(PathExists(file("dest")));
@@ -846,8 +840,7 @@ TEST_F(CopyEngine, CancelledCopyLeavesNoDestination) {
     ComparisonRule rule(0, 2);
     CreateWriter writer;
     CancellingNotifier cancelling;
-    NoPostStep none;
-    CopyJob job(source, rule, writer, cancelling, none);
+    CopyJob job(source, rule, writer, cancelling, noStep);
     job.destPath = file("dest");
     EXPECT_FALSE(RunCopyReported(operations, job));
     EXPECT_EQ(job.result, CopyJob::kCancelled);

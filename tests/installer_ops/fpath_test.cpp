@@ -186,7 +186,7 @@ TEST(FindFile, SearchesThePathDirectoriesAndDrivesByClass) {
 // A removable drive is a floppy below 4096 free units of 10 KB: the 256 KB
 // tmpfs of drive T: is one, the 1 TiB tmpfs of drive U: is not (its free
 // units wrapped to 0 in 32 bits). Each mount is given a removable letter of
-// its own while the test runs (small_drive.sh mounts them).
+// its own while the test runs (tests/support/small_drive.sh mounts them).
 TEST(FindFile, RemovableDrivesAreClassedByTheirFreeSpace) {
     struct Mount {
         const char* directory;

@@ -162,7 +162,7 @@ TEST_F(Operations, SetAttributesLogsOnlyAChange) {
     SetFileAttributesA(file("f").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// Drive T: is a 256 KB tmpfs of its own (small_drive.sh): 64 free blocks of
+// Drive T: is a 256 KB tmpfs of its own (tests/support/small_drive.sh): 64 free blocks of
 // 4096 bytes, 262144 / 10240 = 25.6 units of 10 KB.
 TEST_F(Operations, FreeSpaceOfADriveOfKnownSizeInTenKilobyteUnits) {
     if (!driveFreeUnits("T:\\")) GTEST_SKIP() << "no small drive T: here";
@@ -193,7 +193,7 @@ TEST_F(Operations, FreeSpaceOfADriveOfKnownSizeInTenKilobyteUnits) {
 }
 
 // Drives U: (1 TiB) and V: (64 TiB) are tmpfs drives that take no memory
-// until written (small_drive.sh).
+// until written (tests/support/small_drive.sh).
 TEST_F(Operations, FreeSpaceOfLargeDrivesSaturatesInsteadOfWrapping) {
     if (!driveFreeUnits("U:\\") || !driveFreeUnits("V:\\")) GTEST_SKIP() << "no large drives U: and V: here";
     // 2^40 / 10240 = 107374182.4; the 32-bit product of the geometry was 0.

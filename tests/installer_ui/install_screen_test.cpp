@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,17 @@ HWND ScreenWindow(UiHost& host) {
     if (host.value("screen") != "ready") return nullptr;
     const std::vector<HWND> screens = TopLevelWindows(host.pid(), "wndclasscvbk");
     return screens.empty() ? nullptr : screens.back();
+}
+
+// The client area of the install screen `host` shows, once it has had
+// time to paint; nothing when no screen came.
+std::optional<RECT> PaintedScreen(UiHost& host) {
+    HWND screen = ScreenWindow(host);
+    if (screen == nullptr) return std::nullopt;
+    RECT client;
+    GetClientRect(screen, &client);
+    SleepMilliseconds(300);
+    return client;
 }
 
 COLORREF ScreenPixel(int x, int y) {
@@ -73,11 +85,9 @@ bool SameOnDisplay(COLORREF a, COLORREF b) {
 
 TEST(InstallScreen, EqualTopAndBottomCornersDrawHorizontalBands) {
     UiHost host(Screen({"--corners", "0x0000C8", "0x0000C8", "0xC80000", "0xC80000"}));
-    HWND screen = ScreenWindow(host);
-    ASSERT_NE(screen, nullptr) << host.output();
-    RECT client;
-    GetClientRect(screen, &client);
-    SleepMilliseconds(300);
+    const std::optional<RECT> painted = PaintedScreen(host);
+    ASSERT_TRUE(painted) << host.output();
+    const RECT client = *painted;
     const installer::GradientCorners corners{0x0000C8, 0x0000C8, 0xC80000, 0xC80000};
     for (int band : {0, 10, 20}) {
         const int y = band * installer::kGradientCell + installer::kGradientCell / 2;
@@ -92,11 +102,9 @@ TEST(InstallScreen, EqualTopAndBottomCornersDrawHorizontalBands) {
 
 TEST(InstallScreen, FourCornerGradientIsFilledInCells) {
     UiHost host(Screen({"--corners", "0x0000FF", "0x00FF00", "0xFF0000", "0xFFFFFF"}));
-    HWND screen = ScreenWindow(host);
-    ASSERT_NE(screen, nullptr) << host.output();
-    RECT client;
-    GetClientRect(screen, &client);
-    SleepMilliseconds(300);
+    const std::optional<RECT> painted = PaintedScreen(host);
+    ASSERT_TRUE(painted) << host.output();
+    const RECT client = *painted;
     const installer::GradientCorners corners{0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
     for (const auto& [cx, cy] : {std::pair{3, 2}, std::pair{30, 20}, std::pair{50, 40}}) {
         const int x = cx * 16 + 8, y = cy * 16 + 8;
@@ -109,11 +117,9 @@ TEST(InstallScreen, FourCornerGradientIsFilledInCells) {
 TEST(InstallScreen, ATitle500PerMilleWideFillsHalfTheWidth) {
     for (const char* text : {"Pellam", "Pellam, the Java IDE for everyone"}) {
         UiHost host(Screen({"--corners", "0", "0", "0", "0", "--title", text, "100", "300", "500", "100"}));
-        HWND screen = ScreenWindow(host);
-        ASSERT_NE(screen, nullptr) << host.output();
-        RECT client;
-        GetClientRect(screen, &client);
-        SleepMilliseconds(300);
+        const std::optional<RECT> painted = PaintedScreen(host);
+        ASSERT_TRUE(painted) << host.output();
+        const RECT client = *painted;
         const int top = client.bottom * 300 / 1000, height = client.bottom / 10;
         const auto pixels = CaptureScreen(0, top, client.right, height);
         int left = client.right, right = -1;

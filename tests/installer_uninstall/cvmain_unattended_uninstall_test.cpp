@@ -389,8 +389,7 @@ protected:
     void FailToInstall() {
         install_.emplace(InstallScript(product, true, false), product);
         // As an unattended deployment runs it: the failure is no box.
-        WritePrivateProfileStringA("x", "unattended", "1", install_->controlFile().c_str());
-        WritePrivateProfileStringA("x", "log", scratch.file("install.log").c_str(), install_->controlFile().c_str());
+        MakeUnattended(*install_, scratch.file("install.log"));
         ASSERT_EQ(install_->run(), 0);
         ASSERT_EQ(install_->result(), 1);
         ASSERT_FALSE(LogKinds(workingLog()).empty()) << "the working log stays after the failure";
@@ -474,15 +473,10 @@ TEST_F(Rollback, AnInstallationWhoseLogFindsNoPlaceFailsAndIsUndone) {
     const std::string uninstallDir = product.target + "\\uninst";
     CreateDirectoryA(product.target.c_str(), nullptr);
     CreateDirectoryA(uninstallDir.c_str(), nullptr);
-    for (int n = 0; n < 1000; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "cvlog3.%03d", n);
-        ASSERT_TRUE(WriteWholeFile(uninstallDir + "\\" + name, ""));
-    }
+    ASSERT_NO_FATAL_FAILURE(TakeEveryLogNumber(uninstallDir));
     install_.emplace(InstallScript(product, false, false), product);
     const std::string installLog = scratch.file("install.log");
-    WritePrivateProfileStringA("x", "unattended", "1", install_->controlFile().c_str());
-    WritePrivateProfileStringA("x", "log", installLog.c_str(), install_->controlFile().c_str());
+    MakeUnattended(*install_, installLog);
     ASSERT_EQ(install_->run(), 0);
     EXPECT_EQ(install_->result(), 1);
     const std::string said = ReadWholeFile(installLog);
@@ -513,8 +507,7 @@ TEST_F(Rollback, AnInstallationThatCannotOpenItsLogChangesNothing) {
     install_.emplace(InstallScript(product, false, false), product);
     ASSERT_TRUE(CreateDirectoryA(workingLog().c_str(), nullptr)) << "in the way of the log";
     const std::string installLog = scratch.file("install.log");
-    WritePrivateProfileStringA("x", "unattended", "1", install_->controlFile().c_str());
-    WritePrivateProfileStringA("x", "log", installLog.c_str(), install_->controlFile().c_str());
+    MakeUnattended(*install_, installLog);
     ASSERT_EQ(install_->run(), 0);
     EXPECT_EQ(install_->result(), 1);
     const std::string said = ReadWholeFile(installLog);
@@ -611,8 +604,7 @@ TEST_F(FullDrive, TheInstallationFailsSayingTheDiskIsFullAndTheRollbackLeavesNot
     {
         const Product made = product();
         CvmainRun install(InstallScript(made, false, false), made, installer());
-        WritePrivateProfileStringA("x", "unattended", "1", install.controlFile().c_str());
-        WritePrivateProfileStringA("x", "log", scratch.file("calibration.log").c_str(), install.controlFile().c_str());
+        MakeUnattended(install, scratch.file("calibration.log"));
         ASSERT_EQ(install.run(), 0);
         ASSERT_EQ(install.result(), 0) << ReadWholeFile(scratch.file("calibration.log"));
         const std::string placed = made.target + "\\uninst\\cvlog3.000";
@@ -641,8 +633,7 @@ TEST_F(FullDrive, TheInstallationFailsSayingTheDiskIsFullAndTheRollbackLeavesNot
         std::optional<CvmainRun> install;
         install.emplace(InstallScript(made, false, false), made, installer());
         const std::string installLog = scratch.file("install" + std::to_string(refused) + ".log");
-        WritePrivateProfileStringA("x", "unattended", "1", install->controlFile().c_str());
-        WritePrivateProfileStringA("x", "log", installLog.c_str(), install->controlFile().c_str());
+        MakeUnattended(*install, installLog);
         ASSERT_NO_FATAL_FAILURE(FillButAPage());
         ASSERT_EQ(install->run(), 0);
         EXPECT_EQ(install->result(), 1);

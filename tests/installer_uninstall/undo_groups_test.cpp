@@ -19,6 +19,7 @@
 #include "installer/operations/install_operations.h"
 #include "installer/uninstaller/questions.h"
 #include "installer/uninstaller/undo_actions.h"
+#include "platform/win32/path_exists.h"
 #include "tests/settings/dialog_driver.h"
 #include "tests/support/refusing_op_log.h"
 
@@ -77,28 +78,11 @@ private:
     HANDLE thread_;
 };
 
-class UndoGroups : public ::testing::Test {
+class UndoGroups : public GroupLogTest {
 protected:
-    void SetUp() override {
-        OpLogHeader header;
-        header.productName = "Pellam";
-        log = FileOpLogWriter::Create(logDirectory.path(), header);
-        ASSERT_TRUE(log);
-    }
-    void TearDown() override {
-        while (GroupServiceUsers() > 0) ReleaseGroupService(false);
-        SetGroupServiceSettings(GroupServiceSettings());
-    }
-
     // Every record undone, newest first, as an uninstallation does; false
     // for a record whose undo failed.
-    std::vector<bool> undoAll() {
-        log->close();
-        OpLogHeader header;
-        OpLogRecordList records;
-        EXPECT_TRUE(ReadOpLogFile(log->path(), header, records).ok());
-        return undo(records);
-    }
+    std::vector<bool> undoAll() { return undo(closeAndRead()); }
     static std::vector<bool> undo(const OpLogRecordList& records) {
         std::vector<bool> results(records.size());
         BoxAnswerer boxes;
@@ -112,19 +96,13 @@ protected:
         return results;
     }
 
-    ScratchDirectory logDirectory;
-    std::unique_ptr<FileOpLogWriter> log;
     InstallOperations operations;
 };
 
 TEST_F(UndoGroups, Win98RoadShellLinksAreAsBeforeTheInstallation) {
     if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
     ScratchDirectory programs;
-    GroupServiceSettings settings;
-    settings.ddeService = UniqueName("PELLAMNOBODY");
-    settings.progmanCommand = "pellam-no-such-progman.exe";
-    settings.programsFolder = programs.path();
-    SetGroupServiceSettings(settings);
+    SetGroupServiceSettings(NoProgramManager(programs.path()));
     ScratchDirectory tools;
     const std::string tool = tools.file("tool.exe");
     ASSERT_TRUE(pellam::test::WriteWholeFile(tool, "MZ"));
@@ -147,15 +125,15 @@ TEST_F(UndoGroups, Win98RoadShellLinksAreAsBeforeTheInstallation) {
     operations.restoreWriter();
     ASSERT_FALSE(operations.errorOccurred());
     const std::string folder = programs.path();
-    ASSERT_TRUE(FileExists(folder + "\\Pellam\\Pellam.lnk"));
-    ASSERT_FALSE(DirectoryExists(folder + "\\Gone"));
+    ASSERT_TRUE(win32::IsFile(folder + "\\Pellam\\Pellam.lnk"));
+    ASSERT_FALSE(win32::IsDirectory(folder + "\\Gone"));
     const std::string backup = replaced + ".cvbak";
     EXPECT_EQ(pellam::test::ReadWholeFile(backup), replacedBytes) << "the replaced link, set aside";
     EXPECT_TRUE(GetFileAttributesA(backup.c_str()) & FILE_ATTRIBUTE_HIDDEN) << "no menu entry of its own";
 
     for (const bool undone : undoAll()) EXPECT_TRUE(undone);
 
-    EXPECT_FALSE(DirectoryExists(folder + "\\Pellam"));
+    EXPECT_FALSE(win32::IsDirectory(folder + "\\Pellam"));
     const LinkOnDisk keep = ReadLinkOnDisk(folder + "\\Old\\Keep.lnk");
     EXPECT_TRUE(keep.loaded) << "the deleted item back";
     EXPECT_EQ(pellam::test::ReadWholeFile(replaced), replacedBytes) << "the replaced item, the very file";
@@ -173,11 +151,7 @@ TEST_F(UndoGroups, Win98RoadShellLinksAreAsBeforeTheInstallation) {
 TEST_F(UndoGroups, Win98RoadAReplacedLinkComesBackWhicheverRecordTheLogRefuses) {
     if (!RunsAsWindows95Family()) GTEST_SKIP() << "run as Windows 98 (wine-run --version win98)";
     ScratchDirectory programs;
-    GroupServiceSettings settings;
-    settings.ddeService = UniqueName("PELLAMNOBODY");
-    settings.progmanCommand = "pellam-no-such-progman.exe";
-    settings.programsFolder = programs.path();
-    SetGroupServiceSettings(settings);
+    SetGroupServiceSettings(NoProgramManager(programs.path()));
     ASSERT_TRUE(operations.groups().createGroupItem({"Old", "Replace", "C:\\windows\\regedit.exe", "", 0, "", false}));
     const std::string replaced = programs.file("Old\\Replace.lnk");
     const std::string bytes = pellam::test::ReadWholeFile(replaced);
@@ -222,7 +196,7 @@ TEST_F(UndoGroups, AnItemThatBecameALinkIsUndoneAsALink) {
         operations.attachWriter(*log);
         ASSERT_TRUE(operations.groups().createGroupItem({"Pellam", "Pellam", "C:\\windows\\notepad.exe", "", 0, "", false}));
         operations.restoreWriter();
-        ASSERT_TRUE(FileExists(folder + "\\Pellam.lnk"));
+        ASSERT_TRUE(win32::IsFile(folder + "\\Pellam.lnk"));
     }
     ProgmanPeer later({"--hidden"}, service);
     ASSERT_TRUE(later.started());
@@ -236,8 +210,8 @@ TEST_F(UndoGroups, AnItemThatBecameALinkIsUndoneAsALink) {
 
     for (const bool undone : undoAll()) EXPECT_TRUE(undone);
 
-    EXPECT_FALSE(FileExists(folder + "\\Pellam.lnk"));
-    EXPECT_FALSE(DirectoryExists(folder));
+    EXPECT_FALSE(win32::IsFile(folder + "\\Pellam.lnk"));
+    EXPECT_FALSE(win32::IsDirectory(folder));
     GroupServiceUse use;
     ASSERT_NE(use.service(), nullptr);
     EXPECT_FALSE(use.service()->GroupExists("Pellam")) << later.journal();

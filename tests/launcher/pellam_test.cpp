@@ -4,6 +4,8 @@
 
 #include "tests/launcher/launcher_harness.h"
 
+#include "platform/win32/path_exists.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +103,22 @@ protected:
         return child;
     }
 
+    // The monitor window of `launcher` once the IDE it started is up (the
+    // test IDE records its working directory first); nullptr, the failure
+    // reported, when either does not come.
+    HWND RunningMonitor(const ChildProcess& launcher) {
+        HWND monitor = WaitForMonitor(launcher.pid(), 10s);
+        if (monitor == nullptr) {
+            ADD_FAILURE() << "no monitor window";
+            return nullptr;
+        }
+        if (!WaitForFileContaining(tree->record, "cwd=", 10s)) {
+            ADD_FAILURE() << "the IDE did not start: " << PaneText(monitor, kUpperPane);
+            return nullptr;
+        }
+        return monitor;
+    }
+
     // The command the launcher should give the JVM.
     std::string Command(const std::string& java, const std::string& classPath, const std::string& jvm = "",
                         const std::string& ide = "", const std::string& tail = "") const {
@@ -175,9 +193,8 @@ public:
         if (!expect.warning.empty()) {
             EXPECT_EQ(AnswerMessageBox(launcher->pid()), expect.warning);
         }
-        HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+        HWND monitor = RunningMonitor(*launcher);
         ASSERT_TRUE(monitor);
-        ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s)) << PaneText(monitor, kUpperPane);
         const std::string command = Command(expect.java, expect.classPath, expect.jvm, expect.ide, expect.tail);
         EXPECT_NE(tree->Record().find("cmdline=" + command + "\n"), std::string::npos) << tree->Record();
         EXPECT_TRUE(WaitForPaneContaining(monitor, kUpperPane, "Startup command", 20s));
@@ -375,9 +392,8 @@ TEST_F(Pellam, StoredArgumentsFromEitherHive) {
             EXPECT_EQ(tree->Record(), "");
             continue;
         }
-        HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+        HWND monitor = RunningMonitor(*launcher);
         ASSERT_TRUE(monitor);
-        ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
         const std::string cp = std::string("..\\flgl;.") + (c.args == std::vector<std::string>{"c.jar"} ? ";c.jar" : "");
         EXPECT_NE(tree->Record().find("cmdline=" + Command(tree->jdkJava, cp, c.jvm) + "\n"), std::string::npos)
             << tree->Record();
@@ -401,9 +417,8 @@ TEST_F(Pellam, AStoredValueWithoutItsNulMustLeaveRoomForOne) {
         RegCloseKey(key);
         SetRegistryString(HKEY_LOCAL_MACHINE, kPellamKey, "Arguments", " -J-Xmx128m");
         auto launcher = Launch({});
-        HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+        HWND monitor = RunningMonitor(*launcher);
         ASSERT_TRUE(monitor);
-        ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
         const std::string jvm = size == 1000 ? " -Xmx128m" : " -Xmx999m";
         EXPECT_NE(tree->Record().find("cmdline=" + Command(tree->jdkJava, "..\\flgl;.", jvm) + "\n"), std::string::npos)
             << tree->Record();
@@ -513,9 +528,8 @@ RECT ClientRectOf(HWND monitor, HWND child) {
 
 TEST_F(Pellam, TheControlsFollowTheLayoutAtAnyWidth) {
     auto launcher = Launch({});
-    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    HWND monitor = RunningMonitor(*launcher);
     ASSERT_TRUE(monitor);
-    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
     const std::vector<HWND> c = Controls(monitor);
     ASSERT_EQ(c.size(), 6u);
     const char* classes[] = {"Static", "Static", "Static", "Edit", "Edit", "Button"};
@@ -643,9 +657,8 @@ TEST_F(Pellam, AnIdeThatEndsWithZeroEndsTheLauncherQuietly) {
 
 TEST_F(Pellam, AHangingIdeIsTerminatedAfterTheCountdown) {
     auto launcher = Launch({}, {{"TESTIDE_BEHAVIOUR", "ignore-exit"}});
-    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    HWND monitor = RunningMonitor(*launcher);
     ASSERT_TRUE(monitor);
-    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
     const auto pressed = std::chrono::steady_clock::now();
     PostMessageA(monitor, WM_COMMAND, MAKEWPARAM(kShutdownButton, BN_CLICKED), 0);
     EXPECT_TRUE(WaitForFileContaining(tree->record, "request exit\n", 5s));
@@ -660,9 +673,8 @@ TEST_F(Pellam, AHangingIdeIsTerminatedAfterTheCountdown) {
 
 TEST_F(Pellam, AnIdeWithItsOwnConsoleGetsCtrlCAfterFifteenTicks) {
     auto launcher = Launch({"-c"}, {{"TESTIDE_BEHAVIOUR", "ctrl-c-only"}});
-    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    HWND monitor = RunningMonitor(*launcher);
     ASSERT_TRUE(monitor);
-    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
     // The JVM's own console window, titled and minimized.
     HWND console = WaitForWindow(0, "WineConsoleClass", "Pellam Java Console", 5s);
     if (!console) console = FindWindowA(nullptr, "Pellam Java Console");
@@ -680,9 +692,8 @@ TEST_F(Pellam, AnIdeWithItsOwnConsoleGetsCtrlCAfterFifteenTicks) {
 
 TEST_F(Pellam, TheCloseDialogAsksFirstAndCancelChangesNothing) {
     auto launcher = Launch({});
-    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    HWND monitor = RunningMonitor(*launcher);
     ASSERT_TRUE(monitor);
-    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
     PostMessageA(monitor, WM_CLOSE, 0, 0);
     HWND dialog = WaitForDialog(launcher->pid(), "Close Pellam?", 5s);
     ASSERT_TRUE(dialog);
@@ -763,9 +774,8 @@ TEST_F(Pellam, LaterLaunchersHandTheirRequestsToTheRunningOne) {
 // IDE; nothing else, and no second line inside it.
 TEST_F(Pellam, HandOffBlocksReachTheIdeOnlyAsOneOpenRequestLine) {
     auto launcher = Launch({});
-    HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+    HWND monitor = RunningMonitor(*launcher);
     ASSERT_TRUE(monitor);
-    ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
 
     struct Block {
         const char* name;
@@ -862,13 +872,12 @@ TEST_F(Pellam, OnWindows2000ThePersonalFolderMustBeADirectory) {
             EXPECT_EQ(tree->Record(), "");
             continue;
         }
-        HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+        HWND monitor = RunningMonitor(*launcher);
         ASSERT_TRUE(monitor);
-        ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
         std::string command = Command(tree->jdkJava, "..\\flgl;.");
         if (folder.empty()) command.erase(command.find(" -s "));
         EXPECT_NE(tree->Record().find("cmdline=" + command + "\n"), std::string::npos) << tree->Record();
-        if (c.created) EXPECT_NE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        if (c.created) EXPECT_TRUE(win32::IsDirectory(folder));
         ShutDown(*launcher, monitor);
     }
     DeleteRegistryTree(HKEY_CURRENT_USER, std::string("Software\\Wine\\AppDefaults\\") + exeName);
@@ -908,9 +917,8 @@ protected:
     // Runs the launcher until its IDE has started (after the font check).
     void StartAndStop(const std::vector<std::string>& args = {}) {
         auto launcher = Launch(args);
-        HWND monitor = WaitForMonitor(launcher->pid(), 10s);
+        HWND monitor = RunningMonitor(*launcher);
         ASSERT_TRUE(monitor);
-        ASSERT_TRUE(WaitForFileContaining(tree->record, "cwd=", 10s));
         ShutDown(*launcher, monitor);
     }
     std::string fonts, target, font;

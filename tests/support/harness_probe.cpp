@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/message_loop.h"
+
 namespace {
 
 bool Probe(const char* what) {
@@ -43,8 +45,7 @@ TEST(Probe, EndsBadly) {
         const DWORD start = GetTickCount();
         while (GetTickCount() - start < 20000) {
             SetWindowTextA(window, "probe");
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+            pellam::win32::DispatchWaitingMessages(pellam::win32::KeyTranslation::Off);
             Sleep(20);
         }
         DestroyWindow(window);

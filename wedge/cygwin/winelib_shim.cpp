@@ -1,6 +1,7 @@
 #include "wedge/cygwin/winelib_shim.h"
 
 #include "wedge/cygwin/path_conversion.h"
+#include "wedge/pty/io.h"
 
 #include <windows.h>
 
@@ -42,17 +43,6 @@ bool WriteWholeHandle(HANDLE handle, const char* data, size_t size) {
     return true;
 }
 
-bool WriteWholeDescriptor(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // From Wine's heap: Wine refuses pipe reads into memory it did not allocate
 // itself (the C library's heap); writes keep to the same rule.
 struct WineHeapBuffer {
@@ -70,7 +60,7 @@ DWORD WINAPI CopyInput(void* parameter) {
     char buffer[4096];
     DWORD got = 0;
     while (ReadFile(bridge.handle, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        if (!WriteWholeDescriptor(bridge.threadEnd, buffer, got)) break;
+        if (!wedge::pty::WriteAll(bridge.threadEnd, buffer, got)) break;
     // The reader sees the end of its input.
     ::close(bridge.threadEnd);
     return 0;

@@ -1,5 +1,7 @@
 #include "platform/win32/framework/application.h"
 
+#include "platform/win32/message_loop.h"
+
 namespace pellam::win32 {
 
 namespace {
@@ -22,18 +24,8 @@ int Application::Main(HINSTANCE instance) {
 }
 
 void Application::Run() {
-    MSG msg;
-    for (;;) {
-        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            exitCode_ = static_cast<int>(msg.wParam);
-            return;
-        }
-        if (got == -1) return;
-        if (PreTranslateMessage(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    const auto quit = RunMessageLoop([this](MSG& message) { return PreTranslateMessage(message); });
+    if (quit) exitCode_ = *quit;
 }
 
 }  // namespace pellam::win32
