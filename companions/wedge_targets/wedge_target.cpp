@@ -3,7 +3,9 @@
 // runtime buffering), so the tests see it as soon as it is written.
 //
 //   out:TEXT  err:TEXT   a line on standard output / error
-//   args                 "argc=N", "arg[i]=<...>" and "cmdline=<...>" lines on stdout
+//   args                 "argc=N", "arg[i]=<...>" and "cmdline=<...>" lines on stdout;
+//                        the arguments after it are only there to be seen: no steps,
+//                        the program ends after printing them
 //   env:NAME             "env NAME=<value>" or "env NAME unset" on stdout
 //   cwd                  "cwd=<...>" on stdout
 //   console              "console=<columns>x<lines> title=<...>" of the console it shares
@@ -369,7 +371,9 @@ std::string StepProblem(const std::string& step) {
 int main(int argc, char** argv) {
     InitializeCriticalSection(&g_recordLock);
     for (int i = 1; i < argc; ++i) {
-        const std::string problem = StepProblem(argv[i]);
+        const std::string step = argv[i];
+        if (step.substr(0, step.find(':')) == "args") break;  // what follows is data
+        const std::string problem = StepProblem(step);
         if (problem.empty()) continue;
         Write(STD_ERROR_HANDLE, "wedgetarget: " + problem + "\n");
         ExitProcess(99);
@@ -387,6 +391,7 @@ int main(int argc, char** argv) {
             Out("argc=" + std::to_string(argc - 1));
             for (int a = 1; a < argc; ++a) Out("arg[" + std::to_string(a) + "]=<" + argv[a] + ">");
             Out(std::string("cmdline=<") + GetCommandLineA() + ">");
+            break;
         } else if (name == "env") {
             const char* v = getenv(value.c_str());
             Out(v ? "env " + value + "=<" + v + ">" : "env " + value + " unset");

@@ -318,8 +318,7 @@ TEST_P(TargetRefusals, EndAtOnceWithTheirStatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     PtyTarget, TargetRefusals,
     ::testing::Values(
-        TargetRefusal{"UnknownAction", {"jump"}, 64,
-                      "pty_target: unknown action \"jump\" (pty_target --help lists them)\n"},
+        TargetRefusal{"UnknownAction", {"jump"}, 64, "pty_target: unknown action (see the source for the list)\n"},
         TargetRefusal{"ExitWord", {"exit", "x"}, 64,
                       "pty_target: exit: N must be a whole number from 0 to 255, not \"x\"\n"},
         TargetRefusal{"ExitTrailingText", {"exit", "3x"}, 64,
