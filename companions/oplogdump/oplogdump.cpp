@@ -34,6 +34,9 @@ std::vector<std::string>& HeldChecks() {
 }
 void HoldCheck(const char* text) { HeldChecks().emplace_back(text); }
 
+// Any other failed check is the reader's own fault, not the log's: shown as it comes.
+void PrintCheck(const char* text) { std::fprintf(stderr, "oplogdump: %s\n", text); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,9 +62,9 @@ int main(int argc, char** argv) {
     OpLogRecordList records;
     OpLogReadOptions options;
     options.keepNeverUndo = true;
-    const CheckReporter previous = SetCheckReporter(HoldCheck);
+    SetCheckReporter(HoldCheck);
     OpLogReadResult result = ReadOpLogFile(path, header, records, options);
-    SetCheckReporter(previous);
+    SetCheckReporter(PrintCheck);
 
     if (result.error != OpLogError::BadHeader && result.error != OpLogError::Unreadable) {
         std::printf("header uninstallMode=%ld languageIndex=%ld settingsValueA=%ld settingsValueB=%ld "
@@ -98,9 +101,7 @@ int main(int argc, char** argv) {
                      path.c_str(), number, OpLogKindName(static_cast<std::int32_t>(record->kind())),
                      static_cast<long>(record->phase), OpLogStateName(record->state));
     }
-    // Any other failed check is the reader's own fault, not the log's: shown as it came.
-    for (std::size_t i = oddPhases; i < HeldChecks().size(); ++i)
-        std::fprintf(stderr, "oplogdump: %s\n", HeldChecks()[i].c_str());
+    for (std::size_t i = oddPhases; i < HeldChecks().size(); ++i) PrintCheck(HeldChecks()[i].c_str());
 
     if (result.error == OpLogError::Unreadable) {
         // The file opened but a read failed: nothing is known about its data.
