@@ -242,7 +242,9 @@ TEST_P(BootstrapUnfitRollback, IsReported) {
     EXPECT_THAT(setup.errors(), HasSubstr("Setup: The installation failed, and what it changed cannot be undone: "));
     EXPECT_THAT(setup.errors(), HasSubstr(c.message));
     EXPECT_TRUE(Empty(temp));
-    if (c.orderLeft) EXPECT_EQ(OrderEntry("f"), c.orderLeft);
+    if (c.orderLeft) {
+        EXPECT_EQ(OrderEntry("f"), c.orderLeft);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, BootstrapUnfitRollback, ::testing::ValuesIn(kUnfitRollbacks), CaseName());

@@ -168,8 +168,8 @@ struct SearchExpectation {
     std::string java;
     std::string search;      // the report's text before the startup command
     std::string classPath = "..\\flgl;.";
-    std::string warning;     // the warning box's text, if one is shown
-    std::string jvm, ide, tail;
+    std::string warning{};   // the warning box's text, if one is shown
+    std::string jvm{}, ide{}, tail{};
 };
 
 struct SearchCase {
@@ -572,7 +572,9 @@ TEST_F(Pellam, TheControlsFollowTheLayoutAtAnyWidth) {
         const int w = caption.cx, h = caption.cy;
         const int L = h / 2 + 2;
         const int R = std::max(L, cx - h / 2 + 2);
-        if (width < 20) EXPECT_EQ(R, L) << "narrower than the margins: clamped (client width " << cx << ")";
+        if (width < 20) {
+            EXPECT_EQ(R, L) << "narrower than the margins: clamped (client width " << cx << ")";
+        }
         const RECT info = ClientRectOf(monitor, c[0]);
         const int y0 = h / 2;
         EXPECT_EQ(info.left, L);
@@ -877,7 +879,9 @@ TEST_F(Pellam, OnWindows2000ThePersonalFolderMustBeADirectory) {
         std::string command = Command(tree->jdkJava, "..\\flgl;.");
         if (folder.empty()) command.erase(command.find(" -s "));
         EXPECT_NE(tree->Record().find("cmdline=" + command + "\n"), std::string::npos) << tree->Record();
-        if (c.created) EXPECT_TRUE(win32::IsDirectory(folder));
+        if (c.created) {
+            EXPECT_TRUE(win32::IsDirectory(folder));
+        }
         ShutDown(*launcher, monitor);
     }
     DeleteRegistryTree(HKEY_CURRENT_USER, std::string("Software\\Wine\\AppDefaults\\") + exeName);
