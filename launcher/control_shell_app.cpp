@@ -1,7 +1,7 @@
 #include "launcher/control_shell_app.h"
 
-#include "launcher/java_search.h"
 #include "core/launch/home_directory.h"
+#include "launcher/java_search.h"
 #include "launcher/resource.h"
 #include "launcherstate/diagram_font.h"
 #include "launcherstate/pellam_registry.h"

@@ -1,7 +1,7 @@
 #include "launcher/monitor_window.h"
 
-#include "launcher/control_shell_app.h"
 #include "core/launch/open_request.h"
+#include "launcher/control_shell_app.h"
 #include "launcher/resource.h"
 
 #include <cstring>

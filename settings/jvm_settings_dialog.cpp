@@ -1,13 +1,13 @@
 #include "settings/jvm_settings_dialog.h"
 
-#include "settings/java_registry_view.h"
-#include "settings/resource.h"
 #include "launcherstate/pellam_registry.h"
 #include "platform/win32/framework/application.h"
 #include "platform/win32/framework/file_dialog.h"
 #include "platform/win32/framework/message_box.h"
-#include "platform/win32/registry.h"
 #include "platform/win32/path_exists.h"
+#include "platform/win32/registry.h"
+#include "settings/java_registry_view.h"
+#include "settings/resource.h"
 
 #include <commdlg.h>
 

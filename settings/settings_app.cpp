@@ -1,8 +1,8 @@
 // configure: the settings program's application object and entry point.
 
+#include "platform/win32/framework/application.h"
 #include "settings/jvm_settings_dialog.h"
 #include "settings/settings_command_line.h"
-#include "platform/win32/framework/application.h"
 
 #include <windows.h>
 

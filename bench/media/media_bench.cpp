@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "companions/authoring/packager.h"
+#include "companions/authoring/project_file.h"
 #include "core/installer/media/package_names.h"
 #include "core/installer/media/package_reader.h"
 #include "core/installer/media/unpacking_reader.h"
 #include "core/installer/porttype/porttype.h"
-#include "companions/authoring/packager.h"
-#include "companions/authoring/project_file.h"
 #include "tests/installer_media/unpack_entries.h"
 
 namespace {

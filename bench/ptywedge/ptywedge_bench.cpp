@@ -9,8 +9,8 @@
 //
 //   ptywedge_bench [megabytes=100] [rounds=3]
 
-#include "wedge/unix/pty_open.h"
 #include "wedge/pty/terminal_settings.h"
+#include "wedge/unix/pty_open.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "companions/authoring/project_file.h"
 #include "core/installer/media/disk_map.h"
 #include "core/installer/media/file_checksums.h"
-#include "companions/authoring/project_file.h"
 
 namespace pellam::authoring {
 

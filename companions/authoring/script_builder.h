@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/installer/script/script_document.h"
 #include "companions/authoring/packager.h"
 #include "companions/authoring/project_file.h"
+#include "core/installer/script/script_document.h"
 
 namespace pellam::authoring {
 

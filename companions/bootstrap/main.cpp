@@ -7,7 +7,6 @@
 #include <string>
 
 #include "companions/bootstrap/abandoned_runs.h"
-#include "core/cmdline/split_command_line.h"
 #include "companions/bootstrap/control_file.h"
 #include "companions/bootstrap/installer_files.h"
 #include "companions/bootstrap/log_name.h"
@@ -17,6 +16,7 @@
 #include "companions/bootstrap/setup_report.h"
 #include "companions/bootstrap/setup_status.h"
 #include "companions/bootstrap/temporary_directory.h"
+#include "core/cmdline/split_command_line.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/path_exists.h"
 

@@ -1,8 +1,8 @@
 #include "companions/bootstrap/program_run.h"
 
+#include "platform/win32/message_loop.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/system_error.h"
-#include "platform/win32/message_loop.h"
 
 namespace pellam::bootstrap {
 

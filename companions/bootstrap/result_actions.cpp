@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
+#include "companions/bootstrap/installer_files.h"
+#include "companions/bootstrap/program_run.h"
+#include "companions/cvmove/move_order.h"
 #include "core/cmdline/split_command_line.h"
 #include "installer/fpath/system_folders.h"
-#include "companions/bootstrap/installer_files.h"
-#include "companions/cvmove/move_order.h"
-#include "companions/bootstrap/program_run.h"
 #include "platform/win32/shutdown_privilege.h"
 #include "platform/win32/system_error.h"
 

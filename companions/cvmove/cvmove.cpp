@@ -1,14 +1,14 @@
 // cvmove.exe: carries out the order cvmain leaves in "cvmove.ini" in the
 // Windows directory once cvmain has ended. See README.md.
 
+#include "companions/cvmove/move_order.h"
+#include "core/installer/fpath/path_name.h"
 #include "installer/fpath/file_queries.h"
 #include "installer/fpath/system_folders.h"
-#include "core/installer/fpath/path_name.h"
-#include "companions/cvmove/move_order.h"
+#include "platform/win32/message_loop.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/user_report.h"
-#include "platform/win32/message_loop.h"
 
 #include <windows.h>
 

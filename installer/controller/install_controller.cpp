@@ -6,28 +6,28 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "installer/controller/control_file.h"
-#include "installer/controls3d/controls_3d.h"
-#include "installer/dialogs/dialog_base.h"
-#include "installer/dialogs/message_pump.h"
-#include "installer/deferredmove/deferred_move.h"
-#include "installer/fpath/system_folders.h"
-#include "installer/groups/group_service_holder.h"
 #include "core/installer/check/check.h"
 #include "core/installer/langset/language_texts.h"
 #include "core/installer/media/find_cd_drive.h"
 #include "core/installer/media/package_names.h"
+#include "core/installer/oplog/text_format.h"
+#include "installer/controller/control_file.h"
+#include "installer/controls3d/controls_3d.h"
+#include "installer/deferredmove/deferred_move.h"
+#include "installer/dialogs/dialog_base.h"
+#include "installer/dialogs/message_pump.h"
+#include "installer/fpath/system_folders.h"
+#include "installer/groups/group_service_holder.h"
 #include "installer/media/system_drives.h"
 #include "installer/msgbox/error_box.h"
 #include "installer/msgbox/message_box.h"
-#include "core/installer/oplog/text_format.h"
 #include "installer/operations/checked_source.h"
 #include "installer/operations/copy_engine.h"
 #include "installer/regini/log_identity_registration.h"
 #include "installer/scriptdialogs/message_events.h"
 #include "installer/scriptdialogs/note_window.h"
-#include "platform/win32/path_exists.h"
 #include "platform/win32/message_loop.h"
+#include "platform/win32/path_exists.h"
 
 namespace pellam::installer {
 

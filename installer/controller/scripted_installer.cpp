@@ -2,23 +2,23 @@
 
 #include <cstring>
 
-#include "installer/fpath/find_file.h"
-#include "installer/fpath/find_file_event.h"
-#include "installer/fpath/system_folders.h"
 #include "core/installer/langset/language_texts.h"
 #include "core/installer/media/find_cd_drive.h"
 #include "core/installer/media/package_names.h"
+#include "core/installer/prompts/directory_entry.h"
 #include "core/installer/regini/ini_write_mode.h"
 #include "core/installer/regini/registry_data.h"
-#include "core/installer/prompts/directory_entry.h"
 #include "core/installer/script/script_disk_map.h"
+#include "core/installer/userdialogs/user_dialog_binding.h"
+#include "installer/fpath/find_file.h"
+#include "installer/fpath/find_file_event.h"
+#include "installer/fpath/system_folders.h"
 #include "installer/media/system_drives.h"
 #include "installer/msgbox/error_box.h"
 #include "installer/operations/file_events.h"
 #include "installer/regini/script_events.h"
 #include "installer/scriptdialogs/message_events.h"
 #include "installer/scriptdialogs/user_dialog.h"
-#include "core/installer/userdialogs/user_dialog_binding.h"
 #include "platform/win32/message_loop.h"
 
 namespace pellam::installer {

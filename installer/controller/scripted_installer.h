@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "installer/controller/install_controller.h"
 #include "core/installer/expressions/expression_services.h"
 #include "core/installer/interpreter/event_interpreter.h"
 #include "core/installer/script/script_reader.h"
+#include "installer/controller/install_controller.h"
 #include "installer/scriptdialogs/note_window.h"
 #include "installer/scriptdialogs/progress_window.h"
 #include "installer/scriptdialogs/string_prompt.h"

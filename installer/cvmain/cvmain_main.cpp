@@ -6,11 +6,11 @@
 
 #include <windows.h>
 
-#include "installer/check/check_message_box.h"
-#include "installer/controller/control_file.h"
 #include "core/installer/check/check.h"
 #include "core/installer/media/package_names.h"
 #include "core/installer/uninstall/cvmain_switches.h"
+#include "installer/check/check_message_box.h"
+#include "installer/controller/control_file.h"
 #include "installer/productinstaller/product_installer.h"
 #include "installer/txtfile/ini_file_access_win32.h"
 #include "installer/uninstaller/uninstall_controller.h"

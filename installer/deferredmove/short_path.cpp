@@ -1,7 +1,7 @@
 #include "installer/deferredmove/short_path.h"
 
-#include "installer/fpath/file_queries.h"
 #include "core/installer/fpath/path_name.h"
+#include "installer/fpath/file_queries.h"
 #include "platform/win32/owned_handle.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 #include "installer/dialogs/dialog_base.h"
 
+#include "core/installer/check/check.h"
 #include "installer/dialogs/message_pump.h"
 #include "installer/dialogs/owner_stack.h"
-#include "core/installer/check/check.h"
 #include "installer/langset/language_module.h"
 
 namespace pellam::installer {

@@ -2,8 +2,8 @@
 // The FindFile script event: expands its texts, shows the search note when
 // asked, searches, and gives the result to its variables.
 
-#include "installer/fpath/find_file.h"
 #include "core/installer/expressions/expression_services.h"
+#include "installer/fpath/find_file.h"
 
 #include <cstdint>
 

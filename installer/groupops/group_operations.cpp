@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/installer/groups/progman_commands.h"
 #include "installer/fpath/file_queries.h"
 #include "installer/groups/group_service_holder.h"
-#include "core/installer/groups/progman_commands.h"
 
 namespace pellam::installer {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/groups/group_service_holder.h"
 #include "core/installer/groups/item_record.h"
 #include "core/installer/oplog/oplog.h"
+#include "installer/groups/group_service_holder.h"
 
 namespace pellam::installer {
 

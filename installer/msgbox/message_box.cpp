@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/installer/langset/language_texts.h"
 #include "installer/dialogs/message_pump.h"
 #include "installer/dialogs/window_placement.h"
-#include "core/installer/langset/language_texts.h"
 #include "installer/langset/language_module.h"
 
 namespace pellam::installer {

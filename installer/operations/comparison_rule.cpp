@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "installer/fpath/file_queries.h"
 #include "core/installer/fpath/path_name.h"
+#include "installer/fpath/file_queries.h"
 #include "installer/operations/install_operations.h"
 #include "platform/win32/path_exists.h"
 

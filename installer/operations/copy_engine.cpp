@@ -3,10 +3,10 @@
 #include <memory>
 #include <new>
 
-#include "installer/fpath/file_queries.h"
 #include "core/installer/fpath/path_name.h"
-#include "installer/deferredmove/deferred_move.h"
 #include "core/installer/oplog/text_format.h"
+#include "installer/deferredmove/deferred_move.h"
+#include "installer/fpath/file_queries.h"
 #include "installer/operations/file_backup.h"
 #include "installer/operations/install_operations.h"
 #include "installer/scriptdialogs/dialog_context.h"

@@ -4,8 +4,8 @@
 
 #include "installer/operations/copy_engine.h"
 
-#include "installer/dialogs/message_pump.h"
 #include "core/installer/oplog/text_format.h"
+#include "installer/dialogs/message_pump.h"
 #include "installer/scriptdialogs/dialog_context.h"
 #include "installer/scriptdialogs/progress_window.h"
 

@@ -7,8 +7,8 @@
 
 #include "installer/dialogs/dialog_base.h"
 #include "installer/msgbox/message_box.h"
-#include "installer/scriptdialogs/dialog_context.h"
 #include "installer/resources/template_ids.h"
+#include "installer/scriptdialogs/dialog_context.h"
 
 namespace pellam::installer {
 

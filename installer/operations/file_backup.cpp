@@ -1,11 +1,11 @@
 #include "installer/operations/file_backup.h"
 
-#include "installer/fpath/file_queries.h"
 #include "core/installer/fpath/path_name.h"
+#include "installer/fpath/file_queries.h"
 #include "installer/operations/install_operations.h"
 #include "platform/win32/owned_handle.h"
-#include "platform/win32/system_error.h"
 #include "platform/win32/path_exists.h"
+#include "platform/win32/system_error.h"
 
 namespace pellam::installer {
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "installer/fpath/file_queries.h"
 #include "core/installer/copyrules/copy_rules.h"
 #include "core/installer/fpath/path_name.h"
 #include "core/installer/media/package_names.h"
 #include "core/installer/media/size_trailer.h"
+#include "installer/fpath/file_queries.h"
 #include "installer/operations/checked_source.h"
 #include "installer/operations/copy_engine.h"
 #include "platform/win32/path_exists.h"

@@ -4,12 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "installer/fpath/file_queries.h"
-#include "installer/fpath/protected_folders_win32.h"
 #include "core/installer/fpath/path_name.h"
 #include "core/installer/fpath/search_places.h"
-#include "installer/dialogs/message_pump.h"
 #include "core/installer/oplog/text_format.h"
+#include "installer/dialogs/message_pump.h"
+#include "installer/fpath/file_queries.h"
+#include "installer/fpath/protected_folders_win32.h"
 #include "installer/msgbox/error_box.h"
 #include "installer/operations/copy_engine.h"
 #include "installer/operations/file_backup.h"

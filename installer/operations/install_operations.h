@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "installer/groupops/group_operations.h"
 #include "core/installer/oplog/oplog.h"
+#include "installer/groupops/group_operations.h"
 #include "installer/operations/copy_questions.h"
 #include "installer/regini/ini_operations.h"
 #include "installer/regini/operation_failures.h"

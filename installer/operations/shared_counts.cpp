@@ -2,11 +2,11 @@
 // SharedDLLs, kept only for files in the system and common-files
 // directories.
 
-#include "installer/operations/install_operations.h"
 #include "installer/operations/copy_engine.h"
+#include "installer/operations/install_operations.h"
 
-#include "installer/fpath/system_folders.h"
 #include "core/installer/fpath/path_name.h"
+#include "installer/fpath/system_folders.h"
 
 namespace pellam::installer {
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "installer/controller/scripted_installer.h"
 #include "core/installer/product/custom_events.h"
 #include "core/installer/variables/script_variables.h"
+#include "installer/controller/scripted_installer.h"
 
 namespace pellam::installer {
 

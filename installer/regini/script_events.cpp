@@ -1,9 +1,9 @@
 #include "installer/regini/script_events.h"
 
-#include "installer/fpath/file_queries.h"
-#include "installer/fpath/system_folders.h"
 #include "core/installer/regini/ini_write_mode.h"
 #include "core/installer/regini/registry_data.h"
+#include "installer/fpath/file_queries.h"
+#include "installer/fpath/system_folders.h"
 #include "platform/win32/owned_handle.h"
 
 #include <windows.h>

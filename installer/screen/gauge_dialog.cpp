@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "installer/scriptdialogs/screen_point.h"
 #include "installer/resources/template_ids.h"
+#include "installer/scriptdialogs/screen_point.h"
 
 namespace pellam::installer {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
+#include "core/installer/screen/screen_geometry.h"
 #include "installer/dialogs/dialog_base.h"
 #include "installer/gauge/gauge.h"
-#include "core/installer/screen/screen_geometry.h"
 
 namespace pellam::installer {
 

@@ -1,7 +1,7 @@
 #include "installer/scriptdialogs/note_window.h"
 
-#include "installer/scriptdialogs/screen_point.h"
 #include "installer/resources/template_ids.h"
+#include "installer/scriptdialogs/screen_point.h"
 
 namespace pellam::installer {
 

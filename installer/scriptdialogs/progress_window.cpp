@@ -1,8 +1,8 @@
 #include "installer/scriptdialogs/progress_window.h"
 
 #include "installer/dialogs/message_pump.h"
-#include "installer/scriptdialogs/screen_point.h"
 #include "installer/resources/template_ids.h"
+#include "installer/scriptdialogs/screen_point.h"
 
 namespace pellam::installer {
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "installer/dialogs/window_placement.h"
 #include "core/installer/prompts/directory_entry.h"
+#include "installer/dialogs/window_placement.h"
 #include "installer/msgbox/error_box.h"
 #include "installer/msgbox/message_box.h"
 #include "installer/resources/template_ids.h"

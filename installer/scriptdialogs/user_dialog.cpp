@@ -1,8 +1,8 @@
 #include "installer/scriptdialogs/user_dialog.h"
 
+#include "core/installer/screen/screen_geometry.h"
 #include "installer/controls3d/controls_3d.h"
 #include "installer/dialogs/window_placement.h"
-#include "core/installer/screen/screen_geometry.h"
 #include "platform/win32/path_exists.h"
 
 namespace pellam::installer {

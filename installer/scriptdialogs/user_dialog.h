@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/dialogs/dialog_base.h"
 #include "core/installer/userdialogs/user_dialog_binding.h"
+#include "installer/dialogs/dialog_base.h"
 #include "installer/scriptdialogs/dialog_context.h"
 #include "platform/win32/owned_handle.h"
 

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
+#include "core/installer/fpath/path_name.h"
 #include "installer/fpath/file_queries.h"
 #include "installer/fpath/protected_folders_win32.h"
 #include "installer/fpath/system_folders.h"
-#include "core/installer/fpath/path_name.h"
 #include "platform/win32/owned_handle.h"
-#include "platform/win32/system_error.h"
 #include "platform/win32/path_exists.h"
+#include "platform/win32/system_error.h"
 
 namespace pellam::installer {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "installer/dialogs/window_placement.h"
 #include "core/installer/langset/language_texts.h"
 #include "core/installer/oplog/oplog_placement.h"
+#include "installer/dialogs/window_placement.h"
 #include "installer/msgbox/message_box.h"
 #include "installer/resources/template_ids.h"
 #include "platform/win32/path_exists.h"

@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "core/installer/uninstall/undo_session.h"
 #include "installer/dialogs/dialog_base.h"
 #include "installer/gauge/gauge.h"
-#include "core/installer/uninstall/undo_session.h"
 #include "platform/win32/owned_handle.h"
 
 namespace pellam::installer {

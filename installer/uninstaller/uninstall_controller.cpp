@@ -7,11 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "installer/controls3d/controls_3d.h"
-#include "installer/deferredmove/deferred_move.h"
 #include "core/installer/langset/language_table.h"
 #include "core/installer/langset/language_texts.h"
 #include "core/installer/oplog/oplog_placement.h"
+#include "installer/controls3d/controls_3d.h"
+#include "installer/deferredmove/deferred_move.h"
+#include "installer/groups/group_service_holder.h"
 #include "installer/langset/language_module.h"
 #include "installer/msgbox/error_box.h"
 #include "installer/msgbox/message_box.h"
@@ -20,7 +21,6 @@
 #include "installer/uninstaller/questions.h"
 #include "installer/uninstaller/undo_actions.h"
 #include "installer/uninstaller/undo_dialogs.h"
-#include "installer/groups/group_service_holder.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/path_exists.h"

@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
-#include "tests/bootstrap/bootstrap_fixture.h"
 #include "core/cmdline/split_command_line.h"
 #include "platform/win32/owned_handle.h"
+#include "tests/bootstrap/bootstrap_fixture.h"
 
 namespace pellam::test {
 namespace {

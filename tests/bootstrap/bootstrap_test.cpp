@@ -11,11 +11,11 @@
 
 #include <filesystem>
 
-#include "tests/bootstrap/bootstrap_fixture.h"
 #include "companions/bootstrap/log_name.h"
 #include "core/cmdline/split_command_line.h"
-#include "tests/settings/dialog_driver.h"
 #include "core/installer/script/script_reader.h"
+#include "tests/bootstrap/bootstrap_fixture.h"
+#include "tests/settings/dialog_driver.h"
 
 namespace pellam::test {
 namespace {

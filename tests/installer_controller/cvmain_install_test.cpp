@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/installer_controller/cvmain_run.h"
 #include "core/installer/script/script_reader.h"
 #include "core/installer/script/script_writer.h"
-#include "tests/support/test_files.h"
+#include "tests/installer_controller/cvmain_run.h"
 #include "tests/settings/dialog_driver.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "tests/installer_controller/cvmain_fixture.h"
 #include "tests/installer_controller/cvmain_run.h"
+#include "tests/settings/dialog_driver.h"
 #include "tests/support/small_drive_choice.h"
 #include "tests/support/test_files.h"
 #include "tests/support/wine_drive.h"
-#include "tests/settings/dialog_driver.h"
 
 namespace pellam::installer {
 namespace {

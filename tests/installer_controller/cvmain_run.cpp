@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "tests/support/child_process.h"
 #include "core/installer/script/script_writer.h"
 #include "tests/settings/dialog_driver.h"
+#include "tests/support/child_process.h"
 
 namespace pellam::installer {
 

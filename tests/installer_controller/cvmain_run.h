@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/child_process.h"
 #include "core/installer/oplog/oplog.h"
 #include "core/installer/script/script_document.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 
 namespace pellam::installer {

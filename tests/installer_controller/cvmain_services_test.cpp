@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/installer_controller/cvmain_fixture.h"
 #include "platform/win32/path_exists.h"
+#include "tests/installer_controller/cvmain_fixture.h"
 #include "tests/installer_controller/cvmain_run.h"
 #include "tests/installer_ops/pending_renames.h"
 #include "tests/support/test_files.h"

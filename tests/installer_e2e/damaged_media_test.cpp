@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
 #include "core/installer/script/script_events.h"
 #include "core/installer/script/script_reader.h"
 #include "tests/installer_e2e/machine_road.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_driver.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
 #include "tests/installer_e2e/machine_walk_win32.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_driver.h"
 

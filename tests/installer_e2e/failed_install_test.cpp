@@ -20,9 +20,9 @@
 #include "core/installer/script/script_events.h"
 #include "core/installer/script/script_reader.h"
 #include "core/installer/script/script_writer.h"
+#include "platform/win32/owned_handle.h"
 #include "tests/installer_e2e/machine_road.h"
 #include "tests/support/test_files.h"
-#include "platform/win32/owned_handle.h"
 #include "tests/support/window_driver.h"
 #include "tests/support/wine_drive.h"
 

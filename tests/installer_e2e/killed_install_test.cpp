@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/owned_handle.h"
 #include "tests/installer_e2e/machine_road.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_driver.h"
-#include "platform/win32/owned_handle.h"
 
 namespace pellam::test {
 namespace {

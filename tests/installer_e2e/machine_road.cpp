@@ -5,10 +5,10 @@
 
 #include <shlobj.h>
 
+#include "platform/win32/owned_handle.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_driver.h"
-#include "platform/win32/owned_handle.h"
 
 namespace pellam::test {
 

@@ -15,9 +15,9 @@
 
 #include "tests/installer_e2e/machine_snapshot.h"
 #include "tests/installer_e2e/machine_walk_win32.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_driver.h"
-#include "tests/support/child_process.h"
 
 namespace pellam::test {
 

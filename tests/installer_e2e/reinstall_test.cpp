@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/installer_e2e/machine_road.h"
-#include "tests/support/test_files.h"
 #include "platform/win32/owned_handle.h"
+#include "tests/installer_e2e/machine_road.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::test {
 namespace {

@@ -17,8 +17,8 @@
 
 #include <shlobj.h>
 
-#include "tests/support/child_process.h"
 #include "tests/installer_e2e/machine_road.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_driver.h"
 

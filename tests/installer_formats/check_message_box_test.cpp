@@ -7,10 +7,10 @@
 #include <atomic>
 #include <string>
 
-#include "installer/check/check_message_box.h"
 #include "core/installer/check/check.h"
-#include "tests/support/test_files.h"
+#include "installer/check/check_message_box.h"
 #include "platform/win32/owned_handle.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

@@ -12,15 +12,15 @@
 #include <memory>
 #include <optional>
 
-#include "installer/groupops/group_operations.h"
-#include "installer/groups/group_service_holder.h"
-#include "installer/groups/short_path.h"
-#include "installer/groups/shell_link_groups.h"
-#include "platform/win32/path_exists.h"
-#include "tests/installer_groups/groups_test_support.h"
 #include "core/installer/groups/group_names.h"
 #include "core/installer/oplog/oplog_records.h"
+#include "installer/groupops/group_operations.h"
+#include "installer/groups/group_service_holder.h"
+#include "installer/groups/shell_link_groups.h"
+#include "installer/groups/short_path.h"
 #include "installer/operations/install_operations.h"
+#include "platform/win32/path_exists.h"
+#include "tests/installer_groups/groups_test_support.h"
 #include "tests/support/refusing_op_log.h"
 
 namespace pellam::installer::test {

@@ -12,8 +12,8 @@
 #include <set>
 
 #include "installer/groups/group_service_holder.h"
-#include "tests/installer_groups/groups_test_support.h"
 #include "platform/win32/owned_handle.h"
+#include "tests/installer_groups/groups_test_support.h"
 
 namespace pellam::installer::test {
 namespace {

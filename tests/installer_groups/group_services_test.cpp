@@ -5,13 +5,13 @@
 
 #include <cstring>
 
+#include "core/installer/groups/group_names.h"
+#include "core/installer/groups/progman_commands.h"
 #include "installer/groups/progman_groups.h"
 #include "installer/groups/shell_link_groups.h"
 #include "installer/groups/short_path.h"
 #include "platform/win32/path_exists.h"
 #include "tests/installer_groups/groups_test_support.h"
-#include "core/installer/groups/group_names.h"
-#include "core/installer/groups/progman_commands.h"
 
 namespace pellam::installer::test {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
 #include "core/installer/oplog/oplog_reader.h"
 #include "core/installer/oplog/oplog_writer.h"
 #include "installer/groups/group_service_settings.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 
 namespace pellam::installer::test {

@@ -11,9 +11,9 @@
 #include <ostream>
 #include <string>
 
+#include "core/installer/groups/item_record.h"
 #include "installer/groups/shell_link_groups.h"
 #include "tests/installer_groups/groups_test_support.h"
-#include "core/installer/groups/item_record.h"
 
 namespace pellam::installer::test {
 namespace {

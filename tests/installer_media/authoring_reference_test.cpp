@@ -12,10 +12,10 @@
 #include <set>
 
 #include "companions/authoring/field_reference.h"
-#include "core/installer/script/script_events.h"
-#include "core/installer/script/script_reader.h"
 #include "companions/authoring/project_file.h"
 #include "companions/authoring/script_builder.h"
+#include "core/installer/script/script_events.h"
+#include "core/installer/script/script_reader.h"
 #include "tests/support/test_files.h"
 
 namespace pellam::authoring {

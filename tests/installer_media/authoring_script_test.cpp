@@ -6,15 +6,15 @@
 
 #include <filesystem>
 
-#include "tests/installer_media/entry_bytes.h"
 #include "companions/authoring/field_reference.h"
-#include "core/installer/langset/language_table.h"
-#include "core/installer/script/script_disk_map.h"
-#include "tests/installer_media/media_fixture.h"
-#include "core/installer/script/script_reader.h"
-#include "core/installer/script/script_writer.h"
 #include "companions/authoring/project_file.h"
 #include "companions/authoring/script_builder.h"
+#include "core/installer/langset/language_table.h"
+#include "core/installer/script/script_disk_map.h"
+#include "core/installer/script/script_reader.h"
+#include "core/installer/script/script_writer.h"
+#include "tests/installer_media/entry_bytes.h"
+#include "tests/installer_media/media_fixture.h"
 #include "tests/installer_script/script_samples.h"
 #include "tests/support/test_files.h"
 #include "tests/support/tool_run.h"

@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <memory>
 
-#include "tests/support/child_process.h"
-#include "tests/installer_media/entry_bytes.h"
+#include "companions/authoring/packager.h"
+#include "companions/authoring/project_file.h"
 #include "core/installer/media/disk_map.h"
 #include "core/installer/media/file_checksums.h"
 #include "core/installer/media/file_source.h"
 #include "core/installer/media/size_trailer.h"
+#include "tests/installer_media/entry_bytes.h"
 #include "tests/installer_media/media_fixture.h"
-#include "companions/authoring/packager.h"
-#include "companions/authoring/project_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/refused_invocation.h"
 #include "tests/support/tool_run.h"
 

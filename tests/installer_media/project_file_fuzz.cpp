@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/installer/check/check.h"
 #include "companions/authoring/project_file.h"
 #include "companions/authoring/script_builder.h"
+#include "core/installer/check/check.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     pellam::installer::SetCheckReporter([](const char*) {});

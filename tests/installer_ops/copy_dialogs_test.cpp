@@ -6,9 +6,9 @@
 
 #include "core/installer/langset/language_table.h"
 #include "installer/langset/language_module.h"
-#include "tests/installer_ops/operations_fixture.h"
-#include "installer/scriptdialogs/progress_window.h"
 #include "installer/resources/template_ids.h"
+#include "installer/scriptdialogs/progress_window.h"
+#include "tests/installer_ops/operations_fixture.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>

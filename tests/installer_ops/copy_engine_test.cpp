@@ -6,13 +6,13 @@
 #include "installer/operations/copy_engine.h"
 #include "installer/operations/file_events.h"
 
-#include "tests/support/child_process.h"
 #include "companions/cvunpack/cvpack.h"
+#include "platform/win32/owned_handle.h"
 #include "tests/installer_ops/operations_fixture.h"
 #include "tests/installer_ops/pending_renames.h"
+#include "tests/support/child_process.h"
 #include "tests/support/small_drive_choice.h"
 #include "tests/support/test_files.h"
-#include "platform/win32/owned_handle.h"
 
 #include <gtest/gtest.h>
 

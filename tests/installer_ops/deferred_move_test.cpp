@@ -1,11 +1,11 @@
 // Deferred moves under Wine: the order file, replacing at restart on both
 // families, and cvmove.exe carrying out orders once their writer has ended.
 
-#include "tests/support/child_process.h"
 #include "installer/deferredmove/deferred_move.h"
 #include "installer/deferredmove/short_path.h"
 #include "installer/fpath/system_folders.h"
 #include "tests/installer_ops/pending_renames.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>

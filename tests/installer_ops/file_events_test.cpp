@@ -6,9 +6,9 @@
 #include "installer/operations/file_events.h"
 
 #include "companions/cvunpack/cvpack.h"
-#include "installer/fpath/file_queries.h"
 #include "core/installer/media/file_checksums.h"
 #include "core/installer/media/package_names.h"
+#include "installer/fpath/file_queries.h"
 #include "tests/installer_ops/operations_fixture.h"
 #include "tests/support/test_files.h"
 

@@ -20,9 +20,9 @@
 
 #include "core/installer/oplog/oplog.h"
 #include "installer/operations/install_operations.h"
+#include "installer/uninstaller/undo_actions.h"
 #include "tests/support/refusing_op_log.h"
 #include "tests/support/test_files.h"
-#include "installer/uninstaller/undo_actions.h"
 
 namespace pellam::installer {
 namespace {

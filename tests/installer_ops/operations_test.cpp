@@ -2,9 +2,9 @@
 // swap, and the file operations with the records each writes (read back by
 // the log reader) and the nothing each writes when it fails.
 
+#include "core/installer/fpath/search_places.h"
 #include "installer/fpath/file_queries.h"
 #include "installer/fpath/system_folders.h"
-#include "core/installer/fpath/search_places.h"
 #include "tests/installer_ops/operations_fixture.h"
 #include "tests/support/test_files.h"
 

@@ -1,11 +1,11 @@
 // Registry and INI operations under Wine: what each changes in the registry
 // and the files, and the records it gives the log writer.
 
-#include "installer/fpath/system_folders.h"
 #include "core/installer/regini/registry_data.h"
+#include "installer/fpath/system_folders.h"
 #include "installer/regini/script_events.h"
-#include "tests/support/test_files.h"
 #include "installer/txtfile/ini_file_access_win32.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

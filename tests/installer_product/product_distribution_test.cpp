@@ -11,9 +11,9 @@
 #include <map>
 #include <vector>
 
-#include "tests/installer_media/entry_bytes.h"
 #include "core/installer/script/script_disk_map.h"
 #include "core/installer/script/script_reader.h"
+#include "tests/installer_media/entry_bytes.h"
 #include "tests/support/test_files.h"
 
 namespace pellam::installer {

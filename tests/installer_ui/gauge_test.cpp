@@ -7,9 +7,9 @@
 
 #include "installer/gauge/gauge.h"
 #include "installer/resources/template_ids.h"
-#include "tests/support/test_files.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/owned_handle.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

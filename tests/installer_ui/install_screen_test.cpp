@@ -15,8 +15,8 @@
 #include "core/installer/screen/screen_geometry.h"
 #include "installer/langset/language_module.h"
 #include "installer/screen/install_screen.h"
-#include "tests/support/test_files.h"
 #include "tests/installer_ui/ui_host_driver.h"
+#include "tests/support/test_files.h"
 #include "tests/support/window_driver.h"
 
 namespace pellam::test {

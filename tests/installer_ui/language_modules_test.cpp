@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "installer/resources/template_ids.h"
-#include "tests/support/test_files.h"
 #include "platform/win32/owned_handle.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::test {
 namespace {

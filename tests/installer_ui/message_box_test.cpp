@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/installer_ui/ui_host_driver.h"
+#include "tests/settings/dialog_driver.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
-#include "tests/settings/dialog_driver.h"
-#include "tests/installer_ui/ui_host_driver.h"
 
 namespace pellam::test {
 namespace {

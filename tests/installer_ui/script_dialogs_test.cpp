@@ -9,9 +9,9 @@
 
 #include "installer/gauge/gauge.h"
 #include "installer/resources/template_ids.h"
-#include "tests/support/test_files.h"
 #include "tests/installer_ui/ui_host_driver.h"
 #include "tests/settings/dialog_driver.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::test {
 namespace {

@@ -22,20 +22,20 @@
 #include <string>
 #include <vector>
 
-#include "installer/dialogs/dialog_base.h"
 #include "core/installer/check/check.h"
 #include "core/installer/langset/language_table.h"
+#include "core/installer/variables/script_variables.h"
+#include "installer/dialogs/dialog_base.h"
 #include "installer/langset/language_module.h"
 #include "installer/msgbox/error_box.h"
 #include "installer/msgbox/message_box.h"
 #include "installer/operations/install_operations.h"
+#include "installer/screen/install_screen.h"
 #include "installer/scriptdialogs/message_events.h"
 #include "installer/scriptdialogs/note_window.h"
 #include "installer/scriptdialogs/progress_window.h"
 #include "installer/scriptdialogs/string_prompt.h"
-#include "installer/screen/install_screen.h"
 #include "installer/scriptdialogs/user_dialog.h"
-#include "core/installer/variables/script_variables.h"
 #include "platform/win32/message_loop.h"
 
 using namespace pellam::installer;

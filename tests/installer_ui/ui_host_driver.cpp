@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "tests/support/test_files.h"
 #include "tests/settings/dialog_driver.h"
+#include "tests/support/test_files.h"
 #include "tests/support/window_driver.h"
 
 namespace pellam::test {

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/installer_controller/cvmain_run.h"
-#include "tests/settings/dialog_driver.h"
-#include "tests/support/child_process.h"
 #include "core/installer/oplog/oplog.h"
 #include "installer/regini/log_identity_registration.h"
+#include "tests/installer_controller/cvmain_run.h"
 #include "tests/installer_uninstall/root_road.h"
+#include "tests/settings/dialog_driver.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_driver.h"
 

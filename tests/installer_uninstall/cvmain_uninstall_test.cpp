@@ -16,22 +16,22 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/installer_controller/cvmain_run.h"
-#include "installer/groups/group_service_holder.h"
-#include "tests/installer_groups/groups_test_support.h"
 #include "core/installer/groups/item_record.h"
+#include "core/installer/oplog/oplog.h"
+#include "core/installer/porttype/porttype.h"
+#include "installer/groups/group_service_holder.h"
 #include "installer/operations/file_events.h"
 #include "installer/operations/install_operations.h"
-#include "core/installer/oplog/oplog.h"
 #include "installer/regini/ini_operations.h"
 #include "installer/regini/log_identity_registration.h"
-#include "core/installer/porttype/porttype.h"
 #include "installer/regini/registry_operations.h"
-#include "tests/installer_uninstall/root_road.h"
-#include "tests/support/test_files.h"
 #include "installer/txtfile/ini_file_access_win32.h"
+#include "tests/installer_controller/cvmain_run.h"
+#include "tests/installer_groups/groups_test_support.h"
+#include "tests/installer_uninstall/root_road.h"
 #include "tests/settings/dialog_driver.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

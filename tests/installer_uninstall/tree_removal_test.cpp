@@ -18,9 +18,9 @@
 #include "core/installer/oplog/oplog_records.h"
 #include "installer/operations/file_events.h"
 #include "installer/operations/install_operations.h"
-#include "tests/support/test_files.h"
 #include "installer/uninstaller/questions.h"
 #include "installer/uninstaller/undo_actions.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer {
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/installer/oplog/oplog.h"
-#include "tests/support/test_files.h"
 #include "installer/uninstaller/questions.h"
 #include "installer/uninstaller/undo_actions.h"
 #include "platform/win32/owned_handle.h"
+#include "tests/support/test_files.h"
 
 namespace pellam::installer::test {
 namespace {

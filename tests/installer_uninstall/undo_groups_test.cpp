@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "installer/groups/group_service_holder.h"
-#include "tests/installer_groups/groups_test_support.h"
 #include "core/installer/oplog/oplog.h"
+#include "installer/groups/group_service_holder.h"
 #include "installer/operations/install_operations.h"
 #include "installer/uninstaller/questions.h"
 #include "installer/uninstaller/undo_actions.h"
 #include "platform/win32/path_exists.h"
+#include "tests/installer_groups/groups_test_support.h"
 #include "tests/settings/dialog_driver.h"
 #include "tests/support/refusing_op_log.h"
 

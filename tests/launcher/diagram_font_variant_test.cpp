@@ -1,8 +1,8 @@
 // The installer's variant of the diagram font check, run in a child process
 // of its own each time (the check runs at most once per process).
 
-#include "tests/support/child_process.h"
 #include "launcherstate/diagram_font.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 // The run's handles keep their labels: a close that fails is reported once,
 // naming the handle and the place, and a handle is never closed twice.
 
-#include "wedge/common/reported_handle.h"
 #include "tests/wedge/captured_stream.h"
+#include "wedge/common/reported_handle.h"
 
 #include <windows.h>
 

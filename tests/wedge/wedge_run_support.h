@@ -2,8 +2,8 @@
 // Running wedge.exe through the IDE stand-in, for the end-to-end tests.
 
 #include "tests/support/child_process.h"
-#include "wedge/common/wedge_flags.h"
 #include "tests/support/test_files.h"
+#include "wedge/common/wedge_flags.h"
 
 #include <windows.h>
 

@@ -2,12 +2,12 @@
 // found by their decorated names and called with a JNI environment that
 // records every string obtained and given back.
 
-#include "winbridge/bridge.h"
-#include "tests/winbridge/fake_jni.h"
-#include "tests/support/test_files.h"
 #include "platform/win32/environment.h"
 #include "platform/win32/registry.h"
+#include "tests/support/test_files.h"
+#include "tests/winbridge/fake_jni.h"
 #include "tests/winbridge/winbridge_module.h"
+#include "winbridge/bridge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "wedge/cygwin/pseudo_terminal.h"
 
 #include "wedge/cygwin/error_stream.h"
+#include "wedge/cygwin/run_state.h"
 #include "wedge/pty/io.h"
 #include "wedge/pty/terminal_settings.h"
-#include "wedge/cygwin/run_state.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,10 +1,10 @@
 #include "wedge/cygwin/relay.h"
 
 #include "wedge/cygwin/error_stream.h"
+#include "wedge/cygwin/run_state.h"
 #include "wedge/pty/io.h"
 #include "wedge/pty/relay_pass.h"
 #include "wedge/pty/target_status.h"
-#include "wedge/cygwin/run_state.h"
 
 #include <signal.h>
 #include <time.h>

@@ -3,9 +3,9 @@
 #include "wedge/common/command_text.h"
 #include "wedge/cygwin/error_stream.h"
 #include "wedge/cygwin/path_conversion.h"
-#include "wedge/pty/io.h"
 #include "wedge/cygwin/run_state.h"
 #include "wedge/cygwin/winelib_shim.h"
+#include "wedge/pty/io.h"
 
 #include <windows.h>
 #include <shellapi.h>

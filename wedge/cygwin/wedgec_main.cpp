@@ -8,18 +8,18 @@
 //   wedgec <wedge pid> <flags> <wedge_to_wedge_flags> <not-found message>
 //          <working directory> <command> [arguments...]
 
-#include "wedge/cygwin/argument_text.h"
 #include "core/cmdline/split_command_line.h"
 #include "wedge/common/command_text.h"
 #include "wedge/common/environment_block.h"
 #include "wedge/common/wedge_flags.h"
+#include "wedge/cygwin/argument_text.h"
 #include "wedge/cygwin/error_stream.h"
 #include "wedge/cygwin/pseudo_terminal.h"
-#include "wedge/pty/io.h"
 #include "wedge/cygwin/relay.h"
 #include "wedge/cygwin/run_state.h"
 #include "wedge/cygwin/target_start.h"
 #include "wedge/cygwin/winelib_shim.h"
+#include "wedge/pty/io.h"
 
 #include <windows.h>
 

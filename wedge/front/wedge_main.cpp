@@ -4,11 +4,11 @@
 // and then only waits, writing nothing but zero-byte probes to the IDE.
 // Everything it says goes to its standard error, the one stream the IDE reads.
 
+#include "platform/win32/environment.h"
 #include "wedge/common/command_text.h"
 #include "wedge/common/environment_block.h"
 #include "wedge/common/error_stream.h"
 #include "wedge/common/wedge_flags.h"
-#include "platform/win32/environment.h"
 
 #include <windows.h>
 

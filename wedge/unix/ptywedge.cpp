@@ -10,8 +10,8 @@
 #include "wedge/common/environment_block.h"
 #include "wedge/common/wedge_flags.h"
 #include "wedge/pty/io.h"
-#include "wedge/unix/pty_open.h"
 #include "wedge/pty/terminal_settings.h"
+#include "wedge/unix/pty_open.h"
 #include "wedge/unix/wedge_run.h"
 
 #include <sys/wait.h>

@@ -1,9 +1,9 @@
 #include "wedge/wedge2/command_resolution.h"
 
-#include "wedge/common/command_text.h"
-#include "wedge/wedge2/late_calls.h"
-#include "wedge/common/error_stream.h"
 #include "platform/win32/environment.h"
+#include "wedge/common/command_text.h"
+#include "wedge/common/error_stream.h"
+#include "wedge/wedge2/late_calls.h"
 
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "wedge/wedge2/console.h"
 
+#include "wedge/common/error_stream.h"
 #include "wedge/common/wedge_flags.h"
 #include "wedge/wedge2/late_calls.h"
-#include "wedge/common/error_stream.h"
 
 namespace pellam::wedge2 {
 

@@ -6,8 +6,8 @@
 // joined), so it is never destroyed: `closeLeftovers` closes what a path
 // left open.
 
-#include "wedge/wedge2/console_input.h"
 #include "wedge/common/reported_handle.h"
+#include "wedge/wedge2/console_input.h"
 
 #include <windows.h>
 

@@ -1,12 +1,12 @@
 #include "wedge/wedge2/startup_checks.h"
 
+#include "platform/win32/environment.h"
 #include "wedge/common/command_text.h"
 #include "wedge/common/environment_block.h"
+#include "wedge/common/error_stream.h"
 #include "wedge/common/wedge_flags.h"
 #include "wedge/wedge2/console.h"
-#include "wedge/common/error_stream.h"
 #include "wedge/wedge2/target_windows.h"
-#include "platform/win32/environment.h"
 
 namespace pellam::wedge2 {
 

@@ -1,14 +1,14 @@
 #include "wedge/wedge2/target_start.h"
 
-#include "wedge/wedge2/command_resolution.h"
-#include "wedge/wedge2/late_calls.h"
+#include "platform/win32/environment.h"
 #include "wedge/common/command_text.h"
-#include "wedge/common/wedge_flags.h"
-#include "wedge/wedge2/console.h"
 #include "wedge/common/error_stream.h"
+#include "wedge/common/wedge_flags.h"
+#include "wedge/wedge2/command_resolution.h"
+#include "wedge/wedge2/console.h"
+#include "wedge/wedge2/late_calls.h"
 #include "wedge/wedge2/relay_9x.h"
 #include "wedge/wedge2/target_windows.h"
-#include "platform/win32/environment.h"
 
 namespace pellam::wedge2 {
 

@@ -1,8 +1,8 @@
 #include "wedge/wedge2/target_windows.h"
 
+#include "platform/win32/console_window.h"
 #include "wedge/common/error_stream.h"
 #include "wedge/wedge2/late_calls.h"
-#include "platform/win32/console_window.h"
 
 namespace pellam::wedge2 {
 

@@ -1,9 +1,9 @@
 #include "wedge/wedge2/watching.h"
 
+#include "wedge/common/error_stream.h"
 #include "wedge/common/wedge_flags.h"
 #include "wedge/wedge2/console.h"
 #include "wedge/wedge2/debug/debug_pump.h"
-#include "wedge/common/error_stream.h"
 
 namespace pellam::wedge2 {
 

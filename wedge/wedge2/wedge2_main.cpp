@@ -6,16 +6,16 @@
 // says goes to its standard error, the stream the IDE reads.
 
 #include "core/cmdline/split_command_line.h"
+#include "platform/win32/environment.h"
 #include "wedge/common/command_text.h"
-#include "wedge/common/wedge_flags.h"
 #include "wedge/common/error_stream.h"
+#include "wedge/common/wedge_flags.h"
 #include "wedge/wedge2/normal_end.h"
 #include "wedge/wedge2/run_state.h"
 #include "wedge/wedge2/startup_checks.h"
 #include "wedge/wedge2/stop_sequence.h"
 #include "wedge/wedge2/target_start.h"
 #include "wedge/wedge2/watching.h"
-#include "platform/win32/environment.h"
 
 #include <windows.h>
 
