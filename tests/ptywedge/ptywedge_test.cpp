@@ -246,15 +246,16 @@ std::optional<VerbosePids> ParseVerbosePids(const std::string& errors) {
 // ---------------------------------------------------------------------------
 // The first process's own checks: status and the one message, nothing else.
 
-struct ArgumentCase {
+// A program's arguments, and the status and standard error it ends with.
+struct Invocation {
     const char* name;
     std::vector<std::string> args;  // after the program name
     int status;
     std::string errors;
 };
-void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Invocation& c, std::ostream* os) { *os << c.name; }
 
-class ArgumentChecks : public ::testing::TestWithParam<ArgumentCase> {};
+class ArgumentChecks : public ::testing::TestWithParam<Invocation> {};
 
 TEST_P(ArgumentChecks, EndWithTheirStatusAndMessageBeforeAnythingRuns) {
     ScratchDirectory scratch;
@@ -279,12 +280,12 @@ const char kBadFlags[] = " ----Pellam wedge internal error: bad flags argument t
 INSTANTIATE_TEST_SUITE_P(
     Ptywedge, ArgumentChecks,
     ::testing::Values(
-        ArgumentCase{"NoArguments", {}, 1, kWrongNumber},
-        ArgumentCase{"FourArguments", {"", "0", "/tmp"}, 1, kWrongNumber},
-        ArgumentCase{"BadFlagsBeatBadDirectory", {"", "verbose", "/no/such/dir", "touch", "$TOUCH"}, 4, kBadFlags},
-        ArgumentCase{"EmptyFlags", {"", "", "/tmp", "touch", "$TOUCH"}, 4, kBadFlags},
-        ArgumentCase{"FlagsWithTrailingText", {"", "128x", "/tmp", "touch", "$TOUCH"}, 4, kBadFlags},
-        ArgumentCase{"BadDirectory",
+        Invocation{"NoArguments", {}, 1, kWrongNumber},
+        Invocation{"FourArguments", {"", "0", "/tmp"}, 1, kWrongNumber},
+        Invocation{"BadFlagsBeatBadDirectory", {"", "verbose", "/no/such/dir", "touch", "$TOUCH"}, 4, kBadFlags},
+        Invocation{"EmptyFlags", {"", "", "/tmp", "touch", "$TOUCH"}, 4, kBadFlags},
+        Invocation{"FlagsWithTrailingText", {"", "128x", "/tmp", "touch", "$TOUCH"}, 4, kBadFlags},
+        Invocation{"BadDirectory",
                      {"", "128", "/no/such/dir", "touch", "$TOUCH"},
                      2,
                      " ----Pellam wedge: Unable to change working directory to \"/no/such/dir\".\n"}),
@@ -294,15 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 // pty_target itself refuses what it cannot carry out, at once and saying why,
 // so that a test with a mistyped target fails instead of hanging or passing.
 
-struct TargetRefusal {
-    const char* name;
-    std::vector<std::string> args;  // after the program name
-    int status;
-    std::string errors;
-};
-void PrintTo(const TargetRefusal& c, std::ostream* os) { *os << c.name; }
-
-class TargetRefusals : public ::testing::TestWithParam<TargetRefusal> {};
+class TargetRefusals : public ::testing::TestWithParam<Invocation> {};
 
 TEST_P(TargetRefusals, EndAtOnceWithTheirStatusAndMessage) {
     std::vector<std::string> argv{kTarget};
@@ -318,35 +311,35 @@ TEST_P(TargetRefusals, EndAtOnceWithTheirStatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     PtyTarget, TargetRefusals,
     ::testing::Values(
-        TargetRefusal{"UnknownAction", {"jump"}, 64, "pty_target: unknown action (see the source for the list)\n"},
-        TargetRefusal{"ExitWord", {"exit", "x"}, 64,
+        Invocation{"UnknownAction", {"jump"}, 64, "pty_target: unknown action (see the source for the list)\n"},
+        Invocation{"ExitWord", {"exit", "x"}, 64,
                       "pty_target: exit: N must be a whole number from 0 to 255, not \"x\"\n"},
-        TargetRefusal{"ExitTrailingText", {"exit", "3x"}, 64,
+        Invocation{"ExitTrailingText", {"exit", "3x"}, 64,
                       "pty_target: exit: N must be a whole number from 0 to 255, not \"3x\"\n"},
-        TargetRefusal{"ExitOutOfRange", {"exit", "256"}, 64,
+        Invocation{"ExitOutOfRange", {"exit", "256"}, 64,
                       "pty_target: exit: N must be a whole number from 0 to 255, not \"256\"\n"},
-        TargetRefusal{"SignalWord", {"signal", "x"}, 64,
+        Invocation{"SignalWord", {"signal", "x"}, 64,
                       "pty_target: signal: N must be a whole number from 1 to " + std::to_string(NSIG - 1) +
                           ", not \"x\"\n"},
-        TargetRefusal{"SignalZero", {"signal", "0"}, 64,
+        Invocation{"SignalZero", {"signal", "0"}, 64,
                       "pty_target: signal: N must be a whole number from 1 to " + std::to_string(NSIG - 1) +
                           ", not \"0\"\n"},
-        TargetRefusal{"SignalThatIsIgnored", {"signal", std::to_string(SIGCHLD)}, 1,
+        Invocation{"SignalThatIsIgnored", {"signal", std::to_string(SIGCHLD)}, 1,
                       "pty_target: signal " + std::to_string(SIGCHLD) + " did not end it\n"},
-        TargetRefusal{"FloodWord", {"flood", "x"}, 64,
+        Invocation{"FloodWord", {"flood", "x"}, 64,
                       "pty_target: flood: N must be a whole number from 0 to 9223372036854775807, not \"x\"\n"},
-        TargetRefusal{"FloodNegative", {"flood", "-5"}, 64,
+        Invocation{"FloodNegative", {"flood", "-5"}, 64,
                       "pty_target: flood: N must be a whole number from 0 to 9223372036854775807, not \"-5\"\n"},
-        TargetRefusal{"EchoEmptyCount", {"echo", ""}, 64,
+        Invocation{"EchoEmptyCount", {"echo", ""}, 64,
                       "pty_target: echo: N must be a whole number from 0 to 2147483647, not \"\"\n"},
-        TargetRefusal{"TickMillisecondsTooLong", {"tick", "1", "3600001"}, 64,
+        Invocation{"TickMillisecondsTooLong", {"tick", "1", "3600001"}, 64,
                       "pty_target: tick: MS must be a whole number from 0 to 3600000, not \"3600001\"\n"},
-        TargetRefusal{"SlowReaderMissingMilliseconds", {"slow-reader", "10"}, 64,
+        Invocation{"SlowReaderMissingMilliseconds", {"slow-reader", "10"}, 64,
                       "pty_target: slow-reader takes N MS\n"},
-        TargetRefusal{"LinesWithAnArgument", {"lines", "extra"}, 64, "pty_target: lines takes no arguments\n"},
-        TargetRefusal{"WaitInputUnknownMode", {"wait-input", "/tmp/unused", "linger"}, 64,
+        Invocation{"LinesWithAnArgument", {"lines", "extra"}, 64, "pty_target: lines takes no arguments\n"},
+        Invocation{"WaitInputUnknownMode", {"wait-input", "/tmp/unused", "linger"}, 64,
                       "pty_target: wait-input: the last argument must be ignore or survive, not \"linger\"\n"},
-        TargetRefusal{"WaitInputFileInMissingDirectory", {"wait-input", "/proc/no-such-directory/f"}, 1,
+        Invocation{"WaitInputFileInMissingDirectory", {"wait-input", "/proc/no-such-directory/f"}, 1,
                       "pty_target: wait-input: cannot create /proc/no-such-directory/f: No such file or directory\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
