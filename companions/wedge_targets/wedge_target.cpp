@@ -22,6 +22,8 @@
 //   ctrl-c:die           Ctrl+C enabled, recorded, then the default action ends the program
 //   window / window:ignore-close
 //                        a top-level window; WM_CLOSE ends the program (or is ignored)
+//   title:TEXT           the title of the window a later step makes ("wedge target"
+//                        unless given), for a test that looks for this program's own
 //   until-topmost:MS     waits up to MS for its window to become topmost:
 //                        "is-topmost" or "never-topmost" on stdout
 //   sleep:MS  hang       wait
@@ -71,6 +73,7 @@ CRITICAL_SECTION g_recordLock;
 HWND g_window = nullptr;
 volatile LONG g_windowTried = 0;
 bool g_ignoreClose = false;
+std::string g_windowTitle = "wedge target";
 
 void Write(DWORD which, const std::string& text) {
     HANDLE h = GetStdHandle(which);
@@ -150,7 +153,7 @@ DWORD WINAPI WindowThread(void*) {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "WedgeTargetWindow";
     RegisterClassA(&windowClass);
-    g_window = CreateWindowExA(0, windowClass.lpszClassName, "wedge target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+    g_window = CreateWindowExA(0, windowClass.lpszClassName, g_windowTitle.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
                                10, 200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!g_window) {
         Record("window failed");
@@ -324,7 +327,7 @@ const StepForm kStepForms[] = {
     {"window", {}, {"", "ignore-close"}, "window or window:ignore-close"},
 };
 const char* const kFreeSteps[] = {"out", "err", "args", "env", "cwd", "console", "console-window", "read",
-                                  "fgets", "readfile", "record", "hang", "child", "child-console", "wca",
+                                  "fgets", "readfile", "record", "title", "hang", "child", "child-console", "wca",
                                   "wca-exit", "wcw", "wcoc", "early-int3", "load", "int3", "hold-loader-lock"};
 
 // A number as the steps take it: digits with an optional sign, nothing around them.
@@ -475,6 +478,8 @@ int main(int argc, char** argv) {
             g_ctrlCDies = value == "die";
             SetConsoleCtrlHandler(nullptr, FALSE);
             SetConsoleCtrlHandler(OnControl, TRUE);
+        } else if (name == "title") {
+            g_windowTitle = value;
         } else if (name == "window") {
             StartWindow(value == "ignore-close");
         } else if (name == "until-topmost") {

@@ -471,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ProgramRun {
     const char* name;
     std::int32_t waitMode;
-    const char* steps;  // the target's steps after its record
+    std::string steps;  // the target's steps after its record
     int exitCode;       // what "found" holds afterwards
     bool useShell = false;
     bool spacedPath = false;  // the program in a directory whose name has a blank
@@ -481,7 +481,10 @@ void PrintTo(const ProgramRun& c, std::ostream* os) { *os << c.name; }
 
 class CvmainRunProgram : public CvmainServices, public testing::WithParamInterface<ProgramRun> {};
 
-constexpr char kTargetClass[] = "WedgeTargetWindow", kTargetTitle[] = "wedge target";
+// The target's window has a title of this test's own: other programs of the
+// session may show a wedge target's window meanwhile.
+constexpr char kTargetClass[] = "WedgeTargetWindow";
+const std::string kTargetTitle = "cvmain-test-target-" + std::to_string(GetCurrentProcessId());
 
 TEST_P(CvmainRunProgram, WaitsAsAskedAndKeepsTheExitCode) {
     const ProgramRun& c = GetParam();
@@ -514,7 +517,7 @@ TEST_P(CvmainRunProgram, WaitsAsAskedAndKeepsTheExitCode) {
         if (c.waitMode != 2) return AnswerBoxes(pid, {});
         const auto end = std::chrono::steady_clock::now() + 15s;
         HWND window = nullptr;
-        while (!(window = FindWindowA(kTargetClass, kTargetTitle)) && std::chrono::steady_clock::now() < end)
+        while (!(window = FindWindowA(kTargetClass, kTargetTitle.c_str())) && std::chrono::steady_clock::now() < end)
             pellam::test::SleepMilliseconds(30);
         ASSERT_NE(window, nullptr) << "the program's window";
         pellam::test::SleepMilliseconds(400);
@@ -544,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProgramRun{"NoWait", 0, "sleep:3000 exit:3", 0},
                     ProgramRun{"UntilItEnds", 1, "sleep:500 exit:7", 7},
                     ProgramRun{"UntilItEndsWithTheCodeThatMeansStillActive", 1, "exit:259", 259},
-                    ProgramRun{"UntilItsWindowComesAndGoes", 2, "window hang", 0},
+                    ProgramRun{"UntilItsWindowComesAndGoes", 2, "title:" + kTargetTitle + " window hang", 0},
                     ProgramRun{"FromADirectoryWithABlank", 1, "exit:5", 5, false, true},
                     ProgramRun{"ThroughTheShell", 1, "exit:6", 6, true, false},
                     ProgramRun{"ThroughTheShellFromADirectoryWithABlank", 1, "exit:9", 9, true, true}),
