@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/installer/groups/progman_commands.h"
-#include "installer/fpath/file_queries.h"
+#include "installer/backups/set_aside.h"
 #include "installer/groups/group_service_holder.h"
 
 namespace pellam::installer {
@@ -139,24 +139,19 @@ std::optional<GroupOperations::SetAsideItem> GroupOperations::setAside(const std
     SetAsideItem aside;
     aside.file = file;
     aside.attributes = GetFileAttributesA(file.c_str());
-    const auto backup = BackupNameFor(file);
-    if (aside.attributes == INVALID_FILE_ATTRIBUTES || !backup) {
+    if (aside.attributes == INVALID_FILE_ATTRIBUTES) {
         report(kGroupItemDeleteFailed, request.item, request.group);
         return std::nullopt;
     }
-    aside.backup = *backup;
     // Every file of a group's folder is a menu entry: the backup is hidden.
     aside.hidden = (aside.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_HIDDEN;
-    // Each record goes ahead of its change: a run that ends between the
-    // two leaves a move whose undo finds the file where it was.
-    if (!writer_->logFileMoved(file, aside.backup)) {
-        logFailed();
-        return std::nullopt;
-    }
-    if (!MoveFileA(file.c_str(), aside.backup.c_str())) {
+    const SetAside moved = SetAsideLogged(*writer_, [this] { logFailed(); }, file);
+    if (moved.outcome == SetAside::kLogFailed) return std::nullopt;
+    if (moved.outcome != SetAside::kDone) {
         report(kGroupItemDeleteFailed, request.item, request.group);
         return std::nullopt;
     }
+    aside.backup = moved.backup;
     if (!writer_->logAttributesChanged(aside.backup, static_cast<std::int32_t>(aside.attributes),
                                        static_cast<std::int32_t>(aside.hidden))) {
         MoveFileA(aside.backup.c_str(), file.c_str());

@@ -10,19 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "installer/backups/set_aside.h"
 #include "installer/fpath/file_queries.h"
 
 namespace pellam::installer {
 
 class InstallOperations;
-
-// What became of setting a file aside.
-struct SetAside {
-    enum Outcome { kDone, kNotMoved, kLogFailed };
-    Outcome outcome = kNotMoved;
-    std::string backup;
-    DWORD error = 0;  // the system's reason when not moved
-};
 
 // Logs the move of `path` to a free backup name, then renames it: the
 // record is on the log before the file has moved. Not moved: nothing
@@ -34,10 +27,6 @@ SetAside SetAsideLogged(InstallOperations& operations, const std::string& path);
 // use): the original stays where it is until the restart replaces it. The
 // copy's creation is logged before it is written, the move once it is whole.
 SetAside CopyAsideLogged(InstallOperations& operations, const std::string& path);
-
-// Renames `path` to a free backup name without a record, for a file whose
-// replacement is not undone (a shared file others still count).
-SetAside SetAsideUnlogged(const std::string& path);
 
 // After a failed replacement the backup is moved back to `path`; a logged
 // backup gets the record of the move back, so that undoing the log finds

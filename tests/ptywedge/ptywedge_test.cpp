@@ -255,6 +255,17 @@ struct Invocation {
 };
 void PrintTo(const Invocation& c, std::ostream* os) { *os << c.name; }
 
+// Runs `argv` with nothing on its input: it ends with the case's status and
+// standard error, and writes nothing on standard output.
+void ExpectEndsAsExpected(const std::vector<std::string>& argv, const Invocation& expected) {
+    IdeRun run(argv);
+    ASSERT_TRUE(run.started());
+    Finished f = RunToEnd(run);
+    EXPECT_EQ(f.status, expected.status);
+    EXPECT_EQ(f.errors, expected.errors);
+    EXPECT_EQ(run.output(), "");
+}
+
 class ArgumentChecks : public ::testing::TestWithParam<Invocation> {};
 
 TEST_P(ArgumentChecks, EndWithTheirStatusAndMessageBeforeAnythingRuns) {
@@ -265,12 +276,7 @@ TEST_P(ArgumentChecks, EndWithTheirStatusAndMessageBeforeAnythingRuns) {
         if (arg == "$TOUCH") arg = marker;  // a command that would leave a trace
         argv.push_back(arg);
     }
-    IdeRun run(argv);
-    ASSERT_TRUE(run.started());
-    Finished f = RunToEnd(run);
-    EXPECT_EQ(f.status, GetParam().status);
-    EXPECT_EQ(f.errors, GetParam().errors);
-    EXPECT_EQ(run.output(), "");
+    ExpectEndsAsExpected(argv, GetParam());
     EXPECT_NE(::access(marker.c_str(), F_OK), 0) << "the command ran";
 }
 
@@ -286,9 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"EmptyFlags", {"", "", "/tmp", "touch", "$TOUCH"}, 4, kBadFlags},
         Invocation{"FlagsWithTrailingText", {"", "128x", "/tmp", "touch", "$TOUCH"}, 4, kBadFlags},
         Invocation{"BadDirectory",
-                     {"", "128", "/no/such/dir", "touch", "$TOUCH"},
-                     2,
-                     " ----Pellam wedge: Unable to change working directory to \"/no/such/dir\".\n"}),
+                   {"", "128", "/no/such/dir", "touch", "$TOUCH"},
+                   2,
+                   " ----Pellam wedge: Unable to change working directory to \"/no/such/dir\".\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -300,12 +306,7 @@ class TargetRefusals : public ::testing::TestWithParam<Invocation> {};
 TEST_P(TargetRefusals, EndAtOnceWithTheirStatusAndMessage) {
     std::vector<std::string> argv{kTarget};
     argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-    IdeRun run(argv);
-    ASSERT_TRUE(run.started());
-    Finished f = RunToEnd(run);
-    EXPECT_EQ(f.status, GetParam().status);
-    EXPECT_EQ(f.errors, GetParam().errors);
-    EXPECT_EQ(run.output(), "");
+    ExpectEndsAsExpected(argv, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -313,34 +314,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Invocation{"UnknownAction", {"jump"}, 64, "pty_target: unknown action (see the source for the list)\n"},
         Invocation{"ExitWord", {"exit", "x"}, 64,
-                      "pty_target: exit: N must be a whole number from 0 to 255, not \"x\"\n"},
+                   "pty_target: exit: N must be a whole number from 0 to 255, not \"x\"\n"},
         Invocation{"ExitTrailingText", {"exit", "3x"}, 64,
-                      "pty_target: exit: N must be a whole number from 0 to 255, not \"3x\"\n"},
+                   "pty_target: exit: N must be a whole number from 0 to 255, not \"3x\"\n"},
         Invocation{"ExitOutOfRange", {"exit", "256"}, 64,
-                      "pty_target: exit: N must be a whole number from 0 to 255, not \"256\"\n"},
+                   "pty_target: exit: N must be a whole number from 0 to 255, not \"256\"\n"},
         Invocation{"SignalWord", {"signal", "x"}, 64,
-                      "pty_target: signal: N must be a whole number from 1 to " + std::to_string(NSIG - 1) +
-                          ", not \"x\"\n"},
+                   "pty_target: signal: N must be a whole number from 1 to " + std::to_string(NSIG - 1) +
+                       ", not \"x\"\n"},
         Invocation{"SignalZero", {"signal", "0"}, 64,
-                      "pty_target: signal: N must be a whole number from 1 to " + std::to_string(NSIG - 1) +
-                          ", not \"0\"\n"},
+                   "pty_target: signal: N must be a whole number from 1 to " + std::to_string(NSIG - 1) +
+                       ", not \"0\"\n"},
         Invocation{"SignalThatIsIgnored", {"signal", std::to_string(SIGCHLD)}, 1,
-                      "pty_target: signal " + std::to_string(SIGCHLD) + " did not end it\n"},
+                   "pty_target: signal " + std::to_string(SIGCHLD) + " did not end it\n"},
         Invocation{"FloodWord", {"flood", "x"}, 64,
-                      "pty_target: flood: N must be a whole number from 0 to 9223372036854775807, not \"x\"\n"},
+                   "pty_target: flood: N must be a whole number from 0 to 9223372036854775807, not \"x\"\n"},
         Invocation{"FloodNegative", {"flood", "-5"}, 64,
-                      "pty_target: flood: N must be a whole number from 0 to 9223372036854775807, not \"-5\"\n"},
+                   "pty_target: flood: N must be a whole number from 0 to 9223372036854775807, not \"-5\"\n"},
         Invocation{"EchoEmptyCount", {"echo", ""}, 64,
-                      "pty_target: echo: N must be a whole number from 0 to 2147483647, not \"\"\n"},
+                   "pty_target: echo: N must be a whole number from 0 to 2147483647, not \"\"\n"},
         Invocation{"TickMillisecondsTooLong", {"tick", "1", "3600001"}, 64,
-                      "pty_target: tick: MS must be a whole number from 0 to 3600000, not \"3600001\"\n"},
+                   "pty_target: tick: MS must be a whole number from 0 to 3600000, not \"3600001\"\n"},
         Invocation{"SlowReaderMissingMilliseconds", {"slow-reader", "10"}, 64,
-                      "pty_target: slow-reader takes N MS\n"},
+                   "pty_target: slow-reader takes N MS\n"},
         Invocation{"LinesWithAnArgument", {"lines", "extra"}, 64, "pty_target: lines takes no arguments\n"},
         Invocation{"WaitInputUnknownMode", {"wait-input", "/tmp/unused", "linger"}, 64,
-                      "pty_target: wait-input: the last argument must be ignore or survive, not \"linger\"\n"},
+                   "pty_target: wait-input: the last argument must be ignore or survive, not \"linger\"\n"},
         Invocation{"WaitInputFileInMissingDirectory", {"wait-input", "/proc/no-such-directory/f"}, 1,
-                      "pty_target: wait-input: cannot create /proc/no-such-directory/f: No such file or directory\n"}),
+                   "pty_target: wait-input: cannot create /proc/no-such-directory/f: No such file or directory\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
