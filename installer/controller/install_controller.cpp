@@ -764,10 +764,7 @@ bool InstallController::runProgram(const RunProgramRequest& request) {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
         // The handle says when the program has ended: its exit code may be
         // STILL_ACTIVE's own value (259), which a program may return.
-        while (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
-            win32::DispatchWaitingMessages();
-            Sleep(20);
-        }
+        win32::WaitDispatchingMessages(process.get());
         DWORD code = 0;
         GetExitCodeProcess(process.get(), &code);
         SetThreadPriority(GetCurrentThread(), priority);
