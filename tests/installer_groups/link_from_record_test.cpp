@@ -1,7 +1,13 @@
-// A link replaced by a later installation and put back from the log's item
-// record when that installation is undone: the file is the one the first
-// installation wrote, byte for byte, and nothing else is left in the group's
-// folder (any file there is a menu entry).
+// A link deleted by a later installation and put back from the log's item
+// record when that installation is undone: the link made again holds every
+// field the first one held, in the same form (the program's long path, not
+// the short one the record keeps), so its file is as long as the first, and
+// nothing else is left in the group's folder (any file there is a menu
+// entry). Its bytes may still differ: the ID list a link holds stamps each
+// folder on the way to the program with its time of last change, which
+// other programs move on meanwhile. A replaced link is therefore kept
+// itself (the undo tests check those bytes); this is the road of a deleted
+// item and of a Program Manager's.
 
 #include <gtest/gtest.h>
 
@@ -61,7 +67,7 @@ std::string Difference(const std::string& expected, const std::string& actual) {
     return offsets.empty() ? "the same" : "bytes differ at" + offsets;
 }
 
-class ReplacedLink : public ::testing::TestWithParam<ItemCase> {
+class LinkFromItsRecord : public ::testing::TestWithParam<ItemCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(CreateDirectoryA(apps.file("tools").c_str(), nullptr));
@@ -80,7 +86,7 @@ protected:
 
 // The first installation's item, the second's of the same name over it (its
 // record kept, as the log keeps it), the second's undone.
-TEST_P(ReplacedLink, ComesBackByteForByte) {
+TEST_P(LinkFromItsRecord, ComesBackWithEveryFieldInItsForm) {
     const ItemCase& item = GetParam();
     const std::string dir = apps.path();
     ShellLinkGroups links(settings);
@@ -92,6 +98,8 @@ TEST_P(ReplacedLink, ComesBackByteForByte) {
     const std::string file = programs.file("Tiny App\\Tiny App.lnk");
     const std::string first = ReadWholeFile(file);
     ASSERT_FALSE(first.empty());
+    const std::string firstCopy = apps.file("first.lnk");
+    ASSERT_TRUE(WriteWholeFile(firstCopy, first));
 
     ItemRecord previous;
     ASSERT_TRUE(links.ReadItem("Tiny App", "Tiny App", previous));
@@ -104,7 +112,15 @@ TEST_P(ReplacedLink, ComesBackByteForByte) {
     ASSERT_TRUE(links.AddItemRecord(FromGroupItemBlock(block)));
     links.Close(false);
     const std::string again = ReadWholeFile(file);
-    EXPECT_EQ(again, first) << Difference(first, again);
+    EXPECT_EQ(again.size(), first.size()) << Difference(first, again);
+    const LinkOnDisk was = ReadLinkOnDisk(firstCopy), is = ReadLinkOnDisk(file);
+    ASSERT_TRUE(was.loaded && is.loaded);
+    EXPECT_EQ(is.target, was.target);
+    EXPECT_EQ(is.arguments, was.arguments);
+    EXPECT_EQ(is.workingDirectory, was.workingDirectory);
+    EXPECT_EQ(is.iconPath, was.iconPath);
+    EXPECT_EQ(is.iconIndex, was.iconIndex);
+    EXPECT_EQ(is.showCommand, was.showCommand);
     std::size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(programs.file("Tiny App"))) {
         ++entries;
@@ -113,7 +129,7 @@ TEST_P(ReplacedLink, ComesBackByteForByte) {
     EXPECT_EQ(entries, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, ReplacedLink, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Items, LinkFromItsRecord, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
